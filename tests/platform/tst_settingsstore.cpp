@@ -1,0 +1,88 @@
+#include "FakeSettingsStore.h"
+#include "QtSettingsStore.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestSettingsStore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void strictBool_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("defaultValue");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("missing, default true") << QVariant() << true << true;
+        QTest::newRow("missing, default false") << QVariant() << false << false;
+        QTest::newRow("bool false") << QVariant(false) << true << false;
+        QTest::newRow("bool true") << QVariant(true) << false << true;
+        QTest::newRow("text true") << QVariant(QStringLiteral("true")) << false << true;
+        QTest::newRow("text false") << QVariant(QStringLiteral("false")) << true << false;
+        QTest::newRow("other text") << QVariant(QStringLiteral("abc")) << false << false;
+        QTest::newRow("upper-case text") << QVariant(QStringLiteral("TRUE")) << false << false;
+        QTest::newRow("number 1") << QVariant(1) << false << false;
+        QTest::newRow("number 0") << QVariant(0) << true << true;
+    }
+    void strictBool()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, defaultValue);
+        QFETCH(bool, expected);
+        FakeSettingsStore s;
+        if (stored.isValid())
+            s.setValue(QStringLiteral("k"), stored);
+        QCOMPARE(s.boolValue(QStringLiteral("k"), defaultValue), expected);
+    }
+
+    void stringReaderRejectsOtherTypes()
+    {
+        FakeSettingsStore s;
+        s.setValue(QStringLiteral("n"), 5);
+        s.setValue(QStringLiteral("t"), QStringLiteral("/data"));
+        QCOMPARE(s.stringValue(QStringLiteral("n"), QStringLiteral("d")), QStringLiteral("d"));
+        QCOMPARE(s.stringValue(QStringLiteral("t"), QStringLiteral("d")), QStringLiteral("/data"));
+        QCOMPARE(s.stringValue(QStringLiteral("missing"), QStringLiteral("d")), QStringLiteral("d"));
+    }
+
+    // Another process's bool reads back as its text; QSettings' in-process
+    // cache would hide that, so the file is written by hand.
+    void boolWrittenByAnotherProcess()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[General]\nalwaysOnTop=true\ncaptureText=false\ncaptureImages=yes\n");
+        f.close();
+        QtSettingsStore reader(path);
+        QCOMPARE(reader.value(QStringLiteral("alwaysOnTop")).typeId(), QMetaType::QString);
+        QCOMPARE(reader.boolValue(QStringLiteral("alwaysOnTop"), false), true);
+        QCOMPARE(reader.boolValue(QStringLiteral("captureText"), true), false);
+        QCOMPARE(reader.boolValue(QStringLiteral("captureImages"), false), false);
+    }
+
+    void readingNeverWrites()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        QtSettingsStore store(path);
+        QCOMPARE(store.boolValue(QStringLiteral("captureText"), true), true);
+        QCOMPARE(store.stringValue(QStringLiteral("downloadDirectory"), QStringLiteral("/x")), QStringLiteral("/x"));
+        QVERIFY(!store.value(QStringLiteral("captureText")).isValid());
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void writesNotify()
+    {
+        FakeSettingsStore s;
+        QSignalSpy spy(&s, &SettingsStore::valueChanged);
+        s.setValue(QStringLiteral("alwaysOnTop"), true);
+        s.remove(QStringLiteral("alwaysOnTop"));
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("alwaysOnTop"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "tst_settingsstore.moc"
