@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Modal open and save panels. Filters are name filters in the form
+// "逗号分隔文本 (*.csv)"; the first one is preselected. Each call returns the
+// chosen path, or nothing when the user cancelled.
+class FileChooser
+{
+public:
+    virtual ~FileChooser() = default;
+
+    // One existing file.
+    virtual std::optional<QString> openFile(const QStringList &nameFilters) = 0;
+    // A file to write; `defaultName` fills the name field, and its suffix is
+    // added when the user types a name without one.
+    virtual std::optional<QString> saveFile(const QString &defaultName, const QStringList &nameFilters) = 0;
+};
