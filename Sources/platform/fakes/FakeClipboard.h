@@ -1,0 +1,68 @@
+#pragma once
+
+#include "BuildConfig.h"
+#include "Clipboard.h"
+
+#include <QList>
+#include <QMimeData>
+#include <memory>
+#include <optional>
+
+// In-memory clipboard for store tests. Setting content or writing bumps the
+// counter at once, as a change by another program or our own write would.
+// `snapshots` counts content reads, so a test can show an idle poll reads none.
+class FakeClipboard : public Clipboard
+{
+public:
+    using Clipboard::Clipboard;
+
+    ClipboardSnapshot snapshot() override
+    {
+        ++snapshots;
+        if (!m_content)
+            return ClipboardSnapshot();
+        return ClipboardSnapshot::fromMimeData(*m_content, owner);
+    }
+
+    void setMimeData(std::unique_ptr<QMimeData> data) override
+    {
+        m_content = std::shared_ptr<QMimeData>(std::move(data));
+        owner = ownApplication;
+        writes.append(m_content);
+        bumpChangeCount();
+    }
+
+    // Another program put this on the clipboard (not recorded as a write).
+    void setContent(std::unique_ptr<QMimeData> data, std::optional<RunningApplication> from = std::nullopt)
+    {
+        m_content = std::shared_ptr<QMimeData>(std::move(data));
+        owner = std::move(from);
+        bumpChangeCount();
+    }
+    void setText(const QString &text, std::optional<RunningApplication> from = std::nullopt)
+    {
+        auto data = std::make_unique<QMimeData>();
+        data->setText(text);
+        setContent(std::move(data), std::move(from));
+    }
+    // The owner went away or cleared the clipboard.
+    void clear()
+    {
+        m_content.reset();
+        owner.reset();
+        bumpChangeCount();
+    }
+    // A change notice with the content unchanged.
+    void bump() { bumpChangeCount(); }
+
+    const QMimeData *content() const { return m_content.get(); }
+
+    std::optional<RunningApplication> owner;
+    // Owner after our own write.
+    RunningApplication ownApplication{BuildConfig::bundleId(), QStringLiteral("Mirelo"), 1, true};
+    QList<std::shared_ptr<QMimeData>> writes;
+    int snapshots = 0;
+
+private:
+    std::shared_ptr<QMimeData> m_content;
+};
