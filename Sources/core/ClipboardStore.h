@@ -1,0 +1,162 @@
+#pragma once
+
+#include "ClipCategory.h"
+#include "ClipboardItem.h"
+#include "QAEntry.h"
+#include "QARecognition.h"
+#include "SidebarSection.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class AccountFiles;
+class AuthStore;
+class Clipboard;
+class ClipboardCapture;
+class CloudSync;
+class QTimer;
+class SettingsStore;
+class Workspace;
+
+// The one central store of the clipboard core: the signed-in account's
+// history and Q&A list with their files, capture from the clipboard, cloud
+// mirroring of the history, Q&A recognition, the calculator and the legacy
+// import. Lives on the main thread.
+//
+// Every published property's NOTIFY signal fires on every assignment, also
+// an unchanged one; read the property from the slot.
+class ClipboardStore : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QList<ClipboardItem> items READ items NOTIFY itemsChanged)
+    Q_PROPERTY(QList<QAEntry> qaEntries READ qaEntries NOTIFY qaEntriesChanged)
+    Q_PROPERTY(SidebarSection selectedSection READ selectedSection WRITE setSelectedSection NOTIFY selectedSectionChanged)
+    Q_PROPERTY(QString qaQuestion READ qaQuestion NOTIFY qaQuestionChanged)
+    Q_PROPERTY(QString qaAnswer READ qaAnswer NOTIFY qaAnswerChanged)
+    Q_PROPERTY(QString qaMatchedQuestion READ qaMatchedQuestion NOTIFY qaMatchedQuestionChanged)
+    Q_PROPERTY(QString calculatorDisplay READ calculatorDisplay NOTIFY calculatorDisplayChanged)
+    Q_PROPERTY(QString calculatorExpression READ calculatorExpression NOTIFY calculatorExpressionChanged)
+    Q_PROPERTY(QStringList calculatorHistory READ calculatorHistory WRITE setCalculatorHistory NOTIFY calculatorHistoryChanged)
+    Q_PROPERTY(QString migrationMessage READ migrationMessage NOTIFY migrationMessageChanged)
+
+public:
+    // The folder under which "MireloNative" lives (the user's data location).
+    static QString defaultDataLocation();
+
+    // Reloads once here and once more right after (queued), then after
+    // every assignment of authStore.currentUser. The collaborators must
+    // outlive the store.
+    ClipboardStore(AuthStore &authStore, Clipboard &clipboard, Workspace &workspace, SettingsStore &settings,
+                   const QString &dataLocation = defaultDataLocation(), QObject *parent = nullptr);
+    ~ClipboardStore() override;
+
+    // --- published state
+    const QList<ClipboardItem> &items() const { return m_items; }
+    const QList<QAEntry> &qaEntries() const { return m_qaEntries; }
+    SidebarSection selectedSection() const { return m_selectedSection; }
+    void setSelectedSection(SidebarSection section); // the navigation assigns it directly
+    QString qaQuestion() const { return m_qaQuestion; }
+    QString qaAnswer() const { return m_qaAnswer; }
+    QString qaMatchedQuestion() const { return m_qaMatchedQuestion; }
+    QString calculatorDisplay() const { return m_calculatorDisplay; }
+    QString calculatorExpression() const { return m_calculatorExpression; }
+    const QStringList &calculatorHistory() const { return m_calculatorHistory; }
+    void setCalculatorHistory(const QStringList &history); // the calculator page empties it directly
+    QString migrationMessage() const { return m_migrationMessage; }
+
+    // --- history queries and edits (entries are matched by id only)
+    // Display order: pinned first, then newest first; stable.
+    QList<ClipboardItem> filteredItems(ClipCategory category, const QString &search, bool favoritesOnly) const;
+    void toggleFavorite(const ClipboardItem &item);
+    void togglePinned(const ClipboardItem &item);
+    void setNote(const QString &note, const ClipboardItem &item);
+    void deleteItem(const ClipboardItem &item); // "delete" is a C++ keyword
+
+    // --- re-copy; each opens the 0.35 s window in which clipboard changes are not captured
+    void copy(const ClipboardItem &item);
+    void copyAnswer(); // does nothing while qaAnswer is empty
+
+    // --- Q&A recognition and editing
+    void setQAQuestion(const QString &text);
+    void updateQAAnswer();
+    std::optional<QARecognition> recognize(const QString &text) const;
+    void saveQA(const QAEntry &entry);
+    void removeQA(const QAEntry &entry);
+
+    // --- Q&A import and export (open their own file choosers)
+    void importQA();
+    void exportQA(bool asTemplate = false);
+
+    // --- calculator
+    void calculatorInput(const QString &key);
+
+    // --- legacy history import (reports in migrationMessage)
+    void importLegacyCopyQ();
+
+    // --- storage of the signed-in account; both do nothing while signed out
+    void saveItems();      // writes the history file and schedules the upload
+    void saveQAEntries(); // writes the Q&A file
+
+    // The signed-in account's folders, created on access; for the importers.
+    QString imagesPath() const;
+    QString richDataPath() const;
+
+Q_SIGNALS:
+    void itemsChanged();
+    void qaEntriesChanged();
+    void selectedSectionChanged();
+    void qaQuestionChanged();
+    void qaAnswerChanged();
+    void qaMatchedQuestionChanged();
+    void calculatorDisplayChanged();
+    void calculatorExpressionChanged();
+    void calculatorHistoryChanged();
+    void migrationMessageChanged();
+
+private:
+    void setItems(const QList<ClipboardItem> &items);
+    void setQAEntries(const QList<QAEntry> &entries);
+    void setQAQuestionText(const QString &text);
+    void setQAAnswer(const QString &text);
+    void setQAMatchedQuestion(const QString &text);
+    void setCalculatorDisplay(const QString &text);
+    void setCalculatorExpression(const QString &text);
+    void setMigrationMessage(const QString &text);
+
+    void reloadForCurrentUser();
+    void load();
+    void saveItemsLocally();
+    void syncFromCloud();
+    void scheduleRemoteSync();
+    void installPasteboardMonitor();
+    void pollPasteboard();
+    void installCalculatorKeyboardMonitor();
+    void onCurrentUserAssigned();
+    void onApplicationActivated();
+
+    AuthStore &m_authStore;
+    Clipboard &m_clipboard;
+    Workspace &m_workspace;
+    SettingsStore &m_settings;
+
+    QList<ClipboardItem> m_items;
+    QList<QAEntry> m_qaEntries;
+    SidebarSection m_selectedSection = SidebarSection::clipboard;
+    QString m_qaQuestion;
+    QString m_qaAnswer;
+    QString m_qaMatchedQuestion;
+    QString m_calculatorDisplay = QStringLiteral("0");
+    QString m_calculatorExpression;
+    QStringList m_calculatorHistory;
+    QString m_migrationMessage;
+
+    QTimer *m_pasteboardTimer = nullptr;
+    qint64 m_lastPasteboardChangeCount = 0;
+    QDateTime m_ignoreClipboardUntil; // invalid: the distant past
+    QString m_lastExternalApplicationName;
+};
