@@ -1,0 +1,19 @@
+#pragma once
+
+#include "../gui/DesktopOpener.h"
+
+#include <QList>
+
+// Records what would have been opened; `result` is what the desktop answers.
+class FakeDesktopOpener : public DesktopOpener
+{
+public:
+    bool openUrl(const QUrl &url) override
+    {
+        openedUrls.append(url);
+        return result;
+    }
+
+    QList<QUrl> openedUrls;
+    bool result = true;
+};

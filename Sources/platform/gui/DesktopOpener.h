@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QUrl>
+
+// Hands links and files to the desktop. Opening a file hands it over as a
+// document to its default application; nothing is ever run directly.
+class DesktopOpener
+{
+public:
+    virtual ~DesktopOpener() = default;
+
+    // Opens a web link in the default browser or a local file (file: URL)
+    // with its default application. False when the desktop refused.
+    virtual bool openUrl(const QUrl &url) = 0;
+
+    // Revealing a file in the file manager will join here.
+};
