@@ -50,7 +50,8 @@ private:
         r.status = statusAttr.toInt();
         for (const auto &pair : m_reply->rawHeaderPairs())
             r.headers.append(pair);
-        r.body = m_reply->readAll();
+        if (m_reply->isOpen()) // closed after abort() or a timeout
+            r.body = m_reply->readAll();
         const auto e = m_reply->error();
         if (e != QNetworkReply::NoError && !(r.isHttp && isStatusOnlyError(e, r.status))) {
             r.errorString = m_reply->errorString();
