@@ -1,0 +1,218 @@
+#include "CalculatorKeyMonitor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+// A focusable control that does not take text and records the keys it gets.
+class KeyRecorder : public QWidget
+{
+public:
+    KeyRecorder() { setFocusPolicy(Qt::StrongFocus); }
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { keys.append(event->key()); }
+};
+
+} // namespace
+
+class TestCalculatorKeyMonitor : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void keyText_data();
+    void keyText();
+    void deliversKeysAndConsumesThem();
+    void leavesTextFieldsAlone();
+    void passesKeysWhenNotShown();
+    void passesUnmappedKeys();
+    void takesKeysBeforeShortcuts();
+    void stopsWhenDestroyed();
+
+private:
+    void click(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(m_window->windowHandle(), Qt::Key(key), modifiers);
+    }
+    void focus(QWidget *widget)
+    {
+        widget->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), widget);
+    }
+
+    QWidget *m_window = nullptr;
+    KeyRecorder *m_recorder = nullptr;
+    QLineEdit *m_lineEdit = nullptr;
+    QPlainTextEdit *m_textEdit = nullptr;
+    QAction *m_shortcut = nullptr;
+    CalculatorKeyMonitor *m_monitor = nullptr;
+    bool m_shown = true;
+    QStringList m_delivered;
+    int m_shortcutFired = 0;
+};
+
+void TestCalculatorKeyMonitor::init()
+{
+    m_window = new QWidget;
+    auto *layout = new QVBoxLayout(m_window);
+    m_recorder = new KeyRecorder;
+    m_lineEdit = new QLineEdit;
+    m_textEdit = new QPlainTextEdit;
+    layout->addWidget(m_recorder);
+    layout->addWidget(m_lineEdit);
+    layout->addWidget(m_textEdit);
+    layout->addWidget(new QPushButton(QStringLiteral("OK")));
+    m_shortcut = new QAction(m_window);
+    m_shortcut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    m_shortcut->setShortcutContext(Qt::ApplicationShortcut);
+    m_window->addAction(m_shortcut);
+    m_shortcutFired = 0;
+    connect(m_shortcut, &QAction::triggered, this, [this] { ++m_shortcutFired; });
+
+    m_shown = true;
+    m_delivered.clear();
+    m_monitor = new CalculatorKeyMonitor([this] { return m_shown; },
+                                         [this](const QString &key) { m_delivered.append(key); }, this);
+
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    focus(m_recorder);
+}
+
+void TestCalculatorKeyMonitor::cleanup()
+{
+    delete m_monitor;
+    m_monitor = nullptr;
+    delete m_window;
+    m_window = nullptr;
+}
+
+void TestCalculatorKeyMonitor::keyText_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected"); // "" for no calculator key
+
+    const int none = Qt::NoModifier;
+    const int keypad = Qt::KeypadModifier;
+    QTest::newRow("return") << int(Qt::Key_Return) << none << "\r" << "=";
+    QTest::newRow("keypad enter") << int(Qt::Key_Enter) << keypad << "\r" << "=";
+    QTest::newRow("backspace") << int(Qt::Key_Backspace) << none << "\b" << "⌫";
+    QTest::newRow("forward delete") << int(Qt::Key_Delete) << none << "\x7f" << "";
+    QTest::newRow("keypad plus") << int(Qt::Key_Plus) << keypad << "+" << "+";
+    QTest::newRow("keypad slash") << int(Qt::Key_Slash) << keypad << "/" << "÷";
+    QTest::newRow("keypad minus") << int(Qt::Key_Minus) << keypad << "-" << "−";
+    QTest::newRow("keypad star is percent") << int(Qt::Key_Asterisk) << keypad << "*" << "%";
+    QTest::newRow("star is times") << int(Qt::Key_Asterisk) << int(Qt::ShiftModifier) << "*" << "×";
+    QTest::newRow("slash") << int(Qt::Key_Slash) << none << "/" << "÷";
+    QTest::newRow("plus") << int(Qt::Key_Plus) << int(Qt::ShiftModifier) << "+" << "+";
+    QTest::newRow("hyphen is minus") << int(Qt::Key_Minus) << none << "-" << "−";
+    QTest::newRow("equals") << int(Qt::Key_Equal) << none << "=" << "=";
+    QTest::newRow("point") << int(Qt::Key_Period) << none << "." << ".";
+    QTest::newRow("keypad point") << int(Qt::Key_Period) << keypad << "." << ".";
+    QTest::newRow("digit") << int(Qt::Key_7) << none << "7" << "7";
+    QTest::newRow("keypad digit") << int(Qt::Key_7) << keypad << "7" << "7";
+    QTest::newRow("digit with Ctrl") << int(Qt::Key_1) << int(Qt::ControlModifier) << "" << "1";
+    QTest::newRow("Arabic-Indic digit") << 0x0663 << none << "٣" << "٣";
+    QTest::newRow("letter") << int(Qt::Key_A) << none << "a" << "";
+    QTest::newRow("percent sign has no key") << int(Qt::Key_Percent) << int(Qt::ShiftModifier) << "%" << "";
+    QTest::newRow("escape") << int(Qt::Key_Escape) << none << "\x1b" << "";
+    QTest::newRow("shift alone") << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << "" << "";
+}
+
+void TestCalculatorKeyMonitor::keyText()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
+    QCOMPARE(CalculatorKeyMonitor::keyText(event).value_or(QString()), expected);
+}
+
+void TestCalculatorKeyMonitor::deliversKeysAndConsumesThem()
+{
+    click(Qt::Key_5);
+    click(Qt::Key_Plus, Qt::KeypadModifier);
+    click(Qt::Key_Asterisk, Qt::KeypadModifier);
+    click(Qt::Key_Minus);
+    click(Qt::Key_Return);
+    click(Qt::Key_Backspace);
+    QCOMPARE(m_delivered, (QStringList{"5", "+", "%", "−", "=", "⌫"}));
+    QVERIFY(m_recorder->keys.isEmpty());
+}
+
+void TestCalculatorKeyMonitor::leavesTextFieldsAlone()
+{
+    focus(m_lineEdit);
+    for (const int key : {Qt::Key_1, Qt::Key_3, Qt::Key_8, Qt::Key_Minus, Qt::Key_0})
+        click(key);
+    click(Qt::Key_Backspace);
+    QCOMPARE(m_lineEdit->text(), QStringLiteral("138-"));
+
+    focus(m_textEdit);
+    click(Qt::Key_4);
+    click(Qt::Key_Return);
+    click(Qt::Key_2);
+    QCOMPARE(m_textEdit->toPlainText(), QStringLiteral("4\n2"));
+    QVERIFY(m_delivered.isEmpty());
+}
+
+void TestCalculatorKeyMonitor::passesKeysWhenNotShown()
+{
+    m_shown = false;
+    click(Qt::Key_5);
+    click(Qt::Key_Return);
+    QCOMPARE(m_recorder->keys, (QList<int>{Qt::Key_5, Qt::Key_Return}));
+    QVERIFY(m_delivered.isEmpty());
+
+    m_shown = true;
+    click(Qt::Key_6);
+    QCOMPARE(m_delivered, QStringList{"6"});
+}
+
+void TestCalculatorKeyMonitor::passesUnmappedKeys()
+{
+    click(Qt::Key_A);
+    click(Qt::Key_Escape);
+    QCOMPARE(m_recorder->keys, (QList<int>{Qt::Key_A, Qt::Key_Escape}));
+    QVERIFY(m_delivered.isEmpty());
+}
+
+void TestCalculatorKeyMonitor::takesKeysBeforeShortcuts()
+{
+    click(Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(m_delivered, QStringList{"1"});
+    QCOMPARE(m_shortcutFired, 0);
+
+    m_shown = false;
+    click(Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(m_shortcutFired, 1);
+    QCOMPARE(m_delivered, QStringList{"1"});
+}
+
+void TestCalculatorKeyMonitor::stopsWhenDestroyed()
+{
+    delete m_monitor;
+    m_monitor = nullptr;
+    click(Qt::Key_5);
+    QCOMPARE(m_recorder->keys, QList<int>{Qt::Key_5});
+    QVERIFY(m_delivered.isEmpty());
+}
+
+QTEST_MAIN(TestCalculatorKeyMonitor)
+#include "tst_calculatorkeymonitor.moc"
