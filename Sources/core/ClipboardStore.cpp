@@ -1,10 +1,49 @@
 #include "ClipboardStore.h"
 
+#include "AccountFiles.h"
 #include "AuthStore.h"
+#include "BuildConfig.h"
+#include "Clipboard.h"
+#include "ClipboardCapture.h"
+#include "CloudSync.h"
+#include "QAEntryEditing.h"
+#include "QARecognizer.h"
 #include "SettingsStore.h"
+#include "Workspace.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <limits>
+
+namespace {
+constexpr int pollIntervalMs = 250;
+constexpr qint64 ignoreWindowMs = 350;
+constexpr int historyCap = 200;
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// Lower case without locale, in composed form, so canonically equivalent texts compare equal.
+QString searchForm(const QString &text)
+{
+    return text.toLower().normalized(QString::NormalizationForm_C);
+}
+
+QAEntry sampleQAEntry()
+{
+    return QAEntry(QStringLiteral("怎么申请退款？"), QStringLiteral("请提供订单号和商品照片，我们核实后为你处理。"),
+                   QStringLiteral("如何退款|我要退款"), QStringLiteral("退款|售后"), QStringLiteral("售后"),
+                   QString(), true);
+}
+}
 
 QString ClipboardStore::defaultDataLocation()
 {
@@ -18,12 +57,37 @@ ClipboardStore::ClipboardStore(AuthStore &authStore, Clipboard &clipboard, Works
       m_clipboard(clipboard),
       m_workspace(workspace),
       m_settings(settings),
+      m_files(std::make_unique<AccountFiles>(dataLocation)),
+      m_capture(std::make_unique<ClipboardCapture>(workspace, settings)),
+      m_sync(new CloudSync(authStore, this)),
+      m_ignoreClipboardUntilMs(std::numeric_limits<qint64>::min()),
       m_lastExternalApplicationName(ClipboardItem::unknownSource())
 {
-    Q_UNUSED(dataLocation);
+    connect(m_sync, &CloudSync::pulled, this, &ClipboardStore::onPulled);
+
+    // What is on the clipboard at launch is not captured unless it changes.
+    m_lastPasteboardChangeCount = m_clipboard.changeCount();
+
+    if (const std::optional<RunningApplication> front = m_workspace.frontmostApplication()) {
+        if (!isOwnApplication(*front))
+            m_lastExternalApplicationName =
+                front->localizedName.isEmpty() ? ClipboardItem::unknownSource() : front->localizedName;
+    }
+
+    // Every assignment of currentUser queues one reload; the reload reads the
+    // account when it runs. Subscribing counts as one assignment.
+    connect(&m_authStore, &AuthStore::currentUserChanged, this, &ClipboardStore::onCurrentUserAssigned);
+    QMetaObject::invokeMethod(this, &ClipboardStore::reloadForCurrentUser, Qt::QueuedConnection);
+
+    reloadForCurrentUser();
+    installCalculatorKeyboardMonitor();
+
+    connect(&m_workspace, &Workspace::applicationActivated, this, &ClipboardStore::onApplicationActivated);
 }
 
 ClipboardStore::~ClipboardStore() = default;
+
+// --- published state
 
 void ClipboardStore::setItems(const QList<ClipboardItem> &items)
 {
@@ -85,34 +149,362 @@ void ClipboardStore::setMigrationMessage(const QString &text)
     Q_EMIT migrationMessageChanged();
 }
 
-// Operations below are filled in step by step.
-QList<ClipboardItem> ClipboardStore::filteredItems(ClipCategory, const QString &, bool) const { return {}; }
-void ClipboardStore::toggleFavorite(const ClipboardItem &) {}
-void ClipboardStore::togglePinned(const ClipboardItem &) {}
-void ClipboardStore::setNote(const QString &, const ClipboardItem &) {}
-void ClipboardStore::deleteItem(const ClipboardItem &) {}
-void ClipboardStore::copy(const ClipboardItem &) {}
-void ClipboardStore::copyAnswer() {}
-void ClipboardStore::setQAQuestion(const QString &text) { setQAQuestionText(text); updateQAAnswer(); }
-void ClipboardStore::updateQAAnswer() {}
-std::optional<QARecognition> ClipboardStore::recognize(const QString &) const { return std::nullopt; }
-void ClipboardStore::saveQA(const QAEntry &) {}
-void ClipboardStore::removeQA(const QAEntry &) {}
+// --- account following, reload, storage
+
+std::optional<QUuid> ClipboardStore::currentAccount() const
+{
+    const std::optional<AccountUser> &user = m_authStore.currentUser();
+    if (!user)
+        return std::nullopt;
+    return user->id;
+}
+
+bool ClipboardStore::isOwnApplication(const RunningApplication &application) const
+{
+    return application.isCurrentProcess || application.bundleIdentifier == BuildConfig::bundleId();
+}
+
+void ClipboardStore::onCurrentUserAssigned()
+{
+    // An upload still waiting for the account that just left goes out now,
+    // while its token is still valid (the sign-out notice follows this call).
+    const std::optional<QUuid> pushAccount = m_sync->pendingPushAccount();
+    if (pushAccount && pushAccount != currentAccount())
+        m_sync->flushPush();
+    QMetaObject::invokeMethod(this, &ClipboardStore::reloadForCurrentUser, Qt::QueuedConnection);
+}
+
+void ClipboardStore::onApplicationActivated(const RunningApplication &application)
+{
+    if (isOwnApplication(application))
+        return;
+    const QString name = application.localizedName;
+    QTimer::singleShot(0, this, [this, name] {
+        m_lastExternalApplicationName = name.isEmpty() ? ClipboardItem::unknownSource() : name;
+    });
+}
+
+void ClipboardStore::reloadForCurrentUser()
+{
+    if (m_pasteboardTimer) {
+        m_pasteboardTimer->stop();
+        m_pasteboardTimer->deleteLater();
+        m_pasteboardTimer = nullptr;
+    }
+    setItems({});
+    setQAEntries({});
+    setQAQuestionText(QString());
+    setQAAnswer(QString());
+    setQAMatchedQuestion(QString());
+    setMigrationMessage(QString());
+    m_historyLoadFailed = false;
+    m_capturedDuringPull.clear();
+
+    const std::optional<QUuid> account = currentAccount();
+    if (!account)
+        return;
+    m_files->migrateLegacyDataIfNeeded(*account);
+    load();
+    syncFromCloud();
+    installPasteboardMonitor();
+}
+
+void ClipboardStore::load()
+{
+    const std::optional<QUuid> account = currentAccount();
+    if (!account)
+        return;
+    auto history = m_files->loadHistory(*account);
+    if (history.status == AccountFiles::Loaded<ClipboardItem>::Status::Loaded)
+        setItems(history.list);
+    m_historyLoadFailed = history.status == AccountFiles::Loaded<ClipboardItem>::Status::Unreadable;
+
+    auto qa = m_files->loadQA(*account);
+    if (qa.status == AccountFiles::Loaded<QAEntry>::Status::Loaded)
+        setQAEntries(qa.list);
+    if (m_qaEntries.isEmpty()) {
+        setQAEntries({sampleQAEntry()});
+        saveQAEntries();
+    }
+}
+
+void ClipboardStore::saveItemsLocally()
+{
+    if (const std::optional<QUuid> account = currentAccount())
+        m_files->saveHistory(*account, m_items);
+}
+
+void ClipboardStore::saveItems()
+{
+    if (!currentAccount())
+        return;
+    saveItemsLocally();
+    scheduleRemoteSync();
+}
+
+void ClipboardStore::saveQAEntries()
+{
+    if (const std::optional<QUuid> account = currentAccount())
+        m_files->saveQA(*account, m_qaEntries);
+}
+
+QString ClipboardStore::imagesPath() const
+{
+    return m_files->imagesPath(currentAccount());
+}
+
+QString ClipboardStore::richDataPath() const
+{
+    return m_files->richDataPath(currentAccount());
+}
+
+// --- cloud mirroring
+
+void ClipboardStore::syncFromCloud()
+{
+    m_sync->cancelPull();
+    const std::optional<QUuid> account = currentAccount();
+    const std::optional<QString> token = m_authStore.tokenForAPI();
+    if (!account || !token)
+        return;
+    m_sync->startPull(*account, *token);
+}
+
+void ClipboardStore::scheduleRemoteSync()
+{
+    m_sync->cancelPush();
+    const std::optional<QUuid> account = currentAccount();
+    const std::optional<QString> token = m_authStore.tokenForAPI();
+    if (!account || !token)
+        return;
+    m_sync->schedulePush(*account, m_items, *token);
+}
+
+void ClipboardStore::onPulled(const QUuid &account, const QList<ClipboardItem> &items)
+{
+    // An answer for an account that is no longer signed in belongs to nobody here.
+    if (currentAccount() != account)
+        return;
+    if (items.isEmpty()) {
+        // A history whose file failed to load is not offered to the cloud as the truth.
+        if (m_historyLoadFailed)
+            return;
+        saveItemsLocally();
+        m_sync->uploadFromPull(m_items);
+        return;
+    }
+    QList<ClipboardItem> merged;
+    for (const ClipboardItem &item : std::as_const(m_items)) {
+        if (m_capturedDuringPull.contains(item.id()))
+            merged.append(item);
+    }
+    const bool keptLocal = !merged.isEmpty();
+    m_capturedDuringPull.clear();
+    merged.append(items);
+    setItems(merged);
+    saveItemsLocally();
+    if (keptLocal)
+        scheduleRemoteSync(); // the cloud lacks what was captured meanwhile
+    else if (m_sync->pendingPushAccount() == account)
+        m_sync->cancelPush(); // it would upload the history the cloud just replaced
+}
+
+// --- capture
+
+void ClipboardStore::installPasteboardMonitor()
+{
+    m_pasteboardTimer = new QTimer(this);
+    m_pasteboardTimer->setInterval(pollIntervalMs);
+    connect(m_pasteboardTimer, &QTimer::timeout, this, &ClipboardStore::pollPasteboard);
+    m_pasteboardTimer->start();
+}
+
+void ClipboardStore::pollPasteboard()
+{
+    const int count = m_clipboard.changeCount();
+    if (count == m_lastPasteboardChangeCount)
+        return;
+    m_lastPasteboardChangeCount = count;
+    if (nowMs() < m_ignoreClipboardUntilMs)
+        return;
+
+    const ClipboardCapture::Folders folders{[this] { return imagesPath(); }, [this] { return richDataPath(); }};
+    ClipboardCapture::Result result =
+        m_capture->capture(m_clipboard.snapshot(), m_lastExternalApplicationName, folders);
+    if (!result.item)
+        return;
+    insertCaptured(*result.item);
+    if (result.capturedText && m_selectedSection == SidebarSection::questionAnswers)
+        setQAQuestion(*result.capturedText);
+}
+
+void ClipboardStore::insertCaptured(const ClipboardItem &item)
+{
+    if (m_sync->isPulling())
+        m_capturedDuringPull.insert(item.id());
+    m_items.prepend(item);
+    if (m_items.size() > historyCap)
+        m_items.remove(historyCap, m_items.size() - historyCap);
+    Q_EMIT itemsChanged();
+    saveItems();
+}
+
+void ClipboardStore::copy(const ClipboardItem &item)
+{
+    m_ignoreClipboardUntilMs = nowMs() + ignoreWindowMs;
+    auto data = std::make_unique<QMimeData>();
+    if (item.kind() == ClipKind::image && item.imagePath()) {
+        const QImage image(*item.imagePath());
+        if (!image.isNull()) {
+            data->setImageData(image);
+            m_clipboard.setMimeData(std::move(data));
+            return;
+        }
+    }
+    if (item.rtfPath()) {
+        QFile file(*item.rtfPath());
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray rtf = file.readAll();
+            if (file.error() == QFileDevice::NoError)
+                data->setData(QStringLiteral("text/rtf"), rtf);
+        }
+    }
+    if (item.html() && !item.html()->isEmpty())
+        data->setHtml(*item.html());
+    data->setText(item.text());
+    if (!item.fileURLs().isEmpty()) {
+        QList<QUrl> urls;
+        for (const QString &path : item.fileURLs())
+            urls.append(QUrl::fromLocalFile(path));
+        data->setUrls(urls);
+    }
+    m_clipboard.setMimeData(std::move(data));
+}
+
+void ClipboardStore::copyAnswer()
+{
+    if (m_qaAnswer.isEmpty())
+        return;
+    m_ignoreClipboardUntilMs = nowMs() + ignoreWindowMs;
+    auto data = std::make_unique<QMimeData>();
+    data->setText(m_qaAnswer);
+    m_clipboard.setMimeData(std::move(data));
+}
+
+// --- history queries and edits
+
+QList<ClipboardItem> ClipboardStore::filteredItems(ClipCategory category, const QString &search,
+                                                   bool favoritesOnly) const
+{
+    const QString query = searchForm(search.trimmed());
+    QList<ClipboardItem> result;
+    for (const ClipboardItem &item : m_items) {
+        if (!matches(category, item.kind()))
+            continue;
+        if (favoritesOnly && !item.favorite())
+            continue;
+        if (!query.isEmpty()) {
+            const bool found = searchForm(item.title()).contains(query) || searchForm(item.text()).contains(query)
+                || searchForm(item.source()).contains(query) || searchForm(item.note()).contains(query);
+            if (!found)
+                continue;
+        }
+        result.append(item);
+    }
+    std::stable_sort(result.begin(), result.end(), [](const ClipboardItem &a, const ClipboardItem &b) {
+        if (a.pinned() != b.pinned())
+            return a.pinned();
+        return a.createdAt() > b.createdAt();
+    });
+    return result;
+}
+
+void ClipboardStore::toggleFavorite(const ClipboardItem &item)
+{
+    const auto it = std::find_if(m_items.begin(), m_items.end(),
+                                 [&](const ClipboardItem &i) { return i.id() == item.id(); });
+    if (it == m_items.end())
+        return;
+    it->setFavorite(!it->favorite());
+    Q_EMIT itemsChanged();
+    saveItems();
+}
+
+void ClipboardStore::togglePinned(const ClipboardItem &item)
+{
+    const auto it = std::find_if(m_items.begin(), m_items.end(),
+                                 [&](const ClipboardItem &i) { return i.id() == item.id(); });
+    if (it == m_items.end())
+        return;
+    it->setPinned(!it->pinned());
+    Q_EMIT itemsChanged();
+    saveItems();
+}
+
+void ClipboardStore::setNote(const QString &note, const ClipboardItem &item)
+{
+    const auto it = std::find_if(m_items.begin(), m_items.end(),
+                                 [&](const ClipboardItem &i) { return i.id() == item.id(); });
+    if (it == m_items.end())
+        return;
+    it->setNote(note);
+    Q_EMIT itemsChanged();
+    saveItems();
+}
+
+void ClipboardStore::deleteItem(const ClipboardItem &item)
+{
+    m_items.removeIf([&](const ClipboardItem &i) { return i.id() == item.id(); });
+    Q_EMIT itemsChanged();
+    saveItems();
+}
+
+// --- Q&A recognition and editing
+
+void ClipboardStore::setQAQuestion(const QString &text)
+{
+    setQAQuestionText(text);
+    updateQAAnswer();
+}
+
+void ClipboardStore::updateQAAnswer()
+{
+    if (const std::optional<QARecognition> match = recognize(m_qaQuestion)) {
+        setQAMatchedQuestion(match->entry().question);
+        setQAAnswer(match->entry().answer);
+    } else {
+        setQAMatchedQuestion(QString());
+        setQAAnswer(QString());
+    }
+}
+
+std::optional<QARecognition> ClipboardStore::recognize(const QString &text) const
+{
+    return QARecognizer::recognize(text, m_qaEntries);
+}
+
+void ClipboardStore::saveQA(const QAEntry &entry)
+{
+    QList<QAEntry> entries = m_qaEntries;
+    QAEntryEditing::save(entries, entry);
+    setQAEntries(entries);
+    saveQAEntries();
+    updateQAAnswer();
+}
+
+void ClipboardStore::removeQA(const QAEntry &entry)
+{
+    QList<QAEntry> entries = m_qaEntries;
+    QAEntryEditing::remove(entries, entry);
+    setQAEntries(entries);
+    saveQAEntries();
+    updateQAAnswer();
+}
+
+// --- wired to their engines separately
+
 void ClipboardStore::importQA() {}
 void ClipboardStore::exportQA(bool) {}
 void ClipboardStore::calculatorInput(const QString &) {}
 void ClipboardStore::importLegacyCopyQ() {}
-void ClipboardStore::saveItems() {}
-void ClipboardStore::saveQAEntries() {}
-QString ClipboardStore::imagesPath() const { return {}; }
-QString ClipboardStore::richDataPath() const { return {}; }
-void ClipboardStore::reloadForCurrentUser() {}
-void ClipboardStore::load() {}
-void ClipboardStore::saveItemsLocally() {}
-void ClipboardStore::syncFromCloud() {}
-void ClipboardStore::scheduleRemoteSync() {}
-void ClipboardStore::installPasteboardMonitor() {}
-void ClipboardStore::pollPasteboard() {}
 void ClipboardStore::installCalculatorKeyboardMonitor() {}
-void ClipboardStore::onCurrentUserAssigned() {}
-void ClipboardStore::onApplicationActivated() {}

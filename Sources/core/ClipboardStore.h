@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -20,6 +21,7 @@ class Clipboard;
 class ClipboardCapture;
 class CloudSync;
 class QTimer;
+struct RunningApplication;
 class SettingsStore;
 class Workspace;
 
@@ -137,7 +139,11 @@ private:
     void pollPasteboard();
     void installCalculatorKeyboardMonitor();
     void onCurrentUserAssigned();
-    void onApplicationActivated();
+    void onApplicationActivated(const RunningApplication &application);
+    void onPulled(const QUuid &account, const QList<ClipboardItem> &items);
+    void insertCaptured(const ClipboardItem &item);
+    std::optional<QUuid> currentAccount() const;
+    bool isOwnApplication(const RunningApplication &application) const;
 
     AuthStore &m_authStore;
     Clipboard &m_clipboard;
@@ -155,8 +161,13 @@ private:
     QStringList m_calculatorHistory;
     QString m_migrationMessage;
 
+    std::unique_ptr<AccountFiles> m_files;
+    std::unique_ptr<ClipboardCapture> m_capture;
+    CloudSync *m_sync = nullptr;
     QTimer *m_pasteboardTimer = nullptr;
-    qint64 m_lastPasteboardChangeCount = 0;
-    QDateTime m_ignoreClipboardUntil; // invalid: the distant past
+    int m_lastPasteboardChangeCount = 0;
+    qint64 m_ignoreClipboardUntilMs; // wall clock, ms since the epoch
     QString m_lastExternalApplicationName;
+    bool m_historyLoadFailed = false;  // this reload's history file did not load
+    QSet<QUuid> m_capturedDuringPull; // kept in front when the pulled list arrives
 };

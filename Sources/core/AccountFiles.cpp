@@ -1,0 +1,164 @@
+#include "AccountFiles.h"
+
+#include "PlainJson.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+QString ensureFolder(const QString &path)
+{
+    QDir().mkpath(path); // a failure shows up later as failed reads and writes
+    return path;
+}
+}
+
+QString AccountFiles::historyFileName()
+{
+    return QStringLiteral("clipboard-items.json");
+}
+
+QString AccountFiles::qaFileName()
+{
+    return QStringLiteral("qa-entries.json");
+}
+
+QString AccountFiles::markerFileName()
+{
+    return QStringLiteral("legacy-data-migrated-to.txt");
+}
+
+AccountFiles::AccountFiles(const QString &dataLocation) : m_dataLocation(dataLocation) {}
+
+QString AccountFiles::rootPath() const
+{
+    return ensureFolder(m_dataLocation + QStringLiteral("/MireloNative"));
+}
+
+QString AccountFiles::accountPath(const std::optional<QUuid> &account) const
+{
+    if (!account)
+        return rootPath() + QStringLiteral("/guest");
+    return ensureFolder(rootPath() + QStringLiteral("/users/") + PlainJson::uuidText(*account));
+}
+
+QString AccountFiles::historyPath(const std::optional<QUuid> &account) const
+{
+    return accountPath(account) + QLatin1Char('/') + historyFileName();
+}
+
+QString AccountFiles::qaPath(const std::optional<QUuid> &account) const
+{
+    return accountPath(account) + QLatin1Char('/') + qaFileName();
+}
+
+QString AccountFiles::imagesPath(const std::optional<QUuid> &account) const
+{
+    return ensureFolder(accountPath(account) + QStringLiteral("/images"));
+}
+
+QString AccountFiles::richDataPath(const std::optional<QUuid> &account) const
+{
+    return ensureFolder(accountPath(account) + QStringLiteral("/rich-data"));
+}
+
+void AccountFiles::migrateLegacyDataIfNeeded(const QUuid &account)
+{
+    const QString root = rootPath();
+    const QString marker = root + QLatin1Char('/') + markerFileName();
+    if (QFileInfo::exists(marker))
+        return;
+    accountPath(account);
+    const QString sources[] = {historyFileName(), qaFileName()};
+    const QString targets[] = {historyPath(account), qaPath(account)};
+    for (int i = 0; i < 2; ++i) {
+        const QString source = root + QLatin1Char('/') + sources[i];
+        if (QFileInfo::exists(source) && !QFileInfo::exists(targets[i]))
+            QFile::copy(source, targets[i]);
+    }
+    writeAtomically(marker, PlainJson::uuidText(account).toUtf8());
+}
+
+template<typename T, typename Decode>
+AccountFiles::Loaded<T> AccountFiles::load(const QString &path, Decode decode)
+{
+    m_blockedPaths.remove(path);
+    Loaded<T> result;
+    if (!QFileInfo::exists(path))
+        return result;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        const bool readFully = file.error() == QFileDevice::NoError;
+        file.close();
+        if (readFully) {
+            if (std::optional<QList<T>> list = decode(bytes)) {
+                result.status = Loaded<T>::Status::Loaded;
+                result.list = std::move(*list);
+                return result;
+            }
+        }
+    }
+    result.status = Loaded<T>::Status::Unreadable;
+    if (!setAside(path))
+        m_blockedPaths.insert(path);
+    return result;
+}
+
+bool AccountFiles::setAside(const QString &path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = path + QStringLiteral(".unreadable-") + stamp;
+    // Two failures within one second must not overwrite each other.
+    for (int n = 1; n < 100; ++n) {
+        const QString target = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        if (QFileInfo::exists(target))
+            continue;
+        return QFile::rename(path, target) || QDir().rename(path, target);
+    }
+    return false;
+}
+
+AccountFiles::Loaded<ClipboardItem> AccountFiles::loadHistory(const QUuid &account)
+{
+    return load<ClipboardItem>(historyPath(account), &ClipboardItem::listFromJsonBytes);
+}
+
+AccountFiles::Loaded<QAEntry> AccountFiles::loadQA(const QUuid &account)
+{
+    return load<QAEntry>(qaPath(account), &QAEntry::listFromJsonBytes);
+}
+
+bool AccountFiles::saveHistory(const QUuid &account, const QList<ClipboardItem> &items)
+{
+    return write(historyPath(account), ClipboardItem::listToJsonBytes(items));
+}
+
+bool AccountFiles::saveQA(const QUuid &account, const QList<QAEntry> &entries)
+{
+    return write(qaPath(account), QAEntry::listToJsonBytes(entries));
+}
+
+bool AccountFiles::write(const QString &path, const QByteArray &bytes)
+{
+    if (m_blockedPaths.contains(path))
+        return false;
+    return writeAtomically(path, bytes);
+}
+
+bool AccountFiles::writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    return file.commit();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ClipboardItem.h"
+#include "QAEntry.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <optional>
+
+// The files of the clipboard core under "<data location>/MireloNative":
+// one folder per account ("users/<UUID>") with the history, the Q&A list,
+// captured images and RTF files, plus the one-time migration of the files
+// that older versions kept at the top level.
+//
+// A history or Q&A file that exists but cannot be read or decoded is
+// renamed to "<name>.unreadable-<yyyyMMdd-HHmmss>" when it is loaded, so no
+// later save overwrites it; if the rename fails, saves to that path are
+// refused until the next load.
+class AccountFiles
+{
+public:
+    static QString historyFileName();   // "clipboard-items.json"
+    static QString qaFileName();        // "qa-entries.json"
+    static QString markerFileName();    // "legacy-data-migrated-to.txt"
+
+    template<typename T>
+    struct Loaded
+    {
+        enum class Status { Missing, Loaded, Unreadable };
+        Status status = Status::Missing;
+        QList<T> list; // only for Loaded
+    };
+
+    explicit AccountFiles(const QString &dataLocation);
+
+    // Each path getter creates its folder (with parents) on access, ignoring
+    // failures, except the signed-out account folder ("guest"), which is never created.
+    QString rootPath() const;
+    QString accountPath(const std::optional<QUuid> &account) const;
+    QString historyPath(const std::optional<QUuid> &account) const;
+    QString qaPath(const std::optional<QUuid> &account) const;
+    QString imagesPath(const std::optional<QUuid> &account) const;
+    QString richDataPath(const std::optional<QUuid> &account) const;
+
+    // Copies the top-level history and Q&A files into the first account that
+    // asks, unless the marker exists; every failure is ignored.
+    void migrateLegacyDataIfNeeded(const QUuid &account);
+
+    Loaded<ClipboardItem> loadHistory(const QUuid &account);
+    Loaded<QAEntry> loadQA(const QUuid &account);
+    // Atomic; false when encoding, writing or committing failed (the file keeps its old content).
+    bool saveHistory(const QUuid &account, const QList<ClipboardItem> &items);
+    bool saveQA(const QUuid &account, const QList<QAEntry> &entries);
+
+    // Writes through a temporary file that replaces the target in one step.
+    static bool writeAtomically(const QString &path, const QByteArray &bytes);
+
+private:
+    template<typename T, typename Decode>
+    Loaded<T> load(const QString &path, Decode decode);
+    bool setAside(const QString &path);
+    bool write(const QString &path, const QByteArray &bytes);
+
+    QString m_dataLocation;
+    QSet<QString> m_blockedPaths; // unreadable files that could not be set aside
+};

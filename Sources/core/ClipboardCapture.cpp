@@ -1,0 +1,194 @@
+#include "ClipboardCapture.h"
+
+#include "BuildConfig.h"
+#include "ClipboardSnapshot.h"
+#include "PlainJson.h"
+#include "SettingsStore.h"
+#include "Workspace.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QUrl>
+
+namespace {
+QString withoutAppSuffix(QString name)
+{
+    return name.remove(QStringLiteral(".app"));
+}
+
+// Writes bytes as they are (no temporary file: a fresh name nobody reads yet).
+bool writeNewFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool ok = file.write(bytes) == bytes.size();
+    file.close();
+    return ok && file.error() == QFileDevice::NoError;
+}
+
+QString freshFileName(const QString &folder, const QString &extension)
+{
+    return folder + QLatin1Char('/') + PlainJson::uuidText(QUuid::createUuid()) + extension;
+}
+
+std::optional<QByteArray> tiffRepresentation(const QByteArray &data)
+{
+    const QImage image = QImage::fromData(data);
+    if (image.isNull())
+        return std::nullopt;
+    QByteArray tiff;
+    QBuffer buffer(&tiff);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "tiff");
+    if (!writer.write(image) || tiff.isEmpty())
+        return std::nullopt;
+    return tiff;
+}
+}
+
+QString ClipboardCapture::fileNameSeparator()
+{
+    return QStringLiteral("、");
+}
+
+QString ClipboardCapture::imageTitle()
+{
+    return QStringLiteral("图片");
+}
+
+ClipboardCapture::ClipboardCapture(Workspace &workspace, SettingsStore &settings)
+    : m_workspace(workspace), m_settings(settings)
+{
+}
+
+bool ClipboardCapture::setting(const char *key) const
+{
+    return m_settings.boolValue(QString::fromLatin1(key), true);
+}
+
+ClipboardCapture::Result ClipboardCapture::capture(const ClipboardSnapshot &snapshot,
+                                                   const QString &lastExternalApplicationName,
+                                                   const Folders &folders) const
+{
+    if (snapshot.isMarkedSecret())
+        return {};
+    const std::optional<QString> string = snapshot.text();
+    if (string) {
+        const QString text = string->trimmed();
+        if (!text.isEmpty()) {
+            std::optional<Result> result = captureText(snapshot, text, lastExternalApplicationName, folders);
+            return result ? *result : Result();
+        }
+    }
+    if (std::optional<ClipboardItem> item = captureFiles(snapshot, lastExternalApplicationName))
+        return {std::move(item), std::nullopt};
+    return {captureImage(snapshot, lastExternalApplicationName, folders), std::nullopt};
+}
+
+std::optional<ClipboardCapture::Result> ClipboardCapture::captureText(const ClipboardSnapshot &snapshot,
+                                                                      const QString &text,
+                                                                      const QString &lastExternal,
+                                                                      const Folders &folders) const
+{
+    const ClipKind kind = looksLikeURL(text) ? ClipKind::url : ClipKind::text;
+    const bool captureText = setting("captureText");
+    const bool captureURLs = setting("captureURLs");
+    if ((kind == ClipKind::url && !captureURLs) || (kind == ClipKind::text && !captureText))
+        return std::nullopt;
+    const QString source = sourceName(snapshot, lastExternal);
+
+    std::optional<QString> html;
+    std::optional<QString> rtfPath;
+    if (setting("captureRichText")) {
+        html = snapshot.html();
+        if (const std::optional<QByteArray> rtf = snapshot.rtf()) {
+            const QString path = freshFileName(folders.richData(), QStringLiteral(".rtf"));
+            if (writeNewFile(path, *rtf))
+                rtfPath = path;
+        }
+    }
+    ClipboardItem item(kind, text, text, std::nullopt, html, rtfPath, {}, source);
+    return Result{std::move(item), text};
+}
+
+std::optional<ClipboardItem> ClipboardCapture::captureFiles(const ClipboardSnapshot &snapshot,
+                                                            const QString &lastExternal) const
+{
+    const QList<QUrl> urls = snapshot.fileUrls();
+    if (urls.isEmpty())
+        return std::nullopt;
+    const QString source = sourceName(snapshot, lastExternal);
+    QStringList names;
+    QStringList paths;
+    for (const QUrl &url : urls) {
+        const QString path = QDir::cleanPath(url.toLocalFile());
+        paths.append(path);
+        names.append(path.section(QLatin1Char('/'), -1));
+    }
+    const QString title = names.join(fileNameSeparator());
+    return ClipboardItem(ClipKind::text, title, title, std::nullopt, std::nullopt, std::nullopt, paths, source);
+}
+
+std::optional<ClipboardItem> ClipboardCapture::captureImage(const ClipboardSnapshot &snapshot,
+                                                            const QString &lastExternal,
+                                                            const Folders &folders) const
+{
+    if (!setting("captureImages"))
+        return std::nullopt;
+    // Each type is fetched only when the one before gave nothing usable.
+    for (int type = 0; type < 2; ++type) {
+        const std::optional<QByteArray> data = type == 0 ? snapshot.png() : snapshot.tiff();
+        if (!data)
+            continue;
+        const std::optional<QByteArray> tiff = tiffRepresentation(*data);
+        if (!tiff)
+            continue;
+        const QString path = freshFileName(folders.images(), QStringLiteral(".tiff"));
+        writeNewFile(path, *tiff); // a failed write still gives the entry
+        const QString source = sourceName(snapshot, lastExternal);
+        return ClipboardItem(ClipKind::image, imageTitle(), QString(), path, std::nullopt, std::nullopt, {},
+                             source);
+    }
+    return std::nullopt;
+}
+
+bool ClipboardCapture::looksLikeURL(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == u"http" || scheme == u"https" || scheme == u"ftp";
+}
+
+bool ClipboardCapture::isOwnApplication(const QString &bundleIdentifier, bool isCurrentProcess) const
+{
+    return isCurrentProcess || bundleIdentifier == BuildConfig::bundleId();
+}
+
+QString ClipboardCapture::sourceName(const ClipboardSnapshot &snapshot, const QString &lastExternal) const
+{
+    // The identifier a source declares, else the clipboard's owner.
+    if (const std::optional<QString> id = snapshot.sourceBundleIdentifier()) {
+        if (const std::optional<QString> name = m_workspace.applicationName(*id))
+            return withoutAppSuffix(*name);
+    } else if (const std::optional<RunningApplication> owner = snapshot.ownerApplication()) {
+        if (!isOwnApplication(owner->bundleIdentifier, owner->isCurrentProcess)) {
+            if (!owner->localizedName.isEmpty())
+                return withoutAppSuffix(owner->localizedName);
+            if (!owner->bundleIdentifier.isEmpty()) {
+                if (const std::optional<QString> name = m_workspace.applicationName(owner->bundleIdentifier))
+                    return withoutAppSuffix(*name);
+            }
+        }
+    }
+    if (const std::optional<RunningApplication> front = m_workspace.frontmostApplication()) {
+        if (!isOwnApplication(front->bundleIdentifier, front->isCurrentProcess))
+            return front->localizedName.isEmpty() ? lastExternal : front->localizedName;
+    }
+    return lastExternal;
+}

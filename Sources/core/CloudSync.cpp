@@ -1,0 +1,155 @@
+#include "CloudSync.h"
+
+#include "AuthStore.h"
+#include "PlainJson.h"
+
+QString CloudSync::path()
+{
+    return QStringLiteral("/v1/clipboard");
+}
+
+CloudSync::CloudSync(AuthStore &authStore, QObject *parent) : QObject(parent), m_authStore(authStore)
+{
+    m_pushTimer.setSingleShot(true);
+    m_pushTimer.setInterval(pushDelayMs);
+    connect(&m_pushTimer, &QTimer::timeout, this, &CloudSync::onPushDelayEnded);
+}
+
+CloudSync::~CloudSync()
+{
+    abortRequest(m_pull.request);
+    abortRequest(m_push.request);
+}
+
+void CloudSync::abortRequest(QPointer<AuthRequest> &request)
+{
+    if (request) {
+        disconnect(request, nullptr, this, nullptr);
+        request->abort();
+    }
+    request.clear();
+}
+
+QByteArray CloudSync::envelope(const QList<ClipboardItem> &items)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("items"), ClipboardItem::listToJson(items.mid(0, uploadCap)));
+    return PlainJson::toCompactJson(body);
+}
+
+std::optional<QList<ClipboardItem>> CloudSync::decodeEnvelope(const QByteArray &body)
+{
+    const std::optional<QJsonObject> object = PlainJson::parseObject(body);
+    if (!object)
+        return std::nullopt;
+    return ClipboardItem::listFromJson(object->value(QStringLiteral("items")));
+}
+
+AuthRequest *CloudSync::upload(const QList<ClipboardItem> &items, const QString &token)
+{
+    return m_authStore.request(path(), "PUT", envelope(items), token);
+}
+
+// --- pull
+
+void CloudSync::startPull(const QUuid &account, const QString &token)
+{
+    abortRequest(m_pull.request);
+    m_pull.active = true;
+    m_pull.account = account;
+    m_pull.token = token;
+    m_pull.request = m_authStore.request(path(), "GET", std::nullopt, token);
+    m_pull.request->then(this, [this](const AuthResult &result) { onPullAnswered(result.body, result.succeeded()); });
+}
+
+void CloudSync::cancelPull()
+{
+    if (!m_pull.active)
+        return;
+    abortRequest(m_pull.request);
+    endPull();
+}
+
+void CloudSync::onPullAnswered(const QByteArray &body, bool succeeded)
+{
+    m_pull.request.clear();
+    const std::optional<QList<ClipboardItem>> items = succeeded ? decodeEnvelope(body) : std::nullopt;
+    if (items) {
+        m_pull.inPulledSlot = true;
+        Q_EMIT pulled(m_pull.account, *items);
+        m_pull.inPulledSlot = false;
+    }
+    if (!m_pull.request) // no upload started from the slot
+        endPull();
+}
+
+void CloudSync::uploadFromPull(const QList<ClipboardItem> &items)
+{
+    if (!m_pull.inPulledSlot)
+        return;
+    m_pull.request = upload(items, m_pull.token);
+    m_pull.request->then(this, [this](const AuthResult &) {
+        m_pull.request.clear();
+        endPull();
+    });
+}
+
+void CloudSync::endPull()
+{
+    m_pull = Pull();
+    if (m_push.pending && m_push.waitingForPull)
+        sendPush();
+}
+
+// --- push
+
+void CloudSync::schedulePush(const QUuid &account, const QList<ClipboardItem> &snapshot, const QString &token)
+{
+    cancelPush();
+    m_push.pending = true;
+    m_push.account = account;
+    m_push.token = token;
+    m_push.snapshot = snapshot;
+    m_pushTimer.start();
+}
+
+void CloudSync::cancelPush()
+{
+    m_pushTimer.stop();
+    abortRequest(m_push.request);
+    m_push = Push();
+}
+
+std::optional<QUuid> CloudSync::pendingPushAccount() const
+{
+    if (!m_push.pending)
+        return std::nullopt;
+    return m_push.account;
+}
+
+void CloudSync::flushPush()
+{
+    if (m_push.pending)
+        sendPush();
+}
+
+void CloudSync::onPushDelayEnded()
+{
+    if (!m_push.pending)
+        return;
+    if (m_pull.active) {
+        m_push.waitingForPull = true;
+        return;
+    }
+    sendPush();
+}
+
+void CloudSync::sendPush()
+{
+    m_pushTimer.stop();
+    m_push.pending = false;
+    m_push.waitingForPull = false;
+    const QList<ClipboardItem> snapshot = std::exchange(m_push.snapshot, {});
+    m_push.request = upload(snapshot, m_push.token);
+    m_push.request->then(this, [this](const AuthResult &) { m_push.request.clear(); });
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "ClipboardItem.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUuid>
+#include <optional>
+
+class AuthRequest;
+class AuthStore;
+
+// Mirrors the history to the cloud list at "/v1/clipboard".
+//
+// The pull (GET) and the push (PUT 800 ms after a save) keep separate slots:
+// a newer pull cancels the older pull, a newer push the older push. A push
+// whose delay ends while a pull is outstanding waits for that pull, so an
+// upload never races the answer that may replace the history. Every failure
+// is silent and nothing is retried.
+class CloudSync : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int pushDelayMs = 800;
+    static constexpr int uploadCap = 500;
+    static QString path(); // "/v1/clipboard"
+
+    explicit CloudSync(AuthStore &authStore, QObject *parent = nullptr);
+    ~CloudSync() override;
+
+    // --- pull
+    // Cancels an outstanding pull (and its upload), then GETs the cloud list
+    // for `account`. A decoded answer is announced through pulled().
+    void startPull(const QUuid &account, const QString &token);
+    void cancelPull();
+    // From startPull() until its answer and the upload it started (if any) ended.
+    bool isPulling() const { return m_pull.active; }
+    // Inside a pulled() slot only: uploads `items` at once as part of the pull.
+    void uploadFromPull(const QList<ClipboardItem> &items);
+
+    // --- push
+    // Replaces any earlier push (waiting or sending) with an upload of
+    // `snapshot` pushDelayMs from now.
+    void schedulePush(const QUuid &account, const QList<ClipboardItem> &snapshot, const QString &token);
+    void cancelPush();
+    // A push that has not been sent yet, and for which account.
+    std::optional<QUuid> pendingPushAccount() const;
+    // Sends a push that has not been sent yet right now, without waiting for
+    // its delay or for a pull.
+    void flushPush();
+
+    // The request body: {"items": [first 500 entries]}.
+    static QByteArray envelope(const QList<ClipboardItem> &items);
+    // nullopt unless the body is an object whose "items" decodes as a whole.
+    static std::optional<QList<ClipboardItem>> decodeEnvelope(const QByteArray &body);
+
+Q_SIGNALS:
+    // The cloud's list for the account the pull was started for. The receiver
+    // checks that this account is still the signed-in one.
+    void pulled(const QUuid &account, const QList<ClipboardItem> &items);
+
+private:
+    struct Pull
+    {
+        bool active = false;
+        QUuid account;
+        QString token;
+        QPointer<AuthRequest> request;
+        bool inPulledSlot = false;
+    };
+    struct Push
+    {
+        bool pending = false;  // scheduled or waiting, not yet sent
+        bool waitingForPull = false;
+        QUuid account;
+        QString token;
+        QList<ClipboardItem> snapshot;
+        QPointer<AuthRequest> request; // the PUT once sent
+    };
+
+    void onPullAnswered(const QByteArray &body, bool succeeded);
+    void endPull();
+    void onPushDelayEnded();
+    void sendPush();
+    AuthRequest *upload(const QList<ClipboardItem> &items, const QString &token);
+    void abortRequest(QPointer<AuthRequest> &request);
+
+    AuthStore &m_authStore;
+    Pull m_pull;
+    Push m_push;
+    QTimer m_pushTimer;
+};
