@@ -1,0 +1,251 @@
+#include "CloudTestSupport.h"
+#include "QtHttpTransport.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+const QString phone = QStringLiteral("13800138000");
+
+struct Answer
+{
+    int status = 0;
+    QJsonObject body;
+    QString error() const { return body.value(QStringLiteral("error")).toString(); }
+};
+
+} // namespace
+
+// The local development cloud service over real HTTP.
+class TestDevCloud : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<LocalCloud> cloud;
+    QtHttpTransport http;
+
+    Answer call(const QByteArray &method, const QString &path, const QByteArray &body = {}, const QString &token = {})
+    {
+        HttpRequest req;
+        req.url = QUrl(cloud->url().toString() + path);
+        req.method = method;
+        if (!body.isNull())
+            req.body = body;
+        if (!token.isEmpty())
+            req.headers.append({QByteArray("Authorization"), "Bearer " + token.toUtf8()});
+        std::unique_ptr<HttpCall> c(http.send(req));
+        QSignalSpy done(c.get(), &HttpCall::finished);
+        done.wait(20000);
+        return {c->response().status, QJsonDocument::fromJson(c->response().body).object()};
+    }
+    Answer post(const QString &path, const QJsonObject &body) { return call("POST", path, QJsonDocument(body).toJson()); }
+
+    // Registers `phone` with password "secret1" through the endpoints.
+    QString registerAccount()
+    {
+        if (post(QStringLiteral("/v1/auth/register/send-code"), {{"phone", phone}}).status != 200)
+            return {};
+        const Answer a = post(QStringLiteral("/v1/auth/register"),
+                              {{"phone", phone}, {"smsCode", *cloud->server->lastSmsCode(phone)},
+                               {"password", "secret1"}, {"confirmation", "secret1"}, {"email", "Me@Example.com"}});
+        return a.body.value(QStringLiteral("token")).toString();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        cloud = std::make_unique<LocalCloud>();
+        QVERIFY(cloud->server->port() != 0);
+    }
+    void cleanup() { cloud.reset(); }
+
+    void registerLoginAndMe()
+    {
+        const QString registered = registerAccount();
+        QVERIFY(!registered.isEmpty());
+        const Answer login = post(QStringLiteral("/v1/auth/login"), {{"phone", phone}, {"password", "secret1"}});
+        QCOMPARE(login.status, 200);
+        const QString token = login.body.value(QStringLiteral("token")).toString();
+        QVERIFY(token.size() >= 40);
+        QVERIFY(token != registered);
+        const QJsonObject user = login.body.value(QStringLiteral("user")).toObject();
+        QCOMPARE(user.value(QStringLiteral("phone")).toString(), phone);
+        QCOMPARE(user.value(QStringLiteral("email")).toString(), QStringLiteral("me@example.com"));
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F-]{36}$")).match(user.value(QStringLiteral("id")).toString()).hasMatch());
+        QVERIFY(user.value(QStringLiteral("createdAt")).isDouble());
+
+        const Answer me = call("GET", QStringLiteral("/v1/auth/me"), {}, token);
+        QCOMPARE(me.status, 200);
+        QCOMPARE(me.body.value(QStringLiteral("user")).toObject(), user);
+
+        QCOMPARE(call("POST", QStringLiteral("/v1/auth/logout"), {}, token).status, 200);
+        QCOMPARE(call("GET", QStringLiteral("/v1/auth/me"), {}, token).status, 401);
+        QCOMPARE(call("GET", QStringLiteral("/v1/auth/me"), {}, registered).status, 200); // other sessions live on
+    }
+
+    void errors_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("code");
+        const QByteArray reg = R"({"phone":"13800138000","smsCode":"123456","password":"secret1","confirmation":"secret1"})";
+        QTest::newRow("bad JSON") << "/v1/auth/login" << QByteArray("{phone") << 400 << "invalid_request";
+        QTest::newRow("login without password or code") << "/v1/auth/login" << QByteArray(R"({"phone":"13800138000"})") << 400 << "invalid_request";
+        QTest::newRow("login, wrong password") << "/v1/auth/login" << QByteArray(R"({"phone":"13800138000","password":"nope!!"})") << 401 << "invalid_credentials";
+        QTest::newRow("login, unknown phone") << "/v1/auth/login" << QByteArray(R"({"phone":"13900139000","password":"secret1"})") << 401 << "invalid_credentials";
+        QTest::newRow("login, no code issued") << "/v1/auth/login" << QByteArray(R"({"phone":"13800138000","smsCode":"123456"})") << 400 << "sms_code_invalid";
+        QTest::newRow("login, bad phone") << "/v1/auth/login" << QByteArray(R"({"phone":"12345","password":"x"})") << 400 << "invalid_phone";
+        QTest::newRow("code, bad phone") << "/v1/auth/register/send-code" << QByteArray(R"({"phone":"+8613800138000"})") << 400 << "invalid_phone";
+        QTest::newRow("code, registered phone") << "/v1/auth/register/send-code" << QByteArray(R"({"phone":"13800138000"})") << 409 << "phone_already_registered";
+        QTest::newRow("register, mismatch") << "/v1/auth/register" << QByteArray(R"({"phone":"13700137000","smsCode":"123456","password":"secret1","confirmation":"secret2"})") << 400 << "password_mismatch";
+        QTest::newRow("register, short password") << "/v1/auth/register" << QByteArray(R"({"phone":"13700137000","smsCode":"123456","password":"abc","confirmation":"abc"})") << 400 << "invalid_registration";
+        QTest::newRow("register, field missing") << "/v1/auth/register" << QByteArray(R"({"phone":"13700137000","password":"secret1"})") << 400 << "invalid_registration";
+        QTest::newRow("register, taken phone") << "/v1/auth/register" << reg << 409 << "phone_already_registered";
+        QTest::newRow("register, no code issued") << "/v1/auth/register" << QByteArray(R"({"phone":"13700137000","smsCode":"123456","password":"secret1","confirmation":"secret1"})") << 400 << "sms_code_invalid";
+        QTest::newRow("unknown path") << "/v1/nothing" << QByteArray("{}") << 404 << "not_found";
+    }
+    void errors()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, code);
+        QVERIFY(cloud->server->addAccount(phone, QStringLiteral("secret1")));
+        const Answer a = call("POST", path, body);
+        QCOMPARE(a.status, status);
+        QCOMPARE(a.error(), code);
+    }
+
+    void smsCodes()
+    {
+        QVERIFY(cloud->server->addAccount(phone, QStringLiteral("secret1")));
+        QSignalSpy issued(cloud->server.get(), &DevCloudServer::smsCodeIssued);
+        QCOMPARE(post(QStringLiteral("/v1/auth/login/send-code"), {{"phone", phone}}).status, 200);
+        QCOMPARE(issued.count(), 1);
+        const QString code = *cloud->server->lastSmsCode(phone);
+        QCOMPARE(issued.first().value(1).toString(), code);
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(code).hasMatch());
+
+        // Cool-down between two codes for one number.
+        cloud->server->setSmsCooldownSeconds(60);
+        const Answer again = post(QStringLiteral("/v1/auth/login/send-code"), {{"phone", phone}});
+        QCOMPARE(again.status, 429);
+        QCOMPARE(again.error(), QStringLiteral("sms_cooldown"));
+
+        // Codes are single-use.
+        QCOMPARE(post(QStringLiteral("/v1/auth/login"), {{"phone", phone}, {"smsCode", code}}).status, 200);
+        QCOMPARE(post(QStringLiteral("/v1/auth/login"), {{"phone", phone}, {"smsCode", code}}).error(), QStringLiteral("sms_code_invalid"));
+
+        // Expired codes.
+        cloud->server->setSmsCooldownSeconds(0);
+        cloud->server->setSmsCodeLifetimeSeconds(0);
+        QCOMPARE(post(QStringLiteral("/v1/auth/login/send-code"), {{"phone", phone}}).status, 200);
+        QTest::qWait(5);
+        const Answer expired = post(QStringLiteral("/v1/auth/login"), {{"phone", phone}, {"smsCode", *cloud->server->lastSmsCode(phone)}});
+        QCOMPARE(expired.error(), QStringLiteral("sms_code_expired"));
+    }
+
+    void clipboardRoundTripAndRestart()
+    {
+        const QString token = registerAccount();
+        QVERIFY(!token.isEmpty());
+        const Answer empty = call("GET", QStringLiteral("/v1/clipboard"), {}, token);
+        QCOMPARE(empty.status, 200);
+        QCOMPARE(empty.body, (QJsonObject{{"items", QJsonArray()}}));
+
+        const QJsonArray items{QJsonObject{{"id", "6F9619FF-8B86-D011-B42D-00C04FC964FF"}, {"kind", "text"}, {"title", "你好"}},
+                               QJsonObject{{"anything", true}}};
+        QCOMPARE(call("PUT", QStringLiteral("/v1/clipboard"), QJsonDocument(QJsonObject{{"items", items}}).toJson(), token).status, 200);
+        QCOMPARE(call("GET", QStringLiteral("/v1/clipboard"), {}, token).body.value(QStringLiteral("items")).toArray(), items);
+        QCOMPARE(cloud->server->clipboardItems(phone), items);
+
+        // A body without an "items" array is refused and changes nothing.
+        const Answer bad = call("PUT", QStringLiteral("/v1/clipboard"), R"({"items":{}})", token);
+        QCOMPARE(bad.status, 400);
+        QCOMPARE(bad.error(), QStringLiteral("invalid_request"));
+
+        // Everything survives a restart on the same data folder; no secret is stored in the clear.
+        cloud->server.reset();
+        QFile file(cloud->dir.filePath(QStringLiteral("devcloud.json")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray stored = file.readAll();
+        QVERIFY(!stored.contains("secret1"));
+        QVERIFY(!stored.contains(token.toUtf8()));
+        QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        file.close();
+        QVERIFY(cloud->start());
+        QCOMPARE(call("GET", QStringLiteral("/v1/clipboard"), {}, token).body.value(QStringLiteral("items")).toArray(), items);
+        QCOMPARE(post(QStringLiteral("/v1/auth/login"), {{"phone", phone}, {"password", "secret1"}}).status, 200);
+    }
+
+    void unauthorized_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("token");
+        QTest::newRow("GET clipboard, no token") << QByteArray("GET") << "/v1/clipboard" << "";
+        QTest::newRow("PUT clipboard, unknown token") << QByteArray("PUT") << "/v1/clipboard" << "nope";
+        QTest::newRow("me, unknown token") << QByteArray("GET") << "/v1/auth/me" << "nope";
+        QTest::newRow("logout, no token") << QByteArray("POST") << "/v1/auth/logout" << "";
+    }
+    void unauthorized()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QString, token);
+        const Answer a = call(method, path, R"({"items":[]})", token);
+        QCOMPARE(a.status, 401);
+        QCOMPARE(a.body, (QJsonObject{{"error", "unauthorized"}}));
+    }
+
+    // A damaged data file is reported and left alone.
+    void damagedDataFile()
+    {
+        cloud->server.reset();
+        const QString path = cloud->dir.filePath(QStringLiteral("devcloud.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"accounts\": [");
+        file.close();
+        DevCloudServer server(cloud->dir.path());
+        QVERIFY(!server.listen());
+        QVERIFY(server.errorString().contains(path));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("{\"accounts\": ["));
+    }
+
+    // The program: port on the first line, each SMS code on its own line.
+    void program()
+    {
+        QProcess p;
+        p.start(QStringLiteral(MIRELO_DEVCLOUD_BINARY),
+                {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), cloud->dir.filePath(QStringLiteral("p"))});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(p.canReadLine(), 20000);
+        bool ok = false;
+        const int port = p.readLine().trimmed().toInt(&ok);
+        QVERIFY(ok && port > 0);
+
+        HttpRequest req;
+        req.url = QUrl(QStringLiteral("http://127.0.0.1:%1/v1/auth/register/send-code").arg(port));
+        req.method = "POST";
+        req.body = QByteArray(R"({"phone":"13800138000"})");
+        std::unique_ptr<HttpCall> c(http.send(req));
+        QSignalSpy done(c.get(), &HttpCall::finished);
+        QVERIFY(done.wait(20000));
+        QCOMPARE(c->response().status, 200);
+
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += p.readAllStandardOutput()).contains("SMS code for 13800138000: "), 20000);
+        QVERIFY(QRegularExpression(QStringLiteral("SMS code for 13800138000: [0-9]{6}\\n")).match(QString::fromUtf8(out)).hasMatch());
+        p.kill();
+        p.waitForFinished();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDevCloud)
+#include "tst_devcloud.moc"
