@@ -1,0 +1,78 @@
+#pragma once
+
+#include "ClipboardItem.h"
+#include "LegacyImportError.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// Reads the earlier product's history file (a tab file in CopyQ's item
+// format) and turns its items into history entries. Holds no state and
+// touches no store; image files go into the folder the caller names.
+class LegacyCopyQImporter
+{
+public:
+    LegacyCopyQImporter() = delete;
+
+    // One item's formats: expanded name -> bytes, and expanded name (without
+    // "FILE:") -> path of the file that holds the bytes.
+    using Values = QMap<QString, QByteArray>;
+    using Files = QMap<QString, QString>;
+
+    struct Result
+    {
+        QList<ClipboardItem> items; // file order; empty when `error` is set
+        std::optional<LegacyImportError> error;
+    };
+
+    static constexpr qint32 maxItemCount = 100000;
+    static constexpr qint32 maxFormatCount = 1000;
+    // Announced uncompressed sizes above this are not decoded.
+    static constexpr qint64 maxDecompressedSize = 100000000;
+    // Referenced files larger than this are skipped.
+    static constexpr qint64 maxReferencedFileSize = 100000000;
+
+    // Reads the file and makes its entries. "FILE:" references are read only
+    // inside defaultReferenceFolders(filePath).
+    static Result load(const QString &filePath, const QString &imageDestination);
+    static Result load(const QString &filePath, const QString &imageDestination,
+                       const QStringList &referenceFolders);
+    // The same for bytes already in memory.
+    static Result loadData(const QByteArray &data, const QString &imageDestination,
+                           const QStringList &referenceFolders);
+
+    // The folders a "FILE:" reference may point into: the legacy file's own
+    // folder and the data root's "ordina" and "copyq" folders, where newer
+    // versions keep large values as separate files.
+    static QStringList defaultReferenceFolders(const QString &filePath);
+
+    // Walks the items of `data`, handing each complete item's formats to
+    // `onItem`, and returns the error that stopped reading, if any. Only the
+    // formats an entry is made from are decompressed; others stay as stored.
+    static std::optional<LegacyImportError> readItems(
+        const QByteArray &data, const std::function<void(const Values &, const Files &)> &onItem);
+
+    // The prefix table of the one-character name index; "" for none.
+    static const QStringList &mimePrefixes();
+    static QString expandMime(const QString &name);
+    // A 4-byte big-endian size, then a raw DEFLATE or zlib stream. Gives the
+    // data unchanged when it does not decode to exactly that size.
+    static QByteArray decompress(const QByteArray &data);
+
+    // One item's maps to an entry, or nothing when there is no usable text or image.
+    static std::optional<ClipboardItem> makeItem(const Values &values, const Files &files,
+                                                 const QString &imageDestination,
+                                                 const QStringList &referenceFolders);
+
+    // The extension of an image file made from a format name: the last
+    // non-empty part after "/", or "img" when it is not a plain extension.
+    static QString imageExtension(const QString &formatName);
+    // Milliseconds since 1970 as strict decimal text; nothing when it is no
+    // finite number or lies outside what a date can hold.
+    static std::optional<QDateTime> creationTime(const QByteArray &text);
+};

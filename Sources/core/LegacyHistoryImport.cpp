@@ -1,0 +1,84 @@
+#include "LegacyHistoryImport.h"
+
+#include "FileChooser.h"
+#include "LegacyCopyQImporter.h"
+
+#include <QFileInfo>
+#include <QSet>
+#include <QStandardPaths>
+
+QString LegacyHistoryImport::defaultLocation()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/ordina/ordina/ordina_tab_JmNsaXBib2FyZA==.dat");
+}
+
+QStringList LegacyHistoryImport::nameFilters()
+{
+    return {QStringLiteral("数据文件 (*.dat)")};
+}
+
+LegacyHistoryImport::Outcome LegacyHistoryImport::run(const QList<ClipboardItem> &history,
+                                                      const QString &imagesFolder, FileChooser &chooser,
+                                                      const QString &defaultPath)
+{
+    QString path = defaultPath;
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        const std::optional<QString> chosen = chooser.openFile(nameFilters());
+        if (!chosen || chosen->isEmpty())
+            return {};
+        path = *chosen;
+    }
+    return importFile(history, imagesFolder, path);
+}
+
+LegacyHistoryImport::Outcome LegacyHistoryImport::importFile(const QList<ClipboardItem> &history,
+                                                             const QString &imagesFolder, const QString &filePath)
+{
+    const LegacyCopyQImporter::Result loaded = LegacyCopyQImporter::load(filePath, imagesFolder);
+    if (loaded.error)
+        return {std::nullopt, QStringLiteral("导入失败：") + loaded.error->message()};
+    int added = 0;
+    QList<ClipboardItem> merged = merge(history, loaded.items, &added);
+    return {std::move(merged), successMessage(added, int(loaded.items.size()) - added)};
+}
+
+QString LegacyHistoryImport::identity(const ClipboardItem &item)
+{
+    return rawValue(item.kind()) + QLatin1Char('|') + item.text() + QLatin1Char('|')
+        + item.imagePath().value_or(QString());
+}
+
+QList<ClipboardItem> LegacyHistoryImport::merge(const QList<ClipboardItem> &history,
+                                                const QList<ClipboardItem> &loaded, int *added)
+{
+    QSet<QString> known;
+    known.reserve(history.size());
+    for (const ClipboardItem &item : history)
+        known.insert(identity(item));
+
+    // The set stays as the history was: entries repeated inside the file all count as new.
+    QList<ClipboardItem> merged;
+    int count = 0;
+    for (const ClipboardItem &item : loaded) {
+        if (!known.contains(identity(item))) {
+            merged.append(item);
+            ++count;
+        }
+    }
+    if (added)
+        *added = count;
+    for (const ClipboardItem &item : history) {
+        if (merged.size() >= historyCap)
+            break;
+        merged.append(item);
+    }
+    if (merged.size() > historyCap)
+        merged.erase(merged.begin() + historyCap, merged.end());
+    return merged;
+}
+
+QString LegacyHistoryImport::successMessage(int added, int skipped)
+{
+    return QStringLiteral("已导入 %1 条旧版记录（跳过重复 %2 条）").arg(added).arg(skipped);
+}

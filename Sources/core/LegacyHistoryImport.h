@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ClipboardItem.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class FileChooser;
+
+// The import of the earlier product's history: find the file (or let the
+// user pick one), read it, and put the entries the history does not hold yet
+// at its front. Keeps no state; the store applies the outcome.
+class LegacyHistoryImport
+{
+public:
+    LegacyHistoryImport() = delete;
+
+    static constexpr int historyCap = 500;
+
+    struct Outcome
+    {
+        // The new history; nothing when the history stays as it is.
+        std::optional<QList<ClipboardItem>> items;
+        // The new import message; nothing when it stays as it is (a cancelled panel).
+        std::optional<QString> message;
+    };
+
+    // Where the earlier product kept its clipboard tab.
+    static QString defaultLocation();
+    static QStringList nameFilters(); // for the open panel
+
+    // The default file when it exists, else the one picked in the panel.
+    static Outcome run(const QList<ClipboardItem> &history, const QString &imagesFolder, FileChooser &chooser,
+                       const QString &defaultPath = defaultLocation());
+    // The same for a file already chosen.
+    static Outcome importFile(const QList<ClipboardItem> &history, const QString &imagesFolder,
+                              const QString &filePath);
+
+    // "kind|text|imagePath": what makes two entries the same for the import.
+    static QString identity(const ClipboardItem &item);
+    // The loaded entries not in the history, in file order, in front of the
+    // history, cut to historyCap. `added` gets the number of new entries.
+    static QList<ClipboardItem> merge(const QList<ClipboardItem> &history, const QList<ClipboardItem> &loaded,
+                                      int *added = nullptr);
+    static QString successMessage(int added, int skipped);
+};

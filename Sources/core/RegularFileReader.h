@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// Reads a whole file only when it is a regular file, so a path that names a
+// FIFO, a device such as /dev/zero or a directory fails at once instead of
+// blocking or reading forever. The check and the read use the same open file.
+class RegularFileReader
+{
+public:
+    RegularFileReader() = delete;
+
+    // maxSize < 0: no limit. On failure `error` gets the system's description.
+    static std::optional<QByteArray> read(const QString &path, qint64 maxSize = -1, QString *error = nullptr);
+};
