@@ -149,7 +149,7 @@ private Q_SLOTS:
         data->setData(ClipboardSnapshot::SourceType, " com.example.Editor \n");
         auto withSourceType = ClipboardSnapshot::fromMimeData(*data, owner);
         QCOMPARE(withSourceType.sourceBundleIdentifier(), QString("com.example.Editor"));
-        QCOMPARE(withSourceType.sourceApplication()->bundleIdentifier, QString("com.example.Editor"));
+        QCOMPARE(withSourceType.sourceApplication().value_or(RunningApplication{}).bundleIdentifier, QString("com.example.Editor"));
         QCOMPARE(withSourceType.ownerApplication(), owner);
 
         data->setData(ClipboardSnapshot::SourceType, "  ");
@@ -173,7 +173,7 @@ private Q_SLOTS:
         clipboard.setText("from elsewhere", RunningApplication{"x", "X", 7, false});
         QCOMPARE(clipboard.changeCount(), 1);
         QCOMPARE(clipboard.snapshot().text(), QString("from elsewhere"));
-        QCOMPARE(clipboard.snapshot().ownerApplication()->localizedName, QString("X"));
+        QCOMPARE(clipboard.snapshot().ownerApplication().value_or(RunningApplication{}).localizedName, QString("X"));
 
         auto data = std::make_unique<QMimeData>();
         data->setHtml("<b>h</b>");
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(clipboard.writes.size(), 1);
         QCOMPARE(clipboard.writes.last()->html(), QString("<b>h</b>"));
         QCOMPARE(clipboard.snapshot().html(), QString("<b>h</b>"));
-        QVERIFY(clipboard.snapshot().ownerApplication()->isCurrentProcess);
+        QVERIFY(clipboard.snapshot().ownerApplication().value_or(RunningApplication{}).isCurrentProcess);
         QCOMPARE(changed.size(), 2);
         QCOMPARE(clipboard.snapshots, 4);
     }

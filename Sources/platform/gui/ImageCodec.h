@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <optional>
+
+// Image conversions for captured clipboard images, which are kept as TIFF
+// files. TIFF needs Qt's image-formats plugin (qt6-image-formats-plugins).
+namespace ImageCodec {
+
+// Whether TIFF can be written at all.
+bool canWriteTiff();
+// Decodes image data of any format Qt reads; none when it does not decode
+// or cannot be written as TIFF.
+std::optional<QByteArray> tiffFromImageData(const QByteArray &data);
+std::optional<QByteArray> tiffFromImage(const QImage &image);
+// A null image when the file is missing or does not decode.
+QImage imageFromFile(const QString &path);
+
+} // namespace ImageCodec

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ApplicationResolver.h"
+#include "Clipboard.h"
+
+// The system clipboard through QClipboard (the CLIPBOARD selection on X11).
+// The counter follows QClipboard::dataChanged, which X11 delivers once per
+// change of owner, also while the application is in the background.
+class QtClipboard : public Clipboard
+{
+    Q_OBJECT
+public:
+    explicit QtClipboard(QObject *parent = nullptr);
+
+    ClipboardSnapshot snapshot() override;
+    void setMimeData(std::unique_ptr<QMimeData> data) override;
+
+private:
+    std::optional<RunningApplication> owner();
+
+    ApplicationResolver m_resolver;
+    std::optional<X11Windows> m_x11;
+    bool m_x11Checked = false;
+};

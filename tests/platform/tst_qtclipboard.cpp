@@ -1,0 +1,284 @@
+#include "PrivateXServer.h"
+#include "QtClipboard.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+// The real CLIPBOARD of a display of our own, filled by other programs:
+// xclip (one format a run) and a small Qt program that offers several.
+class TestQtClipboard : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QtClipboard> m_clipboard;
+    std::vector<std::unique_ptr<QProcess>> m_owners;
+    QTemporaryDir m_dir;
+
+    // Another program takes the clipboard; returns once we saw the change.
+    QProcess *ownWithXclip(const QString &target, const QByteArray &bytes)
+    {
+        const int before = m_clipboard->changeCount();
+        auto process = std::make_unique<QProcess>();
+        // -quiet keeps xclip in the foreground, so ending it ends the owner.
+        process->start(QStringLiteral("xclip"), {"-quiet", "-selection", "clipboard", "-t", target, "-i"});
+        if (!process->waitForStarted())
+            return nullptr;
+        process->write(bytes);
+        process->closeWriteChannel();
+        if (!QTest::qWaitFor([&] { return m_clipboard->changeCount() > before; }, 10000))
+            return nullptr;
+        m_owners.push_back(std::move(process));
+        return m_owners.back().get();
+    }
+
+    QProcess *ownWithHelper(const QStringList &formats)
+    {
+        const int before = m_clipboard->changeCount();
+        auto process = std::make_unique<QProcess>();
+        process->start(QStringLiteral(CLIPBOARD_HELPER), formats);
+        if (!process->waitForStarted())
+            return nullptr;
+        QByteArray output;
+        if (!QTest::qWaitFor([&] { return (output += process->readAllStandardOutput()).contains("ready"); }, 10000))
+            return nullptr;
+        if (!QTest::qWaitFor([&] { return m_clipboard->changeCount() > before; }, 10000))
+            return nullptr;
+        m_owners.push_back(std::move(process));
+        return m_owners.back().get();
+    }
+
+    // Reads the clipboard the way another program would. Never blocks:
+    // while we own the clipboard a blocking wait would starve our own
+    // answer to xclip.
+    QByteArray readWithXclip(const QString &target)
+    {
+        QProcess reader;
+        reader.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-o", "-t", target});
+        if (!QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 10000))
+            return QByteArray("<timeout>");
+        return reader.readAllStandardOutput();
+    }
+
+    QByteArray pngBytes()
+    {
+        QImage image(4, 3, QImage::Format_RGB32);
+        image.fill(QColor(10, 200, 30));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return buffer.data();
+    }
+
+private:
+    QString bytesAsFile(const QByteArray &bytes)
+    {
+        static int n = 0;
+        const QString path = m_dir.filePath(QStringLiteral("data%1").arg(++n));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+        return path;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_clipboard = std::make_unique<QtClipboard>();
+    }
+    void cleanup()
+    {
+        // When the owner is one of ours, its exit is one more change: let it
+        // arrive here rather than in the next test.
+        const bool externalOwner = !m_owners.empty() && !QGuiApplication::clipboard()->ownsClipboard();
+        const int before = m_clipboard->changeCount();
+        for (const auto &process : m_owners) {
+            process->kill();
+            process->waitForFinished();
+        }
+        m_owners.clear();
+        if (externalOwner)
+            QTest::qWaitFor([&] { return m_clipboard->changeCount() > before; }, 5000);
+        m_clipboard.reset();
+    }
+
+    void xclipText()
+    {
+        QVERIFY(ownWithXclip("UTF8_STRING", "héllo 世界\n"));
+        const ClipboardSnapshot snapshot = m_clipboard->snapshot();
+        QVERIFY(!snapshot.formats().contains("TARGETS"));
+        QCOMPARE(snapshot.text(), QString("héllo 世界\n"));
+        QVERIFY(!snapshot.html());
+        QVERIFY(snapshot.fileUrls().isEmpty());
+        QVERIFY(!snapshot.isMarkedSecret());
+        // xclip's window says nothing about its program.
+        QCOMPARE(snapshot.ownerApplication(), std::nullopt);
+    }
+
+    void xclipHtml()
+    {
+        QVERIFY(ownWithXclip("text/html", "<b>粗体</b>"));
+        const ClipboardSnapshot snapshot = m_clipboard->snapshot();
+        QCOMPARE(snapshot.formats(), QStringList{"text/html"});
+        QCOMPARE(snapshot.html(), QString("<b>粗体</b>"));
+        QVERIFY(!snapshot.text());
+    }
+
+    void xclipUriListIsNotText()
+    {
+        QVERIFY(ownWithXclip("text/uri-list", "file:///tmp/a%20b.txt\r\nhttps://example.com/\r\nfile:///tmp/%E5%9B%BE.png\r\n"));
+        const ClipboardSnapshot snapshot = m_clipboard->snapshot();
+        QVERIFY(QGuiApplication::clipboard()->mimeData()->hasText()); // what Qt alone would say
+        QVERIFY(!snapshot.text());
+        const QList<QUrl> urls = snapshot.fileUrls();
+        QCOMPARE(urls.size(), 2);
+        QCOMPARE(urls.at(0).toLocalFile(), QString("/tmp/a b.txt"));
+        QCOMPARE(urls.at(1).toLocalFile(), QString("/tmp/图.png"));
+    }
+
+    void xclipPng()
+    {
+        const QByteArray png = pngBytes();
+        QVERIFY(ownWithXclip("image/png", png));
+        const ClipboardSnapshot snapshot = m_clipboard->snapshot();
+        QCOMPARE(snapshot.png(), png);
+        QVERIFY(!snapshot.tiff());
+        QVERIFY(!snapshot.text());
+        QCOMPARE(QImage::fromData(*snapshot.png()).size(), QSize(4, 3));
+    }
+
+    void xclipRtf()
+    {
+        QVERIFY(ownWithXclip("text/rtf", "{\\rtf1 x}"));
+        QCOMPARE(m_clipboard->snapshot().rtf(), QByteArray("{\\rtf1 x}"));
+    }
+
+    void xclipPasswordHint()
+    {
+        QVERIFY(ownWithXclip("x-kde-passwordManagerHint", "secret"));
+        QVERIFY(m_clipboard->snapshot().isMarkedSecret());
+    }
+
+    void helperWithSeveralFormats()
+    {
+        QVERIFY(ownWithHelper({"text/plain=hunter2", "text/html=<i>hunter2</i>",
+                               "x-kde-passwordManagerHint=secret",
+                               "org.nspasteboard.source=org.example.Vault"}));
+        const ClipboardSnapshot snapshot = m_clipboard->snapshot();
+        QVERIFY(!snapshot.formats().contains("TARGETS"));
+        QCOMPARE(snapshot.text(), QString("hunter2"));
+        QCOMPARE(snapshot.html(), QString("<i>hunter2</i>"));
+        QVERIFY(snapshot.isMarkedSecret());
+        QCOMPARE(snapshot.sourceBundleIdentifier(), QString("org.example.Vault"));
+        QCOMPARE(snapshot.sourceApplication().value_or(RunningApplication{}).bundleIdentifier, QString("org.example.Vault"));
+    }
+
+    void ownerIsFoundFromItsWindows()
+    {
+        QProcess *helper = ownWithHelper({"text/plain=from the helper"});
+        QVERIFY(helper);
+        const auto owner = m_clipboard->snapshot().ownerApplication();
+        QVERIFY(owner);
+        QCOMPARE(owner->processId, helper->processId());
+        QCOMPARE(owner->bundleIdentifier, QString("clipboard_helper"));
+        QCOMPARE(owner->localizedName, QString("clipboard_helper"));
+        QVERIFY(!owner->isCurrentProcess);
+        // No owner's data is asked for just to name the owner.
+        QCOMPARE(m_clipboard->snapshot().sourceApplication(), owner);
+    }
+
+    void ownerNamedByItsDesktopFile()
+    {
+        const QString folder = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath("applications");
+        QVERIFY(QDir().mkpath(folder));
+        QFile desktop(folder + "/org.example.Helper.desktop");
+        QVERIFY(desktop.open(QIODevice::WriteOnly));
+        desktop.write("[Desktop Entry]\nType=Application\nName=Helper\nName[zh_CN]=示例助手\n"
+                      "Exec=clipboard_helper %U\nStartupWMClass=clipboard_helper\n");
+        desktop.close();
+        m_clipboard = std::make_unique<QtClipboard>(); // reads the desktop files afresh
+
+        QVERIFY(ownWithHelper({"text/plain=x"}));
+        const auto owner = m_clipboard->snapshot().ownerApplication();
+        QVERIFY(owner);
+        QCOMPARE(owner->bundleIdentifier, QString("org.example.Helper"));
+        QCOMPARE(owner->localizedName, QString("示例助手"));
+        QVERIFY(desktop.remove());
+    }
+
+    void ownerLeaving()
+    {
+        QProcess *xclip = ownWithXclip("UTF8_STRING", "short-lived");
+        QVERIFY(xclip);
+        const int before = m_clipboard->changeCount();
+        xclip->kill();
+        xclip->waitForFinished();
+        m_owners.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(m_clipboard->changeCount() > before, 10000);
+        const ClipboardSnapshot snapshot = m_clipboard->snapshot();
+        QVERIFY(snapshot.formats().isEmpty());
+        QVERIFY(!snapshot.text());
+        QCOMPARE(snapshot.ownerApplication(), std::nullopt);
+    }
+
+    void sameTextTwiceCountsTwice()
+    {
+        QVERIFY(ownWithXclip("UTF8_STRING", "again"));
+        const int first = m_clipboard->changeCount();
+        QVERIFY(ownWithXclip("UTF8_STRING", "again"));
+        QVERIFY(m_clipboard->changeCount() > first);
+    }
+
+    void writeIsReadByOthers()
+    {
+        QVERIFY(ownWithXclip("UTF8_STRING", "before"));
+        QSignalSpy changed(m_clipboard.get(), &Clipboard::changed);
+        const int before = m_clipboard->changeCount();
+
+        auto data = std::make_unique<QMimeData>();
+        data->setData("text/rtf", "{\\rtf1 r}");
+        data->setHtml("<b>复制</b>");
+        data->setText("复制");
+        data->setUrls({QUrl::fromLocalFile("/tmp/x y.txt")});
+        data->setText("复制"); // setUrls does not touch text/plain, but be explicit
+        m_clipboard->setMimeData(std::move(data));
+        // Our own write moves the counter at once, exactly once.
+        QCOMPARE(m_clipboard->changeCount(), before + 1);
+        QCOMPARE(changed.size(), 1);
+
+        QCOMPARE(QString::fromUtf8(readWithXclip("UTF8_STRING")), QString("复制"));
+        QCOMPARE(QString::fromUtf8(readWithXclip("text/html")), QString("<b>复制</b>"));
+        QCOMPARE(readWithXclip("text/rtf"), QByteArray("{\\rtf1 r}"));
+        QVERIFY(readWithXclip("text/uri-list").contains("file:///tmp/x%20y.txt"));
+
+        const ClipboardSnapshot snapshot = m_clipboard->snapshot();
+        QCOMPARE(snapshot.text(), QString("复制"));
+        QVERIFY(snapshot.ownerApplication().value_or(RunningApplication{}).isCurrentProcess);
+        // Serving other programs is no change of content.
+        QTest::qWait(200);
+        QCOMPARE(m_clipboard->changeCount(), before + 1);
+    }
+
+    void writtenImageIsOfferedAsPng()
+    {
+        auto data = std::make_unique<QMimeData>();
+        data->setImageData(QImage::fromData(pngBytes()));
+        m_clipboard->setMimeData(std::move(data));
+        const QImage read = QImage::fromData(readWithXclip("image/png"), "PNG");
+        QCOMPARE(read.size(), QSize(4, 3));
+    }
+};
+
+MIRELO_PRIVATE_X_TEST_MAIN(TestQtClipboard)
+#include "tst_qtclipboard.moc"
