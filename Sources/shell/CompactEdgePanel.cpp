@@ -1,0 +1,80 @@
+#include "CompactEdgePanel.h"
+
+#include "ClipboardStore.h"
+#include "PressFeedbackButtonStyle.h"
+#include "SectionButton.h"
+#include "Theme.h"
+#include "WindowCoordinator.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+QList<SidebarSection> CompactEdgePanel::sections()
+{
+    return {SidebarSection::clipboard, SidebarSection::team, SidebarSection::downloads, SidebarSection::favorites};
+}
+
+CompactEdgePanel::CompactEdgePanel(const AppEnvironment &env, QWidget *parent) : QWidget(parent), m_env(env)
+{
+    setFixedSize(panelWidth, panelHeight);
+    setAccessibleName(QStringLiteral("Mirelo侧边栏，双击还原"));
+
+    // Four 58-point tiles 8 apart, centred: 13 points at the sides, 56 above and below.
+    constexpr int tile = 58;
+    const int count = int(sections().size());
+    const int stackHeight = count * tile + (count - 1) * 8;
+    const int vertical = (panelHeight - stackHeight) / 2;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins((panelWidth - tile) / 2, vertical, (panelWidth - tile) / 2, vertical);
+    layout->setSpacing(8);
+
+    const SectionButton::Look look{22, 26, false, 16};
+    for (SidebarSection section : sections()) {
+        auto *button = new SectionButton(section, look, this);
+        button->setFixedSize(tile, tile);
+        PressFeedbackButtonStyle::apply(button, 16);
+        // Only chooses what the window shows once it is restored.
+        connect(button, &SectionButton::clicked, this, [this, section] { m_env.store->setSelectedSection(section); });
+        layout->addWidget(button);
+        m_buttons.append(button);
+    }
+    connect(m_env.store, &ClipboardStore::selectedSectionChanged, this, &CompactEdgePanel::syncSelection);
+    syncSelection();
+}
+
+SectionButton *CompactEdgePanel::sectionButton(SidebarSection section) const
+{
+    for (SectionButton *button : m_buttons) {
+        if (button->section() == section)
+            return button;
+    }
+    return nullptr;
+}
+
+void CompactEdgePanel::syncSelection()
+{
+    const SidebarSection selected = m_env.store->selectedSection();
+    for (SectionButton *button : std::as_const(m_buttons))
+        button->setSelected(button->section() == selected);
+}
+
+void CompactEdgePanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath panel;
+    panel.addRoundedRect(rect(), cornerRadius, cornerRadius);
+    painter.fillPath(panel, Theme::navigationBackground());
+}
+
+void CompactEdgePanel::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    event->accept();
+    m_env.windowCoordinator->toggleCollapse();
+}

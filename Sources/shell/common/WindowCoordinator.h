@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QRect>
+#include <QSize>
+#include <optional>
+
+class QScreen;
+class QWidget;
+class SettingsStore;
+
+// Decides the main window's shape: title, always-on-top, minimum size, the
+// one-time sign-in size, and collapsing into the narrow panel at the right
+// edge of the screen and back. Views never touch the window themselves;
+// they call this object and observe isCollapsed.
+class WindowCoordinator : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isCollapsed READ isCollapsed NOTIFY isCollapsedChanged)
+
+public:
+    static constexpr int minimumHeight = 620;
+    static constexpr int authContentWidth = 420;
+    static constexpr int authMinimumHeightCeiling = 670;
+    static constexpr int collapsedWidth = 84;
+    static constexpr int collapsedHeight = 368;
+    static constexpr int animationMs = 280;
+
+    explicit WindowCoordinator(SettingsStore &settings, QObject *parent = nullptr);
+
+    bool isCollapsed() const { return m_isCollapsed; }
+
+    // The window the root view was placed in; a repeat for the same window
+    // changes nothing.
+    void attach(QWidget *window);
+    // The sign-in screen's size, granted once per run after the first attach.
+    void configureAuthWindowIfNeeded(int contentHeight);
+    // Collapses or restores, unless "doubleClickCollapseEnabled" is off.
+    void toggleCollapse();
+    // Writes "alwaysOnTop" and applies it to the attached window.
+    void setAlwaysOnTop(bool enabled);
+
+    // Observable details, chiefly for tests.
+    QWidget *window() const { return m_window; }
+    std::optional<QRect> savedFrame() const { return m_savedFrame; }
+    bool authWindowConfigured() const { return m_authWindowConfigured; }
+    bool isAnimating() const { return m_animation.state() == QAbstractAnimation::Running; }
+    // The collapsed frame for a screen's available area.
+    static QRect collapsedFrame(const QRect &availableArea);
+
+Q_SIGNALS:
+    void isCollapsedChanged();
+
+private:
+    enum class Motion { None, Collapsing, Restoring };
+
+    void applyAlwaysOnTop(bool enabled);
+    void collapse();
+    void restore();
+    void setIsCollapsed(bool value);
+    // Changing flags hides a Qt window: show it again where it was.
+    void setWindowFlagKeepingGeometry(Qt::WindowType flag, bool on);
+    void animateTo(const QRect &target, Motion motion);
+    void animationFinished();
+    QScreen *screenOfWindow() const;
+
+    SettingsStore &m_settings;
+    QPointer<QWidget> m_window;
+    std::optional<QRect> m_savedFrame;
+    QSize m_expandedMinimumSize;
+    bool m_authWindowConfigured = false;
+    bool m_isCollapsed = false;
+    QPropertyAnimation m_animation;
+    Motion m_motion = Motion::None;
+};

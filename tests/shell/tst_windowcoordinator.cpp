@@ -1,0 +1,295 @@
+// The window coordinator on a real X server (no window manager, so the
+// frame is the client area and geometry is exactly what we set).
+#include "FakeSettingsStore.h"
+#include "PrivateDisplay.h"
+#include "Theme.h"
+#include "WindowCoordinator.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+
+namespace {
+QPoint centreTimesTwo(const QRect &r)
+{
+    // Exact centre, doubled to stay in integers (QRect::center is off by one).
+    return QPoint(2 * r.x() + r.width(), 2 * r.y() + r.height());
+}
+} // namespace
+
+class TestWindowCoordinator : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FakeSettingsStore> settings;
+    std::unique_ptr<WindowCoordinator> coordinator;
+    std::unique_ptr<QWidget> window;
+
+    QWidget *showWindow(const QRect &geometry)
+    {
+        window = std::make_unique<QWidget>();
+        window->setGeometry(geometry);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            return nullptr;
+        return window.get();
+    }
+    QWidget *attachedWindow(const QRect &geometry = QRect(300, 200, 500, 700))
+    {
+        QWidget *w = showWindow(geometry);
+        coordinator->attach(w);
+        // Let the deferred width fix run.
+        QTest::qWait(20);
+        return w;
+    }
+    QRect availableArea() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        settings = std::make_unique<FakeSettingsStore>();
+        coordinator = std::make_unique<WindowCoordinator>(*settings);
+    }
+    void cleanup()
+    {
+        window.reset();
+        coordinator.reset();
+        settings.reset();
+    }
+
+    void attachShapesTheWindow_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("expectedHeight");
+        QTest::newRow("short window grows to 620") << 300 << 620;
+        QTest::newRow("tall window keeps its height") << 700 << 700;
+    }
+    void attachShapesTheWindow()
+    {
+        QFETCH(int, height);
+        QFETCH(int, expectedHeight);
+        QWidget *w = showWindow(QRect(100, 100, 600, height));
+        QVERIFY(w);
+        coordinator->attach(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Mirelo"));
+        QCOMPARE(w->minimumSize(), QSize(415, 620));
+        QTRY_COMPARE(w->size(), QSize(Theme::expandedWindowWidth(), expectedHeight));
+        QCOMPARE(w->pos(), QPoint(100, 100));
+        QVERIFY(!coordinator->isCollapsed());
+        QVERIFY(!coordinator->savedFrame());
+    }
+
+    void secondAttachOfTheSameWindowChangesNothing()
+    {
+        QWidget *w = attachedWindow();
+        w->setWindowTitle(QStringLiteral("renamed"));
+        w->setMinimumSize(100, 100);
+        coordinator->attach(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("renamed"));
+        QCOMPARE(w->minimumSize(), QSize(100, 100));
+    }
+
+    void alwaysOnTopAtAttach_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("onTop");
+        QTest::newRow("missing") << QVariant() << false;
+        QTest::newRow("text, not a Boolean") << QVariant(QStringLiteral("yes")) << false;
+        QTest::newRow("true") << QVariant(true) << true;
+        QTest::newRow("true as written by another process") << QVariant(QStringLiteral("true")) << true;
+        QTest::newRow("false") << QVariant(false) << false;
+    }
+    void alwaysOnTopAtAttach()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, onTop);
+        if (stored.isValid())
+            settings->setValue(QStringLiteral("alwaysOnTop"), stored);
+        QWidget *w = attachedWindow();
+        QCOMPARE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+        QVERIFY(w->isVisible());
+        // Attaching reads the setting; it never writes it.
+        QCOMPARE(settings->value(QStringLiteral("alwaysOnTop")), stored);
+    }
+
+    void setAlwaysOnTopSetsAndClearsTheFlag()
+    {
+        QWidget *w = attachedWindow();
+        const QRect before = w->geometry();
+
+        coordinator->setAlwaysOnTop(true);
+        QCOMPARE(settings->value(QStringLiteral("alwaysOnTop")), QVariant(true));
+        QVERIFY(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        // The flag change hid the window: it is back, where it was.
+        QVERIFY(w->isVisible());
+        QTRY_COMPARE(w->geometry(), before);
+
+        coordinator->setAlwaysOnTop(false);
+        QCOMPARE(settings->value(QStringLiteral("alwaysOnTop")), QVariant(false));
+        QVERIFY(!w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(w->isVisible());
+        QTRY_COMPARE(w->geometry(), before);
+    }
+
+    void setAlwaysOnTopWithoutWindowOnlyWrites()
+    {
+        coordinator->setAlwaysOnTop(true);
+        QCOMPARE(settings->value(QStringLiteral("alwaysOnTop")), QVariant(true));
+        // The level follows at the next attach.
+        QWidget *w = attachedWindow();
+        QVERIFY(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+
+    void collapseAndRestore()
+    {
+        QWidget *w = attachedWindow();
+        const QRect expanded = w->geometry();
+        QSignalSpy collapsedChanges(coordinator.get(), &WindowCoordinator::isCollapsedChanged);
+
+        coordinator->toggleCollapse();
+        QVERIFY(coordinator->isCollapsed());
+        QCOMPARE(collapsedChanges.count(), 1);
+        QCOMPARE(coordinator->savedFrame(), std::optional<QRect>(expanded));
+        QTRY_VERIFY(!coordinator->isAnimating());
+        const QRect area = availableArea();
+        const QRect panel(area.x() + area.width() - 84, area.y() + (area.height() - 368) / 2, 84, 368);
+        QCOMPARE(w->geometry(), panel);
+        QCOMPARE(WindowCoordinator::collapsedFrame(area), panel);
+        // No title bar while collapsed; still shown.
+        QVERIFY(w->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(w->isVisible());
+
+        coordinator->toggleCollapse();
+        QVERIFY(!coordinator->isCollapsed());
+        QTRY_VERIFY(!coordinator->isAnimating());
+        QCOMPARE(w->geometry(), expanded);
+        QVERIFY(!w->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QCOMPARE(w->minimumSize(), QSize(415, 620));
+        QVERIFY(w->isVisible());
+        // The saved frame stays; the next collapse overwrites it.
+        QCOMPARE(coordinator->savedFrame(), std::optional<QRect>(expanded));
+        w->setGeometry(QRect(50, 60, 450, 640));
+        coordinator->toggleCollapse();
+        QCOMPARE(coordinator->savedFrame(), std::optional<QRect>(QRect(50, 60, 450, 640)));
+    }
+
+    void collapseDuringRestoreKeepsTheRealFrame()
+    {
+        QWidget *w = attachedWindow();
+        const QRect expanded = w->geometry();
+        coordinator->toggleCollapse();
+        QTRY_VERIFY(!coordinator->isAnimating());
+
+        coordinator->toggleCollapse(); // restore starts
+        QTRY_VERIFY(w->geometry() != WindowCoordinator::collapsedFrame(availableArea()));
+        QVERIFY(coordinator->isAnimating());
+        coordinator->toggleCollapse(); // collapse again, half-way
+        QVERIFY(coordinator->isCollapsed());
+        QCOMPARE(coordinator->savedFrame(), std::optional<QRect>(expanded));
+        QTRY_VERIFY(!coordinator->isAnimating());
+        QCOMPARE(w->geometry(), WindowCoordinator::collapsedFrame(availableArea()));
+
+        coordinator->toggleCollapse();
+        QTRY_VERIFY(!coordinator->isAnimating());
+        QCOMPARE(w->geometry(), expanded);
+    }
+
+    void collapseSettingOffDoesNothing()
+    {
+        QWidget *w = attachedWindow();
+        const QRect expanded = w->geometry();
+        settings->setValue(QStringLiteral("doubleClickCollapseEnabled"), false);
+        coordinator->toggleCollapse();
+        QVERIFY(!coordinator->isCollapsed());
+        QVERIFY(!coordinator->isAnimating());
+        QCOMPARE(w->geometry(), expanded);
+
+        settings->setValue(QStringLiteral("doubleClickCollapseEnabled"), QStringLiteral("true"));
+        coordinator->toggleCollapse();
+        QVERIFY(coordinator->isCollapsed());
+        QTRY_VERIFY(!coordinator->isAnimating());
+        settings->setValue(QStringLiteral("doubleClickCollapseEnabled"), false);
+        coordinator->toggleCollapse();
+        QVERIFY(coordinator->isCollapsed());
+        QCOMPARE(w->geometry(), WindowCoordinator::collapsedFrame(availableArea()));
+    }
+
+    void withoutWindowNothingHappens()
+    {
+        coordinator->toggleCollapse();
+        QVERIFY(!coordinator->isCollapsed());
+        coordinator->configureAuthWindowIfNeeded(876);
+        QVERIFY(!coordinator->authWindowConfigured());
+    }
+
+    void signInSizeIsGrantedOnce()
+    {
+        // A request before the attach is ignored; the next one is honoured.
+        coordinator->configureAuthWindowIfNeeded(876);
+        QWidget *w = attachedWindow(QRect(300, 150, 415, 700));
+        const QRect old = w->geometry();
+        coordinator->configureAuthWindowIfNeeded(876);
+        QVERIFY(coordinator->authWindowConfigured());
+        QCOMPARE(w->size(), QSize(420, 876));
+        QCOMPARE(w->minimumSize(), QSize(420, 670));
+        const QPoint centreDelta = centreTimesTwo(w->geometry()) - centreTimesTwo(old);
+        QVERIFY2(qAbs(centreDelta.x()) <= 1 && qAbs(centreDelta.y()) <= 1, "not around the old centre");
+
+        // Once per run.
+        coordinator->configureAuthWindowIfNeeded(500);
+        QCOMPARE(w->size(), QSize(420, 876));
+        QCOMPARE(w->minimumSize(), QSize(420, 670));
+    }
+
+    void shortContentSetsItsOwnMinimum()
+    {
+        QWidget *w = attachedWindow(QRect(300, 150, 415, 700));
+        coordinator->configureAuthWindowIfNeeded(500);
+        QCOMPARE(w->minimumSize(), QSize(420, 500));
+        QCOMPARE(w->size(), QSize(420, 500));
+    }
+
+    void signInWindowStaysInsideTheScreen_data()
+    {
+        QTest::addColumn<QRect>("start");
+        QTest::addColumn<int>("contentHeight");
+        QTest::addColumn<int>("expectedHeight");
+        const int areaHeight = QGuiApplication::primaryScreen()->availableGeometry().height();
+        QTest::newRow("near the top") << QRect(300, 0, 415, 620) << 876 << 876;
+        QTest::newRow("near the bottom") << QRect(300, areaHeight - 620, 415, 620) << 876 << 876;
+        QTest::newRow("near the right edge") << QRect(1200, 100, 415, 620) << 876 << 876;
+        QTest::newRow("taller than the screen") << QRect(300, 100, 415, 620) << areaHeight + 200 << areaHeight;
+    }
+    void signInWindowStaysInsideTheScreen()
+    {
+        QFETCH(QRect, start);
+        QFETCH(int, contentHeight);
+        QFETCH(int, expectedHeight);
+        QWidget *w = attachedWindow(start);
+        coordinator->configureAuthWindowIfNeeded(contentHeight);
+        const QRect area = availableArea();
+        QCOMPARE(w->height(), expectedHeight);
+        QVERIFY2(area.contains(w->frameGeometry()), "the window left the screen");
+        QVERIFY(w->minimumHeight() <= w->height());
+        if (contentHeight > area.height())
+            QCOMPARE(w->frameGeometry().top(), area.top());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    PrivateDisplay display;
+    if (!display.start("1280x1024x24")) {
+        qWarning("no private X server");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    TestWindowCoordinator test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_windowcoordinator.moc"
