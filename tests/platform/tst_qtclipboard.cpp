@@ -126,6 +126,13 @@ private Q_SLOTS:
         QCOMPARE(snapshot.ownerApplication(), std::nullopt);
     }
 
+    void xclipLatin1String()
+    {
+        // Old programs offer only STRING, which is Latin-1.
+        QVERIFY(ownWithXclip("STRING", "\xE9t\xE9"));
+        QCOMPARE(m_clipboard->snapshot().text(), QString("été"));
+    }
+
     void xclipHtml()
     {
         QVERIFY(ownWithXclip("text/html", "<b>粗体</b>"));
