@@ -53,7 +53,15 @@ QString LegacyTabWriter::compressMime(const QString &mime)
 
 QByteArray LegacyTabWriter::write(const QList<Item> &items, Layout layout, const QString &dataFolder)
 {
+    // Growing the buffer write by write is quadratic for large files.
+    qsizetype estimate = 4;
+    for (const Item &item : items) {
+        estimate += 8;
+        for (const auto &[mime, bytes] : item)
+            estimate += 2 * mime.size() + bytes.size() + 32;
+    }
     QByteArray out;
+    out.reserve(estimate);
     QDataStream stream(&out, QIODevice::WriteOnly);
     stream.setVersion(QDataStream::Qt_4_7);
     stream << qint32(items.size());

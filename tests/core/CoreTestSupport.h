@@ -1,0 +1,222 @@
+#pragma once
+
+// The clipboard store with the local cloud service, an in-memory keychain and
+// the fake clipboard, workspace and settings. The transport can hold back
+// answers so a test decides when a pull's answer arrives.
+
+#include "AuthStore.h"
+#include "ClipboardStore.h"
+#include "DevCloudServer.h"
+#include "FakeClipboard.h"
+#include "FakeKeychain.h"
+#include "FakeSettingsStore.h"
+#include "FakeWorkspace.h"
+#include "PlainJson.h"
+#include "QtHttpTransport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QMimeData>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+// Forwards to the real transport; answers of requests matching `hold` wait
+// for release(). Counts calls whose answer has not been handled yet.
+class HoldingTransport : public HttpTransport
+{
+public:
+    class RelayCall : public HttpCall
+    {
+    public:
+        RelayCall(HttpCall *inner, bool held) : m_inner(inner), m_held(held)
+        {
+            inner->setParent(this);
+            QObject::connect(inner, &HttpCall::finished, this, [this] { tryFinish(); });
+        }
+        void abort() override
+        {
+            m_aborted = true;
+            m_inner->abort();
+        }
+        void release()
+        {
+            m_held = false;
+            tryFinish();
+        }
+        bool isHeld() const { return m_held && !isFinished(); }
+
+    private:
+        void tryFinish()
+        {
+            if (m_inner->isFinished() && (!m_held || m_aborted))
+                finish(m_inner->response());
+        }
+        HttpCall *m_inner;
+        bool m_held;
+        bool m_aborted = false;
+    };
+
+    HttpCall *send(const HttpRequest &request) override
+    {
+        const bool held = hold && hold(request);
+        auto *call = new RelayCall(m_real.send(request), held);
+        calls.append(call);
+        ++inFlight;
+        // Queued, so it counts down after the receivers of finished() ran.
+        QObject::connect(call, &HttpCall::finished, &m_context, [this] { --inFlight; }, Qt::QueuedConnection);
+        return call;
+    }
+
+    void releaseAll()
+    {
+        hold = nullptr;
+        for (const QPointer<RelayCall> &call : std::as_const(calls)) {
+            if (call)
+                call->release();
+        }
+    }
+    int heldCount() const
+    {
+        int n = 0;
+        for (const QPointer<RelayCall> &call : calls)
+            n += call && call->isHeld() ? 1 : 0;
+        return n;
+    }
+
+    std::function<bool(const HttpRequest &)> hold;
+    QList<QPointer<RelayCall>> calls;
+    int inFlight = 0;
+
+private:
+    QtHttpTransport m_real;
+    QObject m_context;
+};
+
+inline bool isPull(const HttpRequest &r)
+{
+    return r.method == "GET" && r.url.path() == QLatin1String("/v1/clipboard");
+}
+
+inline std::unique_ptr<QMimeData> mime(std::initializer_list<std::pair<QString, QByteArray>> formats)
+{
+    auto data = std::make_unique<QMimeData>();
+    for (const auto &[format, bytes] : formats)
+        data->setData(format, bytes);
+    return data;
+}
+
+struct StoreHarness
+{
+    QTemporaryDir dataDir;
+    QTemporaryDir cloudDir;
+    std::unique_ptr<DevCloudServer> cloud;
+    HoldingTransport http;
+    FakeKeychain keychain;
+    FakeClipboard clipboard;
+    FakeWorkspace workspace;
+    FakeSettingsStore settings;
+    std::unique_ptr<AuthStore> auth;
+    std::unique_ptr<ClipboardStore> store;
+    const QString service = QStringLiteral("app.mirelo.test.core.auth");
+    const QString password = QStringLiteral("pass-1234");
+
+    StoreHarness()
+    {
+        cloud = std::make_unique<DevCloudServer>(cloudDir.path());
+        cloud->setPasswordIterations(1000);
+        cloud->setSmsCooldownSeconds(0);
+        cloud->listen();
+    }
+    ~StoreHarness()
+    {
+        store.reset();
+        auth.reset();
+    }
+
+    bool addAccount(const QString &phone) { return cloud->addAccount(phone, password); }
+    void storeToken(const QString &phone)
+    {
+        const auto token = cloud->issueToken(phone);
+        keychain.items.insert({service, AuthStore::keychainAccount()}, token.value_or(QString()).toUtf8());
+    }
+    void start()
+    {
+        auth = std::make_unique<AuthStore>(http, keychain, cloud->baseUrl(), service);
+        store = std::make_unique<ClipboardStore>(*auth, clipboard, workspace, settings, dataDir.path());
+    }
+    // Starts with a stored session of `phone` and waits until its reload and pull are done.
+    bool startSignedIn(const QString &phone)
+    {
+        addAccount(phone);
+        storeToken(phone);
+        start();
+        return QTest::qWaitFor([&] { return auth->currentUser().has_value(); }, 10000) && settle();
+    }
+    bool login(const QString &phone)
+    {
+        addAccount(phone);
+        auth->login(phone, password);
+        return QTest::qWaitFor([&] { return auth->currentUser() && auth->currentUser()->phone == phone; }, 10000)
+            && settle();
+    }
+    // Every request answered and handled, no held answers counted.
+    bool settle(int timeoutMs = 10000)
+    {
+        QTest::qWait(10);
+        return QTest::qWaitFor([&] { return http.inFlight == http.heldCount(); }, timeoutMs);
+    }
+
+    QString root() const { return dataDir.path() + QStringLiteral("/MireloNative"); }
+    QString accountDir() const { return root() + QStringLiteral("/users/") + PlainJson::uuidText(auth->currentUser()->id); }
+    QString historyFile() const { return accountDir() + QStringLiteral("/clipboard-items.json"); }
+    QString qaFile() const { return accountDir() + QStringLiteral("/qa-entries.json"); }
+
+    int requests(const QByteArray &method, const QString &path = QStringLiteral("/v1/clipboard")) const
+    {
+        int n = 0;
+        for (const auto &r : cloud->receivedRequests())
+            n += r.method == method && r.path == path ? 1 : 0;
+        return n;
+    }
+    QJsonArray lastPutItems() const
+    {
+        const auto all = cloud->receivedRequests();
+        for (auto it = all.crbegin(); it != all.crend(); ++it) {
+            if (it->method == "PUT" && it->path == QLatin1String("/v1/clipboard"))
+                return QJsonDocument::fromJson(it->body).object().value(QStringLiteral("items")).toArray();
+        }
+        return {};
+    }
+    // The next poll captures what another program put on the clipboard.
+    bool copyText(const QString &text)
+    {
+        int changes = 0;
+        QObject context;
+        QObject::connect(store.get(), &ClipboardStore::itemsChanged, &context, [&] { ++changes; });
+        clipboard.setText(text);
+        return QTest::qWaitFor([&] { return changes > 0; }, 5000);
+    }
+};
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+inline ClipboardItem textItem(const QString &text, const QDateTime &at = QDateTime::currentDateTimeUtc())
+{
+    return ClipboardItem(ClipKind::text, text, text, std::nullopt, std::nullopt, std::nullopt, {}, QStringLiteral("T"), at);
+}

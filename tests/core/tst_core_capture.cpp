@@ -1,0 +1,340 @@
+#include "ClipboardCapture.h"
+#include "CoreTestSupport.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QtTest>
+
+using Formats = QList<QPair<QString, QByteArray>>;
+Q_DECLARE_METATYPE(Formats)
+
+namespace {
+const QString phone = QStringLiteral("13800000021");
+
+QByteArray encodedImage(const char *format, QSize size = {4, 3})
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, format).write(image);
+    return bytes;
+}
+
+std::unique_ptr<QMimeData> mimeOf(const Formats &formats)
+{
+    auto data = std::make_unique<QMimeData>();
+    for (const auto &[format, bytes] : formats)
+        data->setData(format, bytes);
+    return data;
+}
+
+QByteArray fileUriList(const QStringList &paths)
+{
+    QByteArray out;
+    for (const QString &p : paths)
+        out += QUrl::fromLocalFile(p).toEncoded() + "\r\n";
+    return out;
+}
+} // namespace
+
+class TestCoreCapture : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<StoreHarness> h;
+
+    void start()
+    {
+        h = std::make_unique<StoreHarness>();
+        QVERIFY(h->startSignedIn(phone));
+    }
+    // Puts content on the clipboard as another program; true when an entry arrived.
+    bool offer(std::unique_ptr<QMimeData> data, std::optional<RunningApplication> from = std::nullopt)
+    {
+        const auto before = h->store->items().size();
+        h->clipboard.setContent(std::move(data), std::move(from));
+        return QTest::qWaitFor([&] { return h->store->items().size() != before; }, 1000);
+    }
+
+private Q_SLOTS:
+    void cleanup() { h.reset(); }
+
+    void tiffSupportIsInstalled()
+    {
+        QVERIFY2(QImageWriter::supportedImageFormats().contains("tiff"),
+                 "the Qt TIFF image plugin (qt6-image-formats-plugins) is missing");
+    }
+
+    void paths_data()
+    {
+        QTest::addColumn<Formats>("formats");
+        QTest::addColumn<QVariantMap>("settings");
+        QTest::addColumn<QString>("kind"); // empty: nothing captured
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("html");
+        QTest::addColumn<bool>("rtf");
+        QTest::addColumn<QStringList>("files");
+
+        const QByteArray png = encodedImage("png");
+        const QByteArray tiff = encodedImage("tiff");
+        const Formats files = {{"text/uri-list", fileUriList({"/tmp/a b.txt", "/tmp/目录/", "/tmp/c.png"})}};
+        const QStringList filePaths = {"/tmp/a b.txt", "/tmp/目录", "/tmp/c.png"};
+        const QVariantMap allOff = {{"captureText", false}, {"captureURLs", false}, {"captureImages", false}, {"captureRichText", false}};
+        const Formats rich = {{"text/plain", "  hello \n"}, {"text/html", "<b>hello</b>"}, {"text/rtf", "{\\rtf1 hello}"}};
+
+        QTest::newRow("text trimmed") << Formats{{"text/plain", " \n hello world \t\n"}} << QVariantMap() << "text" << "hello world" << false << false << QStringList();
+        QTest::newRow("link") << Formats{{"text/plain", "  https://example.com/a?b=1 \n"}} << QVariantMap() << "url" << "https://example.com/a?b=1" << false << false << QStringList();
+        QTest::newRow("link in capitals") << Formats{{"text/plain", "HTTP://EXAMPLE.COM"}} << QVariantMap() << "url" << "HTTP://EXAMPLE.COM" << false << false << QStringList();
+        QTest::newRow("ftp link") << Formats{{"text/plain", "ftp://host/file"}} << QVariantMap() << "url" << "ftp://host/file" << false << false << QStringList();
+        QTest::newRow("bare host") << Formats{{"text/plain", "example.com"}} << QVariantMap() << "text" << "example.com" << false << false << QStringList();
+        QTest::newRow("mail link") << Formats{{"text/plain", "mailto:a@example.com"}} << QVariantMap() << "text" << "mailto:a@example.com" << false << false << QStringList();
+        QTest::newRow("inner space") << Formats{{"text/plain", "http://exa mple.com"}} << QVariantMap() << "text" << "http://exa mple.com" << false << false << QStringList();
+        QTest::newRow("rich text kept") << rich << QVariantMap() << "text" << "hello" << true << true << QStringList();
+        QTest::newRow("rich text off") << rich << QVariantMap{{"captureRichText", false}} << "text" << "hello" << false << false << QStringList();
+        QTest::newRow("rich text setting not a bool") << rich << QVariantMap{{"captureRichText", "no"}} << "text" << "hello" << true << true << QStringList();
+        QTest::newRow("rich text setting as text false") << rich << QVariantMap{{"captureRichText", "false"}} << "text" << "hello" << false << false << QStringList();
+        QTest::newRow("text off") << Formats{{"text/plain", "hello"}} << QVariantMap{{"captureText", false}} << "" << "" << false << false << QStringList();
+        QTest::newRow("links off, no fallback to files") << Formats{{"text/plain", "https://x.org"}} + files << QVariantMap{{"captureURLs", false}} << "" << "" << false << false << QStringList();
+        QTest::newRow("links off, text still taken") << Formats{{"text/plain", "plain"}} << QVariantMap{{"captureURLs", false}} << "text" << "plain" << false << false << QStringList();
+        QTest::newRow("files whatever the settings") << files << allOff << "text" << "a b.txt、目录、c.png" << false << false << filePaths;
+        QTest::newRow("blank text and files") << Formats{{"text/plain", " \n "}} + files << QVariantMap() << "text" << "a b.txt、目录、c.png" << false << false << filePaths;
+        QTest::newRow("text wins over files and image") << Formats{{"text/plain", "words"}, {"image/png", png}} + files << QVariantMap() << "text" << "words" << false << false << QStringList();
+        QTest::newRow("non-file uris only") << Formats{{"text/uri-list", "https://example.com/\r\n"}} << QVariantMap() << "" << "" << false << false << QStringList();
+        QTest::newRow("png") << Formats{{"image/png", png}} << QVariantMap() << "image" << "图片" << false << false << QStringList();
+        QTest::newRow("tiff") << Formats{{"image/tiff", tiff}} << QVariantMap() << "image" << "图片" << false << false << QStringList();
+        QTest::newRow("broken png, good tiff") << Formats{{"image/png", "not a png"}, {"image/tiff", tiff}} << QVariantMap() << "image" << "图片" << false << false << QStringList();
+        QTest::newRow("broken png only") << Formats{{"image/png", "not a png"}} << QVariantMap() << "" << "" << false << false << QStringList();
+        QTest::newRow("images off") << Formats{{"image/png", png}} << QVariantMap{{"captureImages", false}} << "" << "" << false << false << QStringList();
+        QTest::newRow("password manager secret") << Formats{{"text/plain", "hunter2"}, {"x-kde-passwordManagerHint", "secret"}} << QVariantMap() << "" << "" << false << false << QStringList();
+        QTest::newRow("concealed") << Formats{{"text/plain", "hunter2"}, {"org.nspasteboard.ConcealedType", ""}} << QVariantMap() << "" << "" << false << false << QStringList();
+        QTest::newRow("transient image") << Formats{{"image/png", png}, {"org.nspasteboard.TransientType", ""}} << QVariantMap() << "" << "" << false << false << QStringList();
+        QTest::newRow("nothing") << Formats{} << QVariantMap() << "" << "" << false << false << QStringList();
+    }
+
+    void paths()
+    {
+        QFETCH(Formats, formats);
+        QFETCH(QVariantMap, settings);
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        QFETCH(bool, html);
+        QFETCH(bool, rtf);
+        QFETCH(QStringList, files);
+
+        start();
+        for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+            h->settings.setValue(it.key(), it.value());
+        const bool captured = offer(mimeOf(formats));
+        QCOMPARE(captured, !kind.isEmpty());
+        if (!captured)
+            return;
+        const ClipboardItem item = h->store->items().first();
+        QCOMPARE(rawValue(item.kind()), kind);
+        QCOMPARE(item.title(), title);
+        QCOMPARE(item.fileURLs(), files);
+        QCOMPARE(item.html().has_value(), html);
+        QCOMPARE(item.rtfPath().has_value(), rtf);
+        QCOMPARE(item.favorite() || item.pinned() || !item.note().isEmpty(), false);
+        if (kind == "image") {
+            QCOMPARE(item.text(), QString());
+            QVERIFY(item.imagePath()->startsWith(h->accountDir() + "/images/"));
+            QVERIFY(item.imagePath()->endsWith(".tiff"));
+            QCOMPARE(QImageReader(*item.imagePath()).format(), QByteArray("tiff"));
+        } else {
+            QCOMPARE(item.text(), title);
+            QVERIFY(!item.imagePath());
+        }
+        if (html)
+            QCOMPARE(*item.html(), QStringLiteral("<b>hello</b>"));
+        if (rtf) {
+            QVERIFY(item.rtfPath()->startsWith(h->accountDir() + "/rich-data/"));
+            QCOMPARE(readFile(*item.rtfPath()), QByteArray("{\\rtf1 hello}"));
+        }
+        QCOMPARE(ClipboardItem::listFromJsonBytes(readFile(h->historyFile())), h->store->items());
+    }
+
+    void eachChangeIsLookedAtOnce()
+    {
+        start();
+        h->settings.setValue("captureText", false);
+        QVERIFY(!offer(mimeOf({{"text/plain", "refused"}})));
+        h->settings.setValue("captureText", true);
+        QTest::qWait(600);
+        QVERIFY(h->store->items().isEmpty());
+        // A change notice with nothing new is a new change all the same: captured again.
+        QVERIFY(h->copyText("same"));
+        h->clipboard.bump();
+        QTRY_COMPARE(h->store->items().size(), 2);
+        const int reads = h->clipboard.snapshots;
+        QTest::qWait(600);
+        QCOMPARE(h->clipboard.snapshots, reads); // idle polls read no content
+    }
+
+    void historyIsCutTo200()
+    {
+        start();
+        QList<ClipboardItem> full;
+        for (int i = 0; i < 500; ++i)
+            full.append(textItem(QString::number(i)));
+        full[499].setPinned(true);
+        QVERIFY(writeFile(h->historyFile(), ClipboardItem::listToJsonBytes(full)));
+        QVERIFY(h->login(phone));
+        QCOMPARE(h->store->items().size(), 500);
+        QVERIFY(h->copyText("newest"));
+        QCOMPARE(h->store->items().size(), 200);
+        QCOMPARE(h->store->items().first().title(), QStringLiteral("newest"));
+        QCOMPARE(h->store->items().last().title(), QStringLiteral("198"));
+        QVERIFY(h->copyText("again"));
+        QCOMPARE(h->store->items().size(), 200);
+        QCOMPARE(h->store->items().last().title(), QStringLiteral("197"));
+    }
+
+    void qaRecognitionIsFedOnlyWithCapturedText()
+    {
+        start();
+        h->store->setSelectedSection(SidebarSection::questionAnswers);
+        QVERIFY(h->copyText("  我要退款 \n"));
+        QCOMPARE(h->store->qaQuestion(), QStringLiteral("我要退款"));
+        QCOMPARE(h->store->qaMatchedQuestion(), QStringLiteral("怎么申请退款？"));
+        QVERIFY(!h->store->qaAnswer().isEmpty());
+
+        QVERIFY(offer(mimeOf({{"text/uri-list", fileUriList({"/tmp/退款.txt"})}})));
+        QCOMPARE(h->store->qaQuestion(), QStringLiteral("我要退款"));
+
+        h->settings.setValue("captureText", false);
+        QVERIFY(!offer(mimeOf({{"text/plain", "售后"}})));
+        QCOMPARE(h->store->qaQuestion(), QStringLiteral("我要退款"));
+
+        h->settings.setValue("captureText", true);
+        h->store->setSelectedSection(SidebarSection::clipboard);
+        QVERIFY(h->copyText("售后"));
+        QCOMPARE(h->store->qaQuestion(), QStringLiteral("我要退款"));
+    }
+
+    void sourceNames_data()
+    {
+        QTest::addColumn<QString>("declared");             // "org.nspasteboard.source"
+        QTest::addColumn<RunningApplication>("owner");       // owner of the clipboard
+        QTest::addColumn<RunningApplication>("frontmost");
+        QTest::addColumn<QString>("expected");
+
+        const RunningApplication none;
+        const RunningApplication self{"app.mirelo.native", "Mirelo", 1, true};
+        const RunningApplication editor{"org.example.editor", "编辑器", 7, false};
+        const RunningApplication term{"org.example.term", "终端", 8, false};
+        QTest::newRow("declared and installed") << "org.example.tool" << editor << term << "Mys Tool";
+        QTest::newRow("declared, not installed") << "org.example.gone" << editor << term << "终端";
+        QTest::newRow("owner") << "" << editor << term << "编辑器";
+        QTest::newRow("owner without a name") << "" << RunningApplication{"org.example.tool", "", 9, false} << term << "Mys Tool";
+        QTest::newRow("our own copy") << "" << self << term << "终端";
+        QTest::newRow("frontmost without a name") << "" << none << RunningApplication{"x", "", 3, false} << "上一个";
+        QTest::newRow("we are in front") << "" << none << self << "上一个";
+        QTest::newRow("nothing known") << "" << none << none << "上一个";
+    }
+
+    void sourceNames()
+    {
+        QFETCH(QString, declared);
+        QFETCH(RunningApplication, owner);
+        QFETCH(RunningApplication, frontmost);
+        QFETCH(QString, expected);
+
+        FakeWorkspace workspace;
+        FakeSettingsStore settings;
+        workspace.installed.insert("org.example.tool", "My.apps Tool.app");
+        if (!frontmost.bundleIdentifier.isEmpty())
+            workspace.frontmost = frontmost;
+        auto data = mimeOf({{"text/plain", "x"}});
+        if (!declared.isEmpty())
+            data->setData(ClipboardSnapshot::SourceType, declared.toUtf8());
+        const ClipboardSnapshot snapshot = ClipboardSnapshot::fromMimeData(
+            *data, owner.bundleIdentifier.isEmpty() ? std::nullopt : std::optional(owner));
+        QCOMPARE(ClipboardCapture(workspace, settings).sourceName(snapshot, QStringLiteral("上一个")), expected);
+    }
+
+    void copyWritesTheEntryBack_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<bool>("rtf");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("imageFile");
+        QTest::addColumn<QStringList>("formats");
+
+        QTest::newRow("plain text") << "text" << "" << false << QStringList() << false << QStringList{"text/plain"};
+        QTest::newRow("rich text") << "text" << "<i>t</i>" << true << QStringList() << false << QStringList{"text/html", "text/plain", "text/rtf"};
+        QTest::newRow("file list") << "text" << "" << false << QStringList{"/tmp/a.txt", "/tmp/b c.txt"} << false << QStringList{"text/plain", "text/uri-list"};
+        QTest::newRow("image") << "image" << "" << false << QStringList() << true << QStringList{"application/x-qt-image"};
+        QTest::newRow("image file gone") << "image" << "" << false << QStringList() << false << QStringList{"text/plain"};
+    }
+
+    void copyWritesTheEntryBack()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, html);
+        QFETCH(bool, rtf);
+        QFETCH(QStringList, files);
+        QFETCH(bool, imageFile);
+        QFETCH(QStringList, formats);
+
+        start();
+        const QString rtfPath = h->store->richDataPath() + "/x.rtf";
+        QVERIFY(writeFile(rtfPath, "{\\rtf1 t}"));
+        const QString imagePath = h->store->imagesPath() + "/x.tiff";
+        if (imageFile)
+            QVERIFY(writeFile(imagePath, encodedImage("tiff")));
+        const bool isImage = kind == "image";
+        const QString text = isImage ? QString() : QStringLiteral("t");
+        const ClipboardItem item(isImage ? ClipKind::image : ClipKind::text, isImage ? "图片" : "t", text,
+                                 isImage ? std::optional(imagePath) : std::nullopt,
+                                 html.isEmpty() ? std::nullopt : std::optional(html),
+                                 rtf ? std::optional(rtfPath) : std::nullopt, files);
+        h->store->copy(item);
+        QCOMPARE(h->clipboard.writes.size(), 1);
+        const QMimeData *written = h->clipboard.content();
+        QStringList got = written->formats();
+        got.sort();
+        QCOMPARE(got, formats);
+        if (formats.contains("text/plain"))
+            QCOMPARE(written->text(), text);
+        if (rtf)
+            QCOMPARE(written->data("text/rtf"), QByteArray("{\\rtf1 t}"));
+        if (!files.isEmpty())
+            QCOMPARE(written->urls(), (QList<QUrl>{QUrl::fromLocalFile(files[0]), QUrl::fromLocalFile(files[1])}));
+        // Our own write is not captured.
+        QTest::qWait(500);
+        QVERIFY(h->store->items().isEmpty());
+    }
+
+    void ignoreWindowEnds()
+    {
+        start();
+        h->store->copy(textItem("mine"));
+        QTest::qWait(450);
+        QVERIFY(h->copyText("theirs"));
+        QCOMPARE(h->store->items().size(), 1);
+        QCOMPARE(h->store->items().first().title(), QStringLiteral("theirs"));
+    }
+
+    void copyAnswer()
+    {
+        start();
+        h->store->copyAnswer(); // no answer: nothing happens
+        QCOMPARE(h->clipboard.writes.size(), 0);
+        QVERIFY(h->copyText("before"));
+
+        h->store->setQAQuestion("我要退款");
+        h->store->copyAnswer();
+        QCOMPARE(h->clipboard.writes.size(), 1);
+        QCOMPARE(h->clipboard.content()->text(), h->store->qaAnswer());
+        QTest::qWait(500);
+        QCOMPARE(h->store->items().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestCoreCapture)
+#include "tst_core_capture.moc"

@@ -1,0 +1,291 @@
+#include "CoreTestSupport.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+#include <unistd.h>
+
+namespace {
+const QString phoneA = QStringLiteral("13800000001");
+const QString phoneB = QStringLiteral("13800000002");
+const QString sampleQuestion = QStringLiteral("怎么申请退款？");
+
+QByteArray historyJson(const QStringList &titles)
+{
+    QList<ClipboardItem> items;
+    for (const QString &t : titles)
+        items.append(textItem(t));
+    return ClipboardItem::listToJsonBytes(items);
+}
+
+QStringList titles(const QList<ClipboardItem> &items)
+{
+    QStringList out;
+    for (const ClipboardItem &i : items)
+        out << i.title();
+    return out;
+}
+
+QStringList setAsideFiles(const QString &dir, const QString &name)
+{
+    return QDir(dir).entryList({name + QStringLiteral(".unreadable-*")}, QDir::Files);
+}
+} // namespace
+
+class TestCoreStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startSignedOutReloadsTwiceAndTouchesNoFile()
+    {
+        StoreHarness h;
+        h.start();
+        // The reload inside the constructor has run; one more is queued.
+        QSignalSpy reloads(h.store.get(), &ClipboardStore::migrationMessageChanged);
+        QVERIFY(h.settle());
+        QTRY_VERIFY(!h.auth->isRestoring());
+        QCOMPARE(reloads.size(), 1);
+        QVERIFY(h.store->items().isEmpty());
+        QVERIFY(h.store->qaEntries().isEmpty());
+        QVERIFY(!QFileInfo::exists(h.root()));
+        QCOMPARE(h.requests("GET"), 0);
+        // Nothing is captured while nobody is signed in.
+        h.clipboard.setText(QStringLiteral("signed out"));
+        QTest::qWait(400);
+        QVERIFY(h.store->items().isEmpty());
+    }
+
+    void restoredAccountReloadsAThirdTime()
+    {
+        StoreHarness h;
+        h.addAccount(phoneA);
+        h.storeToken(phoneA);
+        h.start();
+        QSignalSpy reloads(h.store.get(), &ClipboardStore::migrationMessageChanged);
+        QTRY_VERIFY(h.auth->currentUser().has_value());
+        QVERIFY(h.settle());
+        QCOMPARE(reloads.size(), 2); // the queued one, then the restore's
+        QCOMPARE(h.store->qaEntries().size(), 1);
+        QCOMPARE(h.store->qaEntries().first().question, sampleQuestion);
+        QVERIFY(QFileInfo::exists(h.qaFile()));
+        QCOMPARE(h.requests("GET"), 1);
+        // The capture timer runs for the account.
+        QVERIFY(h.copyText(QStringLiteral("hello")));
+        QCOMPARE(titles(h.store->items()), QStringList{"hello"});
+        QCOMPARE(titles(*ClipboardItem::listFromJsonBytes(readFile(h.historyFile()))), QStringList{"hello"});
+    }
+
+    void signOutAndAnotherAccount()
+    {
+        StoreHarness h;
+        QVERIFY(h.startSignedIn(phoneA));
+        const QString dirA = h.accountDir();
+        QVERIFY(h.copyText(QStringLiteral("from A")));
+        h.store->setSelectedSection(SidebarSection::calculator);
+        h.store->setCalculatorHistory({QStringLiteral("1 + 1 = 2")});
+        h.store->setQAQuestion(QStringLiteral("我要退款"));
+        QVERIFY(!h.store->qaAnswer().isEmpty());
+
+        h.auth->logout();
+        QVERIFY(h.settle());
+        QVERIFY(h.store->items().isEmpty());
+        QVERIFY(h.store->qaEntries().isEmpty());
+        QCOMPARE(h.store->qaQuestion(), QString());
+        QCOMPARE(h.store->qaAnswer(), QString());
+        QCOMPARE(h.store->qaMatchedQuestion(), QString());
+        QCOMPARE(h.store->selectedSection(), SidebarSection::calculator);
+        QCOMPARE(h.store->calculatorHistory(), QStringList{"1 + 1 = 2"});
+        QVERIFY(QFileInfo::exists(dirA + "/clipboard-items.json"));
+        h.clipboard.setText(QStringLiteral("while signed out"));
+        QTest::qWait(400);
+        QVERIFY(h.store->items().isEmpty());
+
+        QVERIFY(h.login(phoneB));
+        QVERIFY(h.accountDir() != dirA);
+        QVERIFY(QFileInfo(h.accountDir()).isDir());
+        // B sees none of A's history; the change made while signed out is captured once.
+        QTRY_COMPARE(titles(h.store->items()), QStringList{"while signed out"});
+        QTest::qWait(400);
+        QCOMPARE(h.store->items().size(), 1);
+        QCOMPARE(titles(*ClipboardItem::listFromJsonBytes(readFile(dirA + "/clipboard-items.json"))),
+                 QStringList{"from A"});
+    }
+
+    void sameAccountAgainReloadsCompletely()
+    {
+        StoreHarness h;
+        QVERIFY(h.startSignedIn(phoneA));
+        QVERIFY(h.copyText(QStringLiteral("kept")));
+        h.store->setQAQuestion(QStringLiteral("售后"));
+        QSignalSpy reloads(h.store.get(), &ClipboardStore::migrationMessageChanged);
+        const int gets = h.requests("GET");
+        QVERIFY(h.login(phoneA));
+        QTRY_COMPARE(reloads.size(), 1);
+        QVERIFY(h.settle());
+        QCOMPARE(h.store->qaQuestion(), QString());
+        QCOMPARE(titles(h.store->items()), QStringList{"kept"});
+        QCOMPARE(h.requests("GET"), gets + 1);
+    }
+
+    void migration_data()
+    {
+        QTest::addColumn<bool>("rootFiles");
+        QTest::addColumn<bool>("accountFiles"); // the account has its own files already
+        QTest::addColumn<bool>("marker");
+        QTest::addColumn<QStringList>("expected"); // history of the first account
+        QTest::addColumn<QString>("expectedQuestion");
+
+        QTest::newRow("copied") << true << false << false << QStringList{"old 1", "old 2"} << "old q";
+        QTest::newRow("account has its own") << true << true << false << QStringList{"own"} << sampleQuestion;
+        QTest::newRow("marker exists") << true << false << true << QStringList{} << sampleQuestion;
+        QTest::newRow("nothing to copy") << false << false << false << QStringList{} << sampleQuestion;
+    }
+
+    void migration()
+    {
+        QFETCH(bool, rootFiles);
+        QFETCH(bool, accountFiles);
+        QFETCH(bool, marker);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, expectedQuestion);
+
+        StoreHarness h;
+        const QByteArray rootBytes = historyJson({"old 1", "old 2"});
+        const auto placeRootFiles = [&] {
+            if (rootFiles) {
+                QVERIFY(writeFile(h.root() + "/clipboard-items.json", rootBytes));
+                QVERIFY(writeFile(h.root() + "/qa-entries.json", QAEntry::listToJsonBytes({QAEntry("old q", "old a")})));
+            }
+            if (marker)
+                QVERIFY(writeFile(h.root() + "/legacy-data-migrated-to.txt", "anything"));
+        };
+        if (!accountFiles)
+            placeRootFiles();
+        QVERIFY(h.startSignedIn(phoneA));
+        if (accountFiles) {
+            // The first sign-in gave the account its files; migrate again into it.
+            QFile::remove(h.root() + "/legacy-data-migrated-to.txt");
+            placeRootFiles();
+            QVERIFY(writeFile(h.historyFile(), historyJson({"own"})));
+            QVERIFY(h.login(phoneA));
+        }
+        QCOMPARE(titles(h.store->items()), expected);
+        QCOMPARE(h.store->qaEntries().first().question, expectedQuestion);
+        if (rootFiles)
+            QCOMPARE(readFile(h.root() + "/clipboard-items.json"), rootBytes);
+        QCOMPARE(QString::fromUtf8(readFile(h.root() + "/legacy-data-migrated-to.txt")),
+                 marker ? QStringLiteral("anything") : PlainJson::uuidText(h.auth->currentUser()->id));
+
+        // A second account later receives nothing.
+        QVERIFY(h.login(phoneB));
+        QVERIFY(h.store->items().isEmpty());
+        QCOMPARE(h.store->qaEntries().first().question, sampleQuestion);
+    }
+
+    void sampleQAComesBackAfterRemovingAll()
+    {
+        StoreHarness h;
+        QVERIFY(h.startSignedIn(phoneA));
+        QCOMPARE(h.store->qaEntries().size(), 1);
+        QCOMPARE(QAEntry::listFromJsonBytes(readFile(h.qaFile())), h.store->qaEntries());
+        h.store->removeQA(h.store->qaEntries().first());
+        QCOMPARE(readFile(h.qaFile()), QByteArray("[]"));
+        QVERIFY(h.login(phoneA));
+        QCOMPARE(h.store->qaEntries().size(), 1);
+        QCOMPARE(h.store->qaEntries().first().question, sampleQuestion);
+    }
+
+    void emptyHistoryArrayStaysEmpty()
+    {
+        StoreHarness h;
+        QVERIFY(h.startSignedIn(phoneA));
+        QVERIFY(writeFile(h.historyFile(), "[]"));
+        QVERIFY(h.login(phoneA));
+        QVERIFY(h.store->items().isEmpty());
+        // The pull found an empty cloud list and uploaded the (empty) history.
+        QCOMPARE(readFile(h.historyFile()), QByteArray("[]"));
+    }
+
+    void unreadableFileIsSetAside_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray oneBad = historyJson({"good"}).chopped(1)
+            + ",{\"id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\",\"kind\":\"file\",\"title\":\"x\"}]";
+        QTest::newRow("history not json") << "clipboard-items.json" << QByteArray("{not json");
+        QTest::newRow("history one bad entry") << "clipboard-items.json" << oneBad;
+        QTest::newRow("history empty file") << "clipboard-items.json" << QByteArray();
+        QTest::newRow("qa not json") << "qa-entries.json" << QByteArray("\x89PNG\r\n");
+        QTest::newRow("qa entry without note") << "qa-entries.json"
+                                               << QByteArray("[{\"id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\",\"question\":\"q\",\"answer\":\"a\",\"aliases\":\"\",\"keywords\":\"\",\"category\":\"\",\"enabled\":true}]");
+    }
+
+    void unreadableFileIsSetAside()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, content);
+
+        StoreHarness h;
+        QVERIFY(h.startSignedIn(phoneA));
+        const QString path = h.accountDir() + "/" + fileName;
+        QVERIFY(writeFile(path, content));
+        const int puts = h.requests("PUT");
+        QVERIFY(h.login(phoneA));
+
+        const QStringList aside = setAsideFiles(h.accountDir(), fileName);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(QRegularExpression("\\.unreadable-\\d{8}-\\d{6}$").match(aside.first()).hasMatch());
+        QCOMPARE(readFile(h.accountDir() + "/" + aside.first()), content);
+        if (fileName == "qa-entries.json") {
+            QCOMPARE(h.store->qaEntries().first().question, sampleQuestion);
+            QCOMPARE(QAEntry::listFromJsonBytes(readFile(path)), h.store->qaEntries());
+        } else {
+            // The failed history is not offered to the empty cloud as the truth.
+            QVERIFY(h.store->items().isEmpty());
+            QCOMPARE(h.requests("PUT"), puts);
+            QVERIFY(!QFileInfo::exists(path));
+            QVERIFY(h.copyText(QStringLiteral("after")));
+            QCOMPARE(titles(*ClipboardItem::listFromJsonBytes(readFile(path))), QStringList{"after"});
+        }
+        QCOMPARE(readFile(h.accountDir() + "/" + aside.first()), content);
+    }
+
+    void unreadableFileThatCannotBeMovedIsNotOverwritten()
+    {
+        if (::geteuid() == 0)
+            QSKIP("folder permissions do not bind root");
+        StoreHarness h;
+        QVERIFY(h.startSignedIn(phoneA));
+        const QString path = h.historyFile();
+        QVERIFY(writeFile(path, "{broken"));
+        // A folder without write permission: the file can be neither renamed nor replaced.
+        QFile::setPermissions(h.accountDir(), QFile::ReadOwner | QFile::ExeOwner);
+        QVERIFY(h.login(phoneA));
+        QVERIFY(h.copyText(QStringLiteral("new")));
+        QFile::setPermissions(h.accountDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(readFile(path), QByteArray("{broken"));
+        QVERIFY(h.store->items().size() == 1);
+    }
+
+    void activationNamesTheSource()
+    {
+        StoreHarness h;
+        h.workspace.frontmost = RunningApplication{"org.example.editor", "编辑器", 42, false};
+        QVERIFY(h.startSignedIn(phoneA));
+        QVERIFY(h.copyText(QStringLiteral("one")));
+        QCOMPARE(h.store->items().first().source(), QStringLiteral("编辑器"));
+
+        // Our own window in front: the last other application that was active.
+        h.workspace.activate(RunningApplication{"org.example.term", "", 43, false});
+        h.workspace.activate(RunningApplication{"app.mirelo.native", "Mirelo", 1, true});
+        QVERIFY(h.copyText(QStringLiteral("two")));
+        QCOMPARE(h.store->items().first().source(), QStringLiteral("来源未知"));
+        h.workspace.activate(RunningApplication{"org.example.browser", "浏览器", 44, false});
+        h.workspace.frontmost = RunningApplication{"app.mirelo.native", "Mirelo", 1, true};
+        QVERIFY(h.copyText(QStringLiteral("three")));
+        QCOMPARE(h.store->items().first().source(), QStringLiteral("浏览器"));
+    }
+};
+
+QTEST_MAIN(TestCoreStore)
+#include "tst_core_store.moc"
