@@ -1,12 +1,12 @@
+#include "MireloApplication.h"
+
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QLabel label(QStringLiteral("Mirelo"));
-    label.setWindowTitle(QStringLiteral("Mirelo"));
-    label.resize(415, 620);
-    label.show();
+    MireloApplication mirelo;
+    if (!mirelo.start())
+        return 0; // another copy is running and has been asked to come forward
     return app.exec();
 }

@@ -1,0 +1,126 @@
+#include "MireloApplication.h"
+
+#include "AppEnvironment.h"
+#include "AuthStore.h"
+#include "BuildConfig.h"
+#include "ClipboardStore.h"
+#include "QtClipboard.h"
+#include "QtDesktopOpener.h"
+#include "QtHttpTransport.h"
+#include "QtSettingsStore.h"
+#include "RootView.h"
+#include "SecretServiceKeychain.h"
+#include "SingleInstance.h"
+#include "Theme.h"
+#include "UpdateService.h"
+#include "WindowCoordinator.h"
+#include "X11Workspace.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QEvent>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+MireloApplication::MireloApplication() = default;
+
+MireloApplication::~MireloApplication()
+{
+    // The window's views observe the stores: they go first.
+    m_window.reset();
+}
+
+QString MireloApplication::dataRoot()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("MireloNative"));
+}
+
+bool MireloApplication::start()
+{
+    // Before any store exists, so a second copy never touches the files.
+    m_instance = std::make_unique<SingleInstance>(dataRoot());
+    if (!m_instance->acquire())
+        return false;
+    connect(m_instance.get(), &SingleInstance::activationRequested, this, &MireloApplication::bringWindowForward);
+
+    QApplication::setApplicationName(QStringLiteral("Mirelo"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Mirelo"));
+    QApplication::setFont(Theme::font(13));
+
+    m_settings = QtSettingsStore::createDefault();
+    m_keychain = std::make_unique<SecretServiceKeychain>();
+    m_http = std::make_unique<QtHttpTransport>();
+    m_clipboard = std::make_unique<QtClipboard>();
+    m_workspace = std::make_unique<X11Workspace>();
+    m_desktopOpener = std::make_unique<QtDesktopOpener>();
+
+    // The account store first: its restore is under way before the window exists.
+    m_authStore = std::make_unique<AuthStore>(*m_http, *m_keychain);
+    m_store = std::make_unique<ClipboardStore>(*m_authStore, *m_clipboard, *m_workspace, *m_settings);
+    m_windowCoordinator = std::make_unique<WindowCoordinator>(*m_settings);
+    m_updateService = std::make_unique<UpdateService>(*m_http, *m_desktopOpener, BuildConfig::updateManifestUrl(),
+                                                      BuildConfig::shortVersion());
+
+    createWindow();
+    return true;
+}
+
+void MireloApplication::createWindow()
+{
+    AppEnvironment env;
+    env.authStore = m_authStore.get();
+    env.store = m_store.get();
+    env.windowCoordinator = m_windowCoordinator.get();
+    env.updateService = m_updateService.get();
+    env.settings = m_settings.get();
+    env.clipboard = m_clipboard.get();
+    env.workspace = m_workspace.get();
+    env.desktopOpener = m_desktopOpener.get();
+
+    m_window = std::make_unique<QWidget>();
+    m_window->setObjectName(QStringLiteral("main"));
+    m_window->setWindowTitle(QStringLiteral("Mirelo"));
+    auto *layout = new QVBoxLayout(m_window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The coordinator sets the window's sizes; the content never imposes one.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+
+    m_rootView = new RootView(env);
+    layout->addWidget(m_rootView); // placing it attaches the window to the coordinator
+
+    // Copies the current Q&A answer from anywhere in the application, also
+    // while a sheet is open (see eventFilter).
+    m_copyAnswer = new QAction(QStringLiteral("复制当前答案"), m_window.get());
+    m_copyAnswer->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
+    m_copyAnswer->setShortcutContext(Qt::ApplicationShortcut);
+    connect(m_copyAnswer, &QAction::triggered, this, [this] { m_store->copyAnswer(); });
+    m_window->addAction(m_copyAnswer);
+    qApp->installEventFilter(this);
+
+    m_window->show();
+}
+
+bool MireloApplication::eventFilter(QObject *watched, QEvent *event)
+{
+    // An application shortcut of the main window is dead while a
+    // window-modal dialog is open: every dialog carries the command too.
+    if (event->type() == QEvent::Show && m_copyAnswer) {
+        if (auto *dialog = qobject_cast<QDialog *>(watched); dialog && !dialog->actions().contains(m_copyAnswer))
+            dialog->addAction(m_copyAnswer);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MireloApplication::bringWindowForward()
+{
+    if (!m_window)
+        return;
+    if (m_window->isMinimized())
+        m_window->showNormal();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class AuthStore;
+class Clipboard;
+class ClipboardStore;
+class DesktopOpener;
+class HttpTransport;
+class Keychain;
+class QAction;
+class QWidget;
+class RootView;
+class SettingsStore;
+class SingleInstance;
+class UpdateService;
+class WindowCoordinator;
+class Workspace;
+
+// The application: owns the platform services and the four shared objects
+// for the whole run, the one window "Mirelo" and the copy-answer command.
+class MireloApplication : public QObject
+{
+    Q_OBJECT
+public:
+    MireloApplication();
+    ~MireloApplication() override;
+
+    // The product folder under the user's data location.
+    static QString dataRoot();
+
+    // Takes the single-instance lock, then creates everything and shows the
+    // window. False when another copy is running (it was asked to come
+    // forward): the caller then ends the process.
+    bool start();
+
+    QWidget *window() const { return m_window.get(); }
+    QAction *copyAnswerAction() const { return m_copyAnswer; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createWindow();
+    void bringWindowForward();
+
+    std::unique_ptr<SingleInstance> m_instance;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<Keychain> m_keychain;
+    std::unique_ptr<HttpTransport> m_http;
+    std::unique_ptr<Clipboard> m_clipboard;
+    std::unique_ptr<Workspace> m_workspace;
+    std::unique_ptr<DesktopOpener> m_desktopOpener;
+
+    std::unique_ptr<AuthStore> m_authStore;
+    std::unique_ptr<ClipboardStore> m_store;
+    std::unique_ptr<WindowCoordinator> m_windowCoordinator;
+    std::unique_ptr<UpdateService> m_updateService;
+
+    std::unique_ptr<QWidget> m_window;
+    QPointer<RootView> m_rootView;
+    QAction *m_copyAnswer = nullptr;
+};

@@ -1,0 +1,83 @@
+// The application: one running copy, the window, and the copy-answer
+// command that also works while a sheet is open.
+#include "MireloApplication.h"
+#include "SingleInstance.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestMireloApplication : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void secondCopyGivesWayAndRaisesTheFirst()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("MireloNative"));
+        SingleInstance first(root);
+        QVERIFY(first.acquire());
+        QVERIFY(QFile::exists(first.lockFilePath()));
+        QSignalSpy activations(&first, &SingleInstance::activationRequested);
+
+        SingleInstance second(root);
+        QVERIFY(!second.acquire());
+        QTRY_COMPARE(activations.count(), 1);
+    }
+
+    void lockIsTakenOverAfterTheFirstCopyEnds()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("MireloNative"));
+        {
+            SingleInstance first(root);
+            QVERIFY(first.acquire());
+        }
+        SingleInstance next(root);
+        QVERIFY(next.acquire());
+    }
+
+    void windowAndCommand()
+    {
+        MireloApplication app;
+        QVERIFY(app.start());
+        QVERIFY(QFile::exists(QDir(MireloApplication::dataRoot()).filePath(QStringLiteral("mirelo.lock"))));
+        QWidget *window = app.window();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Mirelo"));
+
+        QAction *command = app.copyAnswerAction();
+        QCOMPARE(command->text(), QStringLiteral("复制当前答案"));
+        QCOMPARE(command->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
+        QCOMPARE(command->shortcutContext(), Qt::ApplicationShortcut);
+        QSignalSpy triggered(command, &QAction::triggered);
+
+        // Shortcuts go to the active window.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(triggered.count(), 1);
+
+        // A window-modal sheet takes the keyboard; the command still works.
+        QDialog sheet(window);
+        sheet.setWindowModality(Qt::WindowModal);
+        sheet.show();
+        sheet.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        QTest::keyClick(&sheet, Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(triggered.count(), 2);
+
+        // While this copy runs, another start gives way.
+        MireloApplication second;
+        QVERIFY(!second.start());
+        QVERIFY(!second.window());
+    }
+};
+
+QTEST_MAIN(TestMireloApplication)
+#include "tst_mireloapplication.moc"
