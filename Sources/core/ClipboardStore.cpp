@@ -164,6 +164,11 @@ bool ClipboardStore::isOwnApplication(const RunningApplication &application) con
     return application.isCurrentProcess || application.bundleIdentifier == BuildConfig::bundleId();
 }
 
+AuthRequest *ClipboardStore::flushPendingUpload()
+{
+    return m_sync->flushPush();
+}
+
 void ClipboardStore::onCurrentUserAssigned()
 {
     // An upload still waiting for the account that just left goes out now,

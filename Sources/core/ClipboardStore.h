@@ -16,6 +16,7 @@
 #include <optional>
 
 class AccountFiles;
+class AuthRequest;
 class AuthStore;
 class Clipboard;
 class ClipboardCapture;
@@ -103,6 +104,11 @@ public:
     // --- storage of the signed-in account; both do nothing while signed out
     void saveItems();      // writes the history file and schedules the upload
     void saveQAEntries(); // writes the Q&A file
+
+    // Sends an upload that is still inside its delay right now and returns
+    // its request (nullptr when none was waiting), so a sign-out can let it
+    // finish before the token is revoked. Also run when the account changes.
+    AuthRequest *flushPendingUpload();
 
     // The signed-in account's folders, created on access; for the importers.
     QString imagesPath() const;

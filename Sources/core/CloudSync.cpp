@@ -127,10 +127,12 @@ std::optional<QUuid> CloudSync::pendingPushAccount() const
     return m_push.account;
 }
 
-void CloudSync::flushPush()
+AuthRequest *CloudSync::flushPush()
 {
-    if (m_push.pending)
-        sendPush();
+    if (!m_push.pending)
+        return nullptr;
+    sendPush();
+    return m_push.request;
 }
 
 void CloudSync::onPushDelayEnded()

@@ -49,8 +49,8 @@ public:
     // A push that has not been sent yet, and for which account.
     std::optional<QUuid> pendingPushAccount() const;
     // Sends a push that has not been sent yet right now, without waiting for
-    // its delay or for a pull.
-    void flushPush();
+    // its delay or for a pull. The PUT in flight, or nullptr when nothing was waiting.
+    AuthRequest *flushPush();
 
     // The request body: {"items": [first 500 entries]}.
     static QByteArray envelope(const QList<ClipboardItem> &items);

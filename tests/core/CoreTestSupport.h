@@ -61,11 +61,15 @@ public:
         bool m_aborted = false;
     };
 
-    HttpCall *send(const HttpRequest &request) override
+    HttpCall *send(const HttpRequest &original) override
     {
+        HttpRequest request = original;
+        if (edit)
+            edit(request);
         const bool held = hold && hold(request);
         auto *call = new RelayCall(m_real.send(request), held);
         calls.append(call);
+        sent.append(request.method + ' ' + request.url.path().toUtf8());
         ++inFlight;
         // Queued, so it counts down after the receivers of finished() ran.
         QObject::connect(call, &HttpCall::finished, &m_context, [this] { --inFlight; }, Qt::QueuedConnection);
@@ -89,7 +93,9 @@ public:
     }
 
     std::function<bool(const HttpRequest &)> hold;
+    std::function<void(HttpRequest &)> edit; // changes a request before it goes out
     QList<QPointer<RelayCall>> calls;
+    QList<QByteArray> sent; // "METHOD /path" in the order they went out
     int inFlight = 0;
 
 private:

@@ -1,0 +1,282 @@
+#include "CoreTestSupport.h"
+
+#include <QtTest>
+
+namespace {
+const QString phoneA = QStringLiteral("13800000031");
+const QString phoneB = QStringLiteral("13800000032");
+
+QList<ClipboardItem> numbered(const QString &prefix, int count)
+{
+    QList<ClipboardItem> items;
+    const QDateTime at = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < count; ++i)
+        items.append(textItem(prefix + QString::number(i), at.addSecs(-i)));
+    return items;
+}
+
+QStringList titles(const QList<ClipboardItem> &items)
+{
+    QStringList out;
+    for (const ClipboardItem &i : items)
+        out << i.title();
+    return out;
+}
+
+QStringList titles(const QJsonArray &items)
+{
+    QStringList out;
+    for (const QJsonValue &v : items)
+        out << v.toObject().value("title").toString();
+    return out;
+}
+} // namespace
+
+class TestCoreCloudSync : public QObject
+{
+    Q_OBJECT
+
+    // Signed in to A with `local` in A's history file, and `cloud` as A's cloud list.
+    std::unique_ptr<StoreHarness> signedIn(const QList<ClipboardItem> &local, const QList<ClipboardItem> &cloud)
+    {
+        auto h = std::make_unique<StoreHarness>();
+        if (!h->startSignedIn(phoneA))
+            return nullptr;
+        writeFile(h->historyFile(), ClipboardItem::listToJsonBytes(local));
+        h->cloud->setClipboardItems(phoneA, ClipboardItem::listToJson(cloud));
+        h->cloud->clearReceivedRequests();
+        if (!h->login(phoneA))
+            return nullptr;
+        return h;
+    }
+
+private Q_SLOTS:
+    void emptyCloudListTakesTheLocalHistory()
+    {
+        auto h = signedIn(numbered("local ", 3), {});
+        QVERIFY(h);
+        QTRY_COMPARE(h->requests("PUT"), 1);
+        QCOMPARE(titles(h->lastPutItems()), titles(numbered("local ", 3)));
+        QCOMPARE(titles(*h->cloud->clipboardItems(phoneA)), QStringList({"local 0", "local 1", "local 2"}));
+        QCOMPARE(titles(h->store->items()), QStringList({"local 0", "local 1", "local 2"}));
+    }
+
+    void cloudListReplacesTheHistory()
+    {
+        QList<ClipboardItem> cloud = numbered("cloud ", 2);
+        cloud[0].setFavorite(true);
+        cloud[1].setPinned(true);
+        cloud[1].setNote("remember");
+        auto h = signedIn(numbered("local ", 3), cloud);
+        QVERIFY(h);
+        QCOMPARE(h->store->items(), cloud);
+        QCOMPARE(ClipboardItem::listFromJsonBytes(readFile(h->historyFile())), cloud);
+        QTest::qWait(1200);
+        QCOMPARE(h->requests("PUT"), 0);
+    }
+
+    void refusedAnswersChangeNothing_data()
+    {
+        QTest::addColumn<bool>("badEntry");
+        QTest::addColumn<bool>("badToken");
+        QTest::newRow("second entry without title") << true << false;
+        QTest::newRow("401") << false << true;
+    }
+
+    void refusedAnswersChangeNothing()
+    {
+        QFETCH(bool, badEntry);
+        QFETCH(bool, badToken);
+        auto h = std::make_unique<StoreHarness>();
+        QVERIFY(h->startSignedIn(phoneA));
+        const QList<ClipboardItem> local = numbered("local ", 2);
+        QVERIFY(writeFile(h->historyFile(), ClipboardItem::listToJsonBytes(local)));
+        if (badEntry) {
+            QJsonArray items = ClipboardItem::listToJson(numbered("cloud ", 2));
+            QJsonObject second = items[1].toObject();
+            second.remove("title");
+            items[1] = second;
+            h->cloud->setClipboardItems(phoneA, items);
+        }
+        if (badToken) {
+            h->http.edit = [](HttpRequest &r) {
+                if (isPull(r))
+                    r.headers = {{"Authorization", "Bearer wrong"}, {"Accept", "application/json"}};
+            };
+        }
+        h->cloud->clearReceivedRequests();
+        QVERIFY(h->login(phoneA));
+        QCOMPARE(h->requests("GET"), 1);
+        QCOMPARE(h->store->items(), local);
+        QTest::qWait(1200);
+        QCOMPARE(h->requests("PUT"), 0);
+        QVERIFY(h->auth->currentUser().has_value());
+    }
+
+    void quickSavesGiveOneUpload()
+    {
+        auto h = signedIn({}, {});
+        QVERIFY(h);
+        QVERIFY(h->settle());
+        h->cloud->clearReceivedRequests();
+        for (const char *text : {"one", "two", "three"}) {
+            QVERIFY(h->copyText(text));
+            QTest::qWait(300);
+        }
+        QTRY_COMPARE(h->requests("PUT"), 1);
+        QTest::qWait(1200);
+        QCOMPARE(h->requests("PUT"), 1);
+        QCOMPARE(titles(h->lastPutItems()), QStringList({"three", "two", "one"}));
+    }
+
+    void uploadsCarryAtMost500()
+    {
+        auto h = signedIn(numbered("local ", 520), {});
+        QVERIFY(h);
+        QTRY_COMPARE(h->requests("PUT"), 1);
+        const QJsonArray sent = h->lastPutItems();
+        QCOMPARE(sent.size(), 500);
+        QCOMPARE(sent.last().toObject().value("title").toString(), QStringLiteral("local 499"));
+        QCOMPARE(h->store->items().size(), 520);
+    }
+
+    void pullTakesLongListsWhole()
+    {
+        auto h = signedIn({}, numbered("cloud ", 520));
+        QVERIFY(h);
+        QCOMPARE(h->store->items().size(), 520);
+    }
+
+    void lateAnswerAfterSignOutChangesNothing()
+    {
+        auto h = std::make_unique<StoreHarness>();
+        QVERIFY(h->startSignedIn(phoneA));
+        const QByteArray fileA = ClipboardItem::listToJsonBytes(numbered("mine ", 1));
+        QVERIFY(writeFile(h->historyFile(), fileA));
+        const QString dirA = h->accountDir();
+        h->cloud->setClipboardItems(phoneA, ClipboardItem::listToJson(numbered("cloud ", 2)));
+        h->http.hold = isPull;
+        QVERIFY(h->login(phoneA));
+        QCOMPARE(h->http.heldCount(), 1);
+
+        h->auth->logout();
+        QVERIFY(h->settle());
+        h->http.releaseAll();
+        QVERIFY(h->settle());
+        QVERIFY(h->store->items().isEmpty());
+        QCOMPARE(readFile(dirA + "/clipboard-items.json"), fileA);
+        QVERIFY(!QFileInfo::exists(h->root() + "/guest"));
+    }
+
+    void lateAnswerAfterAnotherSignInChangesNothing()
+    {
+        auto h = std::make_unique<StoreHarness>();
+        QVERIFY(h->startSignedIn(phoneA));
+        const QString dirA = h->accountDir();
+        h->cloud->setClipboardItems(phoneA, ClipboardItem::listToJson(numbered("A cloud ", 2)));
+        h->http.hold = isPull;
+        QVERIFY(h->login(phoneA));
+        QVERIFY(h->login(phoneB));
+        QCOMPARE(h->http.heldCount(), 2); // the first is cancelled by the second reload's pull
+        h->http.releaseAll();
+        QVERIFY(h->settle());
+        QVERIFY(h->store->items().isEmpty());
+        QVERIFY(!readFile(h->historyFile()).contains("A cloud"));
+        QTRY_COMPARE(h->cloud->clipboardItems(phoneB)->size(), 0);
+        QVERIFY(!readFile(dirA + "/clipboard-items.json").contains("A cloud"));
+    }
+
+    void capturesDuringAPullStayInFront()
+    {
+        auto h = std::make_unique<StoreHarness>();
+        QVERIFY(h->startSignedIn(phoneA));
+        h->cloud->setClipboardItems(phoneA, ClipboardItem::listToJson(numbered("cloud ", 2)));
+        h->http.hold = isPull;
+        QVERIFY(h->login(phoneA));
+        h->cloud->clearReceivedRequests();
+        QVERIFY(h->copyText("captured meanwhile"));
+        // The upload's delay ends while the pull is outstanding: it waits.
+        QTest::qWait(1200);
+        QCOMPARE(h->requests("PUT"), 0);
+        h->http.releaseAll();
+        QTRY_COMPARE(titles(h->store->items()), QStringList({"captured meanwhile", "cloud 0", "cloud 1"}));
+        QCOMPARE(titles(*ClipboardItem::listFromJsonBytes(readFile(h->historyFile()))),
+                 QStringList({"captured meanwhile", "cloud 0", "cloud 1"}));
+        QTRY_COMPARE(titles(*h->cloud->clipboardItems(phoneA)), QStringList({"captured meanwhile", "cloud 0", "cloud 1"}));
+        QTest::qWait(1200);
+        QCOMPARE(h->requests("PUT"), 1);
+    }
+
+    void editDuringAPullIsNotUploadedOverTheCloud()
+    {
+        auto h = std::make_unique<StoreHarness>();
+        QVERIFY(h->startSignedIn(phoneA));
+        QVERIFY(writeFile(h->historyFile(), ClipboardItem::listToJsonBytes(numbered("local ", 2))));
+        h->cloud->setClipboardItems(phoneA, ClipboardItem::listToJson(numbered("cloud ", 2)));
+        h->http.hold = isPull;
+        QVERIFY(h->login(phoneA));
+        h->cloud->clearReceivedRequests();
+        h->store->toggleFavorite(h->store->items().first());
+        QTest::qWait(1000);
+        h->http.releaseAll();
+        QVERIFY(h->settle());
+        QTest::qWait(1000);
+        QCOMPARE(h->requests("PUT"), 0);
+        QCOMPARE(titles(*h->cloud->clipboardItems(phoneA)), QStringList({"cloud 0", "cloud 1"}));
+    }
+
+    void signOutSendsTheWaitingUploadFirst()
+    {
+        auto h = signedIn({}, {});
+        QVERIFY(h);
+        QVERIFY(h->settle());
+        h->cloud->clearReceivedRequests();
+        QVERIFY(h->copyText("last words"));
+        h->http.sent.clear();
+        h->auth->logout();
+        QCOMPARE(h->http.sent, (QList<QByteArray>{"PUT /v1/clipboard", "POST /v1/auth/logout"}));
+        QTRY_COMPARE(h->requests("PUT"), 1);
+        QVERIFY(h->settle());
+        QTest::qWait(1000);
+        QCOMPARE(h->requests("PUT"), 1);
+    }
+
+    // What a sign-out that waits for the flushed upload achieves.
+    void flushedUploadLandsBeforeTheTokenIsRevoked()
+    {
+        auto h = signedIn({}, {});
+        QVERIFY(h);
+        QVERIFY(h->settle());
+        h->cloud->clearReceivedRequests();
+        QVERIFY(!h->store->flushPendingUpload());
+        QVERIFY(h->copyText("last words"));
+        QPointer<AuthRequest> upload = h->store->flushPendingUpload();
+        QVERIFY(upload);
+        bool ok = false;
+        upload->then(upload, [&](const AuthResult &r) { ok = r.succeeded(); });
+        QTRY_VERIFY(!upload);
+        QVERIFY(ok);
+        h->auth->logout();
+        QVERIFY(h->settle());
+        QCOMPARE(titles(*h->cloud->clipboardItems(phoneA)), QStringList{"last words"});
+        QTest::qWait(1000);
+        QCOMPARE(h->requests("PUT"), 1);
+    }
+
+    void saveWithoutTokenCancelsTheWaitingUpload()
+    {
+        auto h = signedIn({}, {});
+        QVERIFY(h);
+        QVERIFY(h->settle());
+        h->cloud->clearReceivedRequests();
+        QVERIFY(h->copyText("first"));
+        h->keychain.items.clear();
+        h->store->toggleFavorite(h->store->items().first());
+        QTest::qWait(1200);
+        QCOMPARE(h->requests("PUT"), 0);
+        QVERIFY(h->store->items().first().favorite());
+    }
+};
+
+QTEST_MAIN(TestCoreCloudSync)
+#include "tst_core_cloudsync.moc"
