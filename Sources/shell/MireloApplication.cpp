@@ -6,6 +6,7 @@
 #include "ClipboardStore.h"
 #include "QtClipboard.h"
 #include "QtDesktopOpener.h"
+#include "QtFileChooser.h"
 #include "QtHttpTransport.h"
 #include "QtSettingsStore.h"
 #include "RootView.h"
@@ -46,7 +47,6 @@ bool MireloApplication::start()
         return false;
     connect(m_instance.get(), &SingleInstance::activationRequested, this, &MireloApplication::bringWindowForward);
 
-    QApplication::setApplicationName(QStringLiteral("Mirelo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Mirelo"));
     QApplication::setFont(Theme::font(13));
 
@@ -56,6 +56,9 @@ bool MireloApplication::start()
     m_clipboard = std::make_unique<QtClipboard>();
     m_workspace = std::make_unique<X11Workspace>();
     m_desktopOpener = std::make_unique<QtDesktopOpener>();
+    auto chooser = std::make_unique<QtFileChooser>();
+    QtFileChooser *panels = chooser.get();
+    m_fileChooser = std::move(chooser);
 
     // The account store first: its restore is under way before the window exists.
     m_authStore = std::make_unique<AuthStore>(*m_http, *m_keychain);
@@ -65,6 +68,7 @@ bool MireloApplication::start()
                                                       BuildConfig::shortVersion());
 
     createWindow();
+    panels->setParent(m_window.get()); // panels are modal to the window
     return true;
 }
 
@@ -79,6 +83,7 @@ void MireloApplication::createWindow()
     env.clipboard = m_clipboard.get();
     env.workspace = m_workspace.get();
     env.desktopOpener = m_desktopOpener.get();
+    env.fileChooser = m_fileChooser.get();
 
     m_window = std::make_unique<QWidget>();
     m_window->setObjectName(QStringLiteral("main"));

@@ -8,6 +8,7 @@ class AuthStore;
 class Clipboard;
 class ClipboardStore;
 class DesktopOpener;
+class FileChooser;
 class HttpTransport;
 class Keychain;
 class QAction;
@@ -53,6 +54,7 @@ private:
     std::unique_ptr<Clipboard> m_clipboard;
     std::unique_ptr<Workspace> m_workspace;
     std::unique_ptr<DesktopOpener> m_desktopOpener;
+    std::unique_ptr<FileChooser> m_fileChooser;
 
     std::unique_ptr<AuthStore> m_authStore;
     std::unique_ptr<ClipboardStore> m_store;

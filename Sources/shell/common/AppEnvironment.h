@@ -6,6 +6,7 @@ class AuthStore;
 class Clipboard;
 class ClipboardStore;
 class DesktopOpener;
+class FileChooser;
 class UpdateService;
 class WindowCoordinator;
 class Workspace;
@@ -25,6 +26,7 @@ struct AppEnvironment
     Clipboard *clipboard = nullptr;
     Workspace *workspace = nullptr;
     DesktopOpener *desktopOpener = nullptr;
+    FileChooser *fileChooser = nullptr; // open and save panels
 
     // Linux has no reduce-motion setting of its own: a stored switch, off by default.
     bool reduceMotion() const { return settings && settings->boolValue(QStringLiteral("reduceMotion"), false); }
