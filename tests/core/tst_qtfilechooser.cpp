@@ -10,21 +10,34 @@
 
 #include <functional>
 
-// Drives the real dialog: once it is up, `act` inspects and closes it.
-static void whenDialogShows(std::function<void(QFileDialog *)> act)
+// Drives the real dialog: while it is up, `act` inspects and closes it; it
+// is called again until the dialog is gone, and a dialog that will not close
+// (or a message box over it) is rejected after a few seconds, so a failing
+// case never hangs the test.
+class DialogDriver
 {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(dialog);
-    });
-    timer->start();
-}
+public:
+    explicit DialogDriver(std::function<void(QFileDialog *)> act)
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this, act] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (++m_ticks > 500 || !dialog) {
+                static_cast<QDialog *>(modal)->reject();
+                return;
+            }
+            act(dialog);
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+    int m_ticks = 0;
+};
 
 class TestQtFileChooser : public QObject
 {
@@ -45,9 +58,10 @@ void TestQtFileChooser::saveOffersTheDefaultName()
 {
     QStringList filters;
     QString name;
-    whenDialogShows([&](QFileDialog *dialog) {
+    DialogDriver driver([&](QFileDialog *dialog) {
         filters = dialog->nameFilters();
-        name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+        if (name.isEmpty())
+            name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
         dialog->setDirectory(m_dir.path());
         static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept is protected
     });
@@ -60,7 +74,7 @@ void TestQtFileChooser::saveOffersTheDefaultName()
 
 void TestQtFileChooser::saveAddsTheSuffix()
 {
-    whenDialogShows([&](QFileDialog *dialog) {
+    DialogDriver driver([&](QFileDialog *dialog) {
         dialog->setDirectory(m_dir.path());
         dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("answers"));
         static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept is protected
@@ -78,23 +92,25 @@ void TestQtFileChooser::openReturnsTheChosenFile()
     f.close();
 
     QStringList filters;
-    whenDialogShows([&](QFileDialog *dialog) {
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    DialogDriver driver([&](QFileDialog *dialog) {
         filters = dialog->nameFilters();
-        QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
-        dialog->selectFile(file);
+        mode = dialog->fileMode();
+        dialog->setDirectory(m_dir.path());
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("list.json"));
         static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept is protected
     });
     const QStringList wanted{QStringLiteral("问答文件 (*.csv *.json)"), QStringLiteral("JSON (*.json)")};
     const std::optional<QString> path = m_chooser.openFile(wanted);
     QCOMPARE(filters, wanted);
+    QCOMPARE(mode, QFileDialog::ExistingFile);
     QCOMPARE(path, std::optional<QString>(file));
 }
 
 void TestQtFileChooser::cancelGivesNothing()
 {
-    whenDialogShows([](QFileDialog *dialog) { dialog->reject(); });
+    DialogDriver driver([](QFileDialog *dialog) { dialog->reject(); });
     QCOMPARE(m_chooser.openFile({}), std::nullopt);
-    whenDialogShows([](QFileDialog *dialog) { dialog->reject(); });
     QCOMPARE(m_chooser.saveFile(QStringLiteral("x.csv"), {}), std::nullopt);
 }
 
