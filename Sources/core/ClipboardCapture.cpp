@@ -2,15 +2,13 @@
 
 #include "BuildConfig.h"
 #include "ClipboardSnapshot.h"
+#include "ImageCodec.h"
 #include "PlainJson.h"
 #include "SettingsStore.h"
 #include "Workspace.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
-#include <QImageWriter>
 #include <QUrl>
 
 namespace {
@@ -33,20 +31,6 @@ bool writeNewFile(const QString &path, const QByteArray &bytes)
 QString freshFileName(const QString &folder, const QString &extension)
 {
     return folder + QLatin1Char('/') + PlainJson::uuidText(QUuid::createUuid()) + extension;
-}
-
-std::optional<QByteArray> tiffRepresentation(const QByteArray &data)
-{
-    const QImage image = QImage::fromData(data);
-    if (image.isNull())
-        return std::nullopt;
-    QByteArray tiff;
-    QBuffer buffer(&tiff);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "tiff");
-    if (!writer.write(image) || tiff.isEmpty())
-        return std::nullopt;
-    return tiff;
 }
 }
 
@@ -144,7 +128,7 @@ std::optional<ClipboardItem> ClipboardCapture::captureImage(const ClipboardSnaps
         const std::optional<QByteArray> data = type == 0 ? snapshot.png() : snapshot.tiff();
         if (!data)
             continue;
-        const std::optional<QByteArray> tiff = tiffRepresentation(*data);
+        const std::optional<QByteArray> tiff = ImageCodec::tiffFromImageData(*data);
         if (!tiff)
             continue;
         const QString path = freshFileName(folders.images(), QStringLiteral(".tiff"));

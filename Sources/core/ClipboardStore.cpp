@@ -6,6 +6,7 @@
 #include "Clipboard.h"
 #include "ClipboardCapture.h"
 #include "CloudSync.h"
+#include "ImageCodec.h"
 #include "QAEntryEditing.h"
 #include "QARecognizer.h"
 #include "SettingsStore.h"
@@ -359,7 +360,7 @@ void ClipboardStore::copy(const ClipboardItem &item)
     m_ignoreClipboardUntilMs = nowMs() + ignoreWindowMs;
     auto data = std::make_unique<QMimeData>();
     if (item.kind() == ClipKind::image && item.imagePath()) {
-        const QImage image(*item.imagePath());
+        const QImage image = ImageCodec::imageFromFile(*item.imagePath());
         if (!image.isNull()) {
             data->setImageData(image);
             m_clipboard.setMimeData(std::move(data));
