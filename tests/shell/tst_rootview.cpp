@@ -43,11 +43,34 @@ class TestRootView : public QObject
     std::unique_ptr<ShellFixture> fixture;
     std::unique_ptr<RootView> root;
 
+    // What the root view asked of the clipboard page factory, last call first.
+    struct ClipboardPageRequest
+    {
+        ClipboardPageFilter *filter;
+        bool favoritesOnly;
+        std::optional<QString> pageTitle;
+    };
+    QList<ClipboardPageRequest> clipboardPageRequests;
+
+    PageFactories recordingFactories()
+    {
+        PageFactories factories = PageFactories::standard();
+        auto standard = factories.clipboardPage;
+        factories.clipboardPage = [this, standard](const AppEnvironment &env, ClipboardPageFilter *filter,
+                                                   bool favoritesOnly, const std::optional<QString> &pageTitle,
+                                                   QWidget *parent) {
+            clipboardPageRequests.prepend({filter, favoritesOnly, pageTitle});
+            return standard(env, filter, favoritesOnly, pageTitle, parent);
+        };
+        return factories;
+    }
+
     void build(bool storedToken, bool holdRestore = false)
     {
         fixture = std::make_unique<ShellFixture>(storedToken);
         fixture->holdRestore = holdRestore;
-        root = std::make_unique<RootView>(fixture->env());
+        clipboardPageRequests.clear();
+        root = std::make_unique<RootView>(fixture->env(), recordingFactories());
         root->resize(415, 700);
         root->show();
         QVERIFY(QTest::qWaitForWindowExposed(root.get()));
@@ -166,9 +189,11 @@ private Q_SLOTS:
         QCOMPARE(pages.count(), 1);
         QVERIFY(root->page() != first.data());
         QCOMPARE(QByteArray(root->page()->metaObject()->className()), pageClass);
-        QCOMPARE(root->page()->property("favoritesOnly").isValid() ? root->page()->property("favoritesOnly").toBool()
-                                                                  : favoritesOnly,
-                 favoritesOnly);
+        // The clipboard and favourites pages share the root view's filter and never get a title.
+        QCOMPARE(clipboardPageRequests.size(), pageClass == "ClipboardPage" ? 2 : 1);
+        QCOMPARE(clipboardPageRequests.first().favoritesOnly, favoritesOnly);
+        QCOMPARE(clipboardPageRequests.first().filter, root->clipboardFilter());
+        QVERIFY(!clipboardPageRequests.first().pageTitle);
         // The old page fades out and goes, with its state.
         QTRY_VERIFY(!first);
     }

@@ -183,9 +183,12 @@ private Q_SLOTS:
         coordinator->toggleCollapse();
         QTRY_VERIFY(!coordinator->isAnimating());
 
+        // A slow restore, so it is surely still running half-way.
+        coordinator->setAnimationDuration(10000);
         coordinator->toggleCollapse(); // restore starts
-        QTRY_VERIFY(w->geometry() != WindowCoordinator::collapsedFrame(availableArea()));
+        QTRY_VERIFY(w->width() > WindowCoordinator::collapsedWidth + 20);
         QVERIFY(coordinator->isAnimating());
+        coordinator->setAnimationDuration(WindowCoordinator::animationMs);
         coordinator->toggleCollapse(); // collapse again, half-way
         QVERIFY(coordinator->isCollapsed());
         QCOMPARE(coordinator->savedFrame(), std::optional<QRect>(expanded));

@@ -18,7 +18,6 @@ WindowCoordinator::WindowCoordinator(SettingsStore &settings, QObject *parent)
     : QObject(parent), m_settings(settings)
 {
     m_animation.setPropertyName("geometry");
-    m_animation.setDuration(animationMs);
     m_animation.setEasingCurve(QEasingCurve::InOutQuad);
     connect(&m_animation, &QPropertyAnimation::finished, this, &WindowCoordinator::animationFinished);
 }
@@ -168,6 +167,7 @@ void WindowCoordinator::restore()
 void WindowCoordinator::animateTo(const QRect &target, Motion motion)
 {
     m_animation.stop();
+    m_animation.setDuration(m_animationMs);
     m_animation.setTargetObject(m_window);
     m_animation.setStartValue(m_window->geometry());
     m_animation.setEndValue(target);

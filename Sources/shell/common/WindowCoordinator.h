@@ -47,6 +47,8 @@ public:
     std::optional<QRect> savedFrame() const { return m_savedFrame; }
     bool authWindowConfigured() const { return m_authWindowConfigured; }
     bool isAnimating() const { return m_animation.state() == QAbstractAnimation::Running; }
+    // Length of the next collapse and restore motions (tests slow them down).
+    void setAnimationDuration(int ms) { m_animationMs = ms; }
     // The collapsed frame for a screen's available area.
     static QRect collapsedFrame(const QRect &availableArea);
 
@@ -73,5 +75,6 @@ private:
     bool m_authWindowConfigured = false;
     bool m_isCollapsed = false;
     QPropertyAnimation m_animation;
+    int m_animationMs = animationMs;
     Motion m_motion = Motion::None;
 };
