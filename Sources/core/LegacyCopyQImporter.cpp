@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSet>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QUrl>
@@ -53,15 +52,13 @@ std::optional<QString> imageFormat(const QStringList &sortedNames)
     return std::nullopt;
 }
 
-// The formats an entry is made from; only these are worth decompressing.
-QSet<QString> usedFormats(const QStringList &sortedNames)
+// Whether makeItem could take `name` from an item with these formats; only
+// those formats are worth decompressing.
+bool isUsedFormat(const QString &name, const QStringList &sortedNames)
 {
-    QSet<QString> used{uriList, textHtml, ownerWindowTitle, createdAtFormat};
-    if (const auto text = textFormat(sortedNames))
-        used.insert(*text);
-    if (const auto image = imageFormat(sortedNames))
-        used.insert(*image);
-    return used;
+    if (name == uriList || name == textHtml || name == ownerWindowTitle || name == createdAtFormat)
+        return true;
+    return name == textFormat(sortedNames) || name == imageFormat(sortedNames);
 }
 
 // Like a plain UTF-8 decode elsewhere: invalid sequences become U+FFFD, and
@@ -261,16 +258,19 @@ std::optional<LegacyImportError> LegacyCopyQImporter::readItems(
                 stored.insert(expanded, {*bytes, *compressed});
         }
 
-        // Decompress only what an entry is made from, whether or not a file
-        // reference later replaces it, so a file full of large compressed
-        // formats that nobody reads costs no memory.
+        // Decompress only what an entry can be made from, whether or not a
+        // file reference later replaces it, so a file full of large
+        // compressed formats that nobody reads costs no memory.
         const QStringList inlineNames = stored.keys();
-        QStringList allNames = inlineNames + files.keys();
-        allNames.sort();
-        const QSet<QString> used = usedFormats(inlineNames) | usedFormats(allNames);
+        QStringList allNames = inlineNames;
+        if (!files.isEmpty()) {
+            allNames += files.keys();
+            allNames.sort();
+        }
         Values values;
         for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
-            const bool decode = it->compressed && used.contains(it.key());
+            const bool decode = it->compressed
+                && (isUsedFormat(it.key(), inlineNames) || isUsedFormat(it.key(), allNames));
             values.insert(it.key(), decode ? decompress(it->bytes) : it->bytes);
         }
         onItem(values, files);

@@ -57,12 +57,14 @@ QList<ClipboardItem> LegacyHistoryImport::merge(const QList<ClipboardItem> &hist
     for (const ClipboardItem &item : history)
         known.insert(identity(item));
 
-    // The set stays as the history was: entries repeated inside the file all count as new.
+    // The set stays as the history was: entries repeated inside the file all
+    // count as new. All of them are counted, only the first historyCap kept.
     QList<ClipboardItem> merged;
     int count = 0;
     for (const ClipboardItem &item : loaded) {
         if (!known.contains(identity(item))) {
-            merged.append(item);
+            if (merged.size() < historyCap)
+                merged.append(item);
             ++count;
         }
     }
