@@ -22,14 +22,20 @@ LegacyHistoryImport::Outcome LegacyHistoryImport::run(const QList<ClipboardItem>
                                                       const QString &imagesFolder, FileChooser &chooser,
                                                       const QString &defaultPath)
 {
-    QString path = defaultPath;
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
-        const std::optional<QString> chosen = chooser.openFile(nameFilters());
-        if (!chosen || chosen->isEmpty())
-            return {};
-        path = *chosen;
-    }
-    return importFile(history, imagesFolder, path);
+    const std::optional<QString> path = chooseFile(chooser, defaultPath);
+    if (!path)
+        return {};
+    return importFile(history, imagesFolder, *path);
+}
+
+std::optional<QString> LegacyHistoryImport::chooseFile(FileChooser &chooser, const QString &defaultPath)
+{
+    if (!defaultPath.isEmpty() && QFileInfo::exists(defaultPath))
+        return defaultPath;
+    const std::optional<QString> chosen = chooser.openFile(nameFilters());
+    if (!chosen || chosen->isEmpty())
+        return std::nullopt;
+    return chosen;
 }
 
 LegacyHistoryImport::Outcome LegacyHistoryImport::importFile(const QList<ClipboardItem> &history,

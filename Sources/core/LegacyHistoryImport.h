@@ -31,7 +31,10 @@ public:
     static QString defaultLocation();
     static QStringList nameFilters(); // for the open panel
 
-    // The default file when it exists, else the one picked in the panel.
+    // The default file when it exists, else the one picked in the panel;
+    // nothing when the panel was cancelled.
+    static std::optional<QString> chooseFile(FileChooser &chooser, const QString &defaultPath = defaultLocation());
+    // chooseFile, then importFile.
     static Outcome run(const QList<ClipboardItem> &history, const QString &imagesFolder, FileChooser &chooser,
                        const QString &defaultPath = defaultLocation());
     // The same for a file already chosen.
