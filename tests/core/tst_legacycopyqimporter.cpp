@@ -125,6 +125,7 @@ private Q_SLOTS:
     void realFileFromCopyQ();
     void olderLayouts_data();
     void olderLayouts();
+    void layoutBefore2013IsIncompatible();
 
     void handBuiltFiles_data();
     void handBuiltFiles();
@@ -274,6 +275,15 @@ void TestLegacyCopyQImporter::olderLayouts()
         if (a.imagePath())
             QCOMPARE(readAll(*a.imagePath()), readAll(*b.imagePath()));
     }
+}
+
+void TestLegacyCopyQImporter::layoutBefore2013IsIncompatible()
+{
+    const LegacyCopyQImporter::Result result =
+        LegacyCopyQImporter::load(fixture(QStringLiteral("copyq-2012-nomarker.dat")), m_images);
+    QVERIFY(result.error);
+    QCOMPARE(result.error->code(), int(LegacyImportError::incompatible));
+    QVERIFY(result.items.isEmpty());
 }
 
 void TestLegacyCopyQImporter::handBuiltFiles_data()
