@@ -1,5 +1,7 @@
 #include "AuthStore.h"
 
+#include <memory>
+
 #include "AccountInput.h"
 #include "BuildConfig.h"
 #include "HttpTransport.h"
@@ -315,11 +317,45 @@ void AuthStore::resetPassword(const QString &, const QString &, const QString &,
 void AuthStore::logout()
 {
     const std::optional<QString> token = accessToken();
-    setCurrentUser(std::nullopt);
+    m_logoutWaits.clear();
+    m_collectingLogoutWaits = true;
+    setCurrentUser(std::nullopt); // observers may still send with the token and defer the notice
+    m_collectingLogoutWaits = false;
     deleteAccessToken();
     setMessage(QStringLiteral("已退出登录"));
-    if (token)
-        request(QStringLiteral("/v1/auth/logout"), "POST", std::nullopt, token); // outcome ignored
+    if (!token) {
+        m_logoutWaits.clear();
+        return;
+    }
+    QList<QPointer<AuthRequest>> waits;
+    for (const QPointer<AuthRequest> &r : std::as_const(m_logoutWaits)) {
+        if (r && !r->isFinished())
+            waits.append(r);
+    }
+    m_logoutWaits.clear();
+    if (waits.isEmpty()) {
+        sendLogoutNotice(*token);
+        return;
+    }
+    // A request deletes itself once finished, so `destroyed` covers every ending.
+    auto remaining = std::make_shared<int>(int(waits.size()));
+    for (const QPointer<AuthRequest> &r : std::as_const(waits)) {
+        connect(r.data(), &QObject::destroyed, this, [this, remaining, token] {
+            if (--*remaining == 0)
+                sendLogoutNotice(*token);
+        });
+    }
+}
+
+void AuthStore::deferLogoutNotice(AuthRequest *request)
+{
+    if (m_collectingLogoutWaits && request)
+        m_logoutWaits.append(request);
+}
+
+void AuthStore::sendLogoutNotice(const QString &token)
+{
+    request(QStringLiteral("/v1/auth/logout"), "POST", std::nullopt, token); // outcome ignored
 }
 
 void AuthStore::restoreSession()

@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -79,6 +81,10 @@ public:
                        const QString &confirmation);
     // Signs out at once and tells the service afterwards.
     void logout();
+    // Called by an observer of the sign-out (while currentUserChanged is
+    // delivered): the service is told of the sign-out, which revokes the
+    // token, only after this request has finished.
+    void deferLogoutNotice(AuthRequest *request);
 
 Q_SIGNALS:
     void currentUserChanged();
@@ -94,6 +100,7 @@ private:
     void setRegistrationCompletedPhone(const std::optional<QString> &phone);
 
     void restoreSession();
+    void sendLogoutNotice(const QString &token);
     void login(const QString &phoneInput, const std::optional<QString> &password,
                const std::optional<QString> &smsCode);
     void sendCode(const QString &path, const QString &phoneInput);
@@ -116,4 +123,7 @@ private:
     QString m_message;
     // Only when the keychain refused to store this run's token; never persisted.
     std::optional<QString> m_sessionToken;
+    // Requests the pending sign-out notice waits for.
+    QList<QPointer<AuthRequest>> m_logoutWaits;
+    bool m_collectingLogoutWaits = false;
 };

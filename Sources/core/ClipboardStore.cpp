@@ -175,8 +175,10 @@ void ClipboardStore::onCurrentUserAssigned()
     // An upload still waiting for the account that just left goes out now,
     // while its token is still valid (the sign-out notice follows this call).
     const std::optional<QUuid> pushAccount = m_sync->pendingPushAccount();
-    if (pushAccount && pushAccount != currentAccount())
-        m_sync->flushPush();
+    if (pushAccount && pushAccount != currentAccount()) {
+        if (AuthRequest *upload = m_sync->flushPush())
+            m_authStore.deferLogoutNotice(upload);
+    }
     QMetaObject::invokeMethod(this, &ClipboardStore::reloadForCurrentUser, Qt::QueuedConnection);
 }
 

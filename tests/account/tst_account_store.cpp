@@ -483,6 +483,35 @@ private Q_SLOTS:
         QCOMPARE(me->authError->code(), QStringLiteral("unauthorized"));
     }
 
+    // An observer's last request goes out with the token; the notice that
+    // revokes it follows once that request has ended, however it ended.
+    void logoutNoticeWaitsForDeferredRequests()
+    {
+        QVERIFY(cloud->server->addAccount(phone, QStringLiteral("secret1")));
+        auto store = ready(makeStore());
+        store->login(phone, QStringLiteral("secret1"));
+        QTRY_COMPARE(store->message(), loginOk);
+        const QString token = *store->tokenForAPI();
+        // Deferring outside a sign-out does nothing.
+        store->deferLogoutNotice(store->request(QStringLiteral("/v1/auth/me"), "GET", std::nullopt, token));
+
+        QPointer<AuthRequest> slow, aborted;
+        connect(store.get(), &AuthStore::currentUserChanged, this, [&] {
+            slow = store->request(QStringLiteral("/v1/auth/me"), "GET", std::nullopt, token);
+            aborted = store->request(QStringLiteral("/v1/auth/me"), "GET", std::nullopt, token);
+            store->deferLogoutNotice(slow);
+            store->deferLogoutNotice(aborted);
+        });
+        cloud->server->clearReceivedRequests();
+        store->logout();
+        aborted->abort();
+        QTRY_COMPARE(cloud->requests(QStringLiteral("/v1/auth/logout")).size(), 1);
+        const auto received = cloud->server->receivedRequests();
+        QVERIFY(!received.isEmpty());
+        QCOMPARE(received.last().path, QStringLiteral("/v1/auth/logout"));
+        QVERIFY(!slow);
+    }
+
     void logoutWithoutToken()
     {
         auto store = ready(makeStore());

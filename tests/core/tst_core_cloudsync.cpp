@@ -234,9 +234,11 @@ private Q_SLOTS:
         QVERIFY(h->copyText("last words"));
         h->http.sent.clear();
         h->auth->logout();
-        QCOMPARE(h->http.sent, (QList<QByteArray>{"PUT /v1/clipboard", "POST /v1/auth/logout"}));
-        QTRY_COMPARE(h->requests("PUT"), 1);
+        // The sign-out notice revokes the token: it waits for the upload.
+        QCOMPARE(h->http.sent, (QList<QByteArray>{"PUT /v1/clipboard"}));
+        QTRY_COMPARE(h->http.sent, (QList<QByteArray>{"PUT /v1/clipboard", "POST /v1/auth/logout"}));
         QVERIFY(h->settle());
+        QCOMPARE(titles(*h->cloud->clipboardItems(phoneA)), QStringList{"last words"});
         QTest::qWait(1000);
         QCOMPARE(h->requests("PUT"), 1);
     }
