@@ -202,6 +202,24 @@ private Q_SLOTS:
         QCOMPARE(a.body, (QJsonObject{{"error", "unauthorized"}}));
     }
 
+    // Recorded requests hold passwords: the recording can be turned off.
+    void requestRecording()
+    {
+        const QByteArray body = R"({"phone":"13800138000","password":"secret1"})";
+        call("POST", QStringLiteral("/v1/auth/login"), body);
+        QCOMPARE(cloud->server->receivedRequests().size(), 1);
+        QCOMPARE(cloud->server->receivedRequests().first().body, body);
+
+        cloud->server->setRecordRequests(false);
+        QVERIFY(cloud->server->receivedRequests().isEmpty());
+        QCOMPARE(call("POST", QStringLiteral("/v1/auth/login"), body).error(), QStringLiteral("invalid_credentials"));
+        QVERIFY(cloud->server->receivedRequests().isEmpty());
+
+        cloud->server->setRecordRequests(true);
+        call("GET", QStringLiteral("/v1/auth/me"));
+        QCOMPARE(cloud->server->receivedRequests().size(), 1);
+    }
+
     // A damaged data file is reported and left alone.
     void damagedDataFile()
     {

@@ -149,6 +149,13 @@ void DevCloudServer::setPasswordIterations(int iterations)
     m_accounts->setPasswordIterations(iterations);
 }
 
+void DevCloudServer::setRecordRequests(bool record)
+{
+    m_recordRequests = record;
+    if (!record)
+        m_requests.clear();
+}
+
 std::optional<QString> DevCloudServer::lastSmsCode(const QString &phone) const
 {
     std::optional<PendingCode> latest;
@@ -211,9 +218,11 @@ DevCloudServer::Reply DevCloudServer::handle(const QHttpServerRequest &request)
     case QHttpServerRequest::Method::Delete: method = "DELETE"; break;
     default: method = "OTHER"; break;
     }
-    m_requests.append({method, path, request.headers(), request.body()});
-    if (m_requests.size() > 1000)
-        m_requests.removeFirst();
+    if (m_recordRequests) {
+        m_requests.append({method, path, request.headers(), request.body()});
+        if (m_requests.size() > 1000)
+            m_requests.removeFirst();
+    }
 
     const auto is = [&](const char *p, const char *m) { return path == QLatin1String(p) && method == m; };
 

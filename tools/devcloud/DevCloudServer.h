@@ -64,7 +64,11 @@ public:
     std::optional<QJsonArray> clipboardItems(const QString &phone) const;
     bool setClipboardItems(const QString &phone, const QJsonArray &items);
 
-    // Every request received so far (the most recent 1000), oldest first.
+    // Every request received so far (the most recent 1000), oldest first,
+    // bodies and passwords included: for tests only. On by default for the
+    // in-process server; the program turns it off. Turning it off forgets
+    // what was recorded.
+    void setRecordRequests(bool record);
     QList<ReceivedRequest> receivedRequests() const { return m_requests; }
     void clearReceivedRequests() { m_requests.clear(); }
 
@@ -109,5 +113,6 @@ private:
     qint64 m_smsLifetimeMs = 600000;
     QElapsedTimer m_clock;
     QHash<QString, PendingCode> m_codes; // purpose + ":" + phone
+    bool m_recordRequests = true;
     QList<ReceivedRequest> m_requests;
 };

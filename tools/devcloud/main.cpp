@@ -46,6 +46,7 @@ int main(int argc, char *argv[])
     }
 
     DevCloudServer server(dataDir);
+    server.setRecordRequests(false); // a long-running service keeps no passwords in memory
     server.setSmsCooldownSeconds(cooldown);
     QObject::connect(&server, &DevCloudServer::smsCodeIssued, [](const QString &phone, const QString &code) {
         std::printf("SMS code for %s: %s\n", qPrintable(phone), qPrintable(code));
