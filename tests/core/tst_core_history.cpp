@@ -151,12 +151,14 @@ private Q_SLOTS:
     {
         startWith(fixture());
         const ClipboardItem first = h->store->items().first();
+        const QString path = h->historyFile(); // names the account: ask before it signs out
         h->auth->logout();
         QVERIFY(h->settle());
-        const QByteArray file = readFile(h->historyFile());
+        const QByteArray file = readFile(path);
+        QVERIFY(!file.isEmpty());
         h->store->deleteItem(first);
         h->store->toggleFavorite(first);
-        QCOMPARE(readFile(h->historyFile()), file);
+        QCOMPARE(readFile(path), file);
     }
 };
 
