@@ -38,10 +38,16 @@ public:
             inner->setParent(this);
             QObject::connect(inner, &HttpCall::finished, this, [this] { tryFinish(); });
         }
+        // Ends the call as cancelled at once, also when its answer is being held.
         void abort() override
         {
-            m_aborted = true;
+            if (isFinished())
+                return;
             m_inner->abort();
+            HttpResponse cancelled;
+            cancelled.error = HttpResponse::Error::Cancelled;
+            cancelled.errorString = QStringLiteral("cancelled");
+            finish(cancelled);
         }
         void release()
         {
@@ -53,12 +59,11 @@ public:
     private:
         void tryFinish()
         {
-            if (m_inner->isFinished() && (!m_held || m_aborted))
+            if (m_inner->isFinished() && !m_held)
                 finish(m_inner->response());
         }
         HttpCall *m_inner;
         bool m_held;
-        bool m_aborted = false;
     };
 
     HttpCall *send(const HttpRequest &original) override
@@ -69,8 +74,13 @@ public:
         const bool held = hold && hold(request);
         auto *call = new RelayCall(m_real.send(request), held);
         calls.append(call);
-        sent.append(request.method + ' ' + request.url.path().toUtf8());
+        const QByteArray name = request.method + ' ' + request.url.path().toUtf8();
+        sent.append(name);
         ++inFlight;
+        QObject::connect(call, &HttpCall::finished, &m_context, [this, call, name] {
+            if (call->response().error == HttpResponse::Error::Cancelled)
+                cancelled.append(name);
+        });
         // Queued, so it counts down after the receivers of finished() ran.
         QObject::connect(call, &HttpCall::finished, &m_context, [this] { --inFlight; }, Qt::QueuedConnection);
         return call;
@@ -96,6 +106,7 @@ public:
     std::function<void(HttpRequest &)> edit; // changes a request before it goes out
     QList<QPointer<RelayCall>> calls;
     QList<QByteArray> sent; // "METHOD /path" in the order they went out
+    QList<QByteArray> cancelled; // likewise, the calls that ended cancelled
     int inFlight = 0;
 
 private:
@@ -178,7 +189,13 @@ struct StoreHarness
     }
 
     QString root() const { return dataDir.path() + QStringLiteral("/MireloNative"); }
-    QString accountDir() const { return root() + QStringLiteral("/users/") + PlainJson::uuidText(auth->currentUser()->id); }
+    // The signed-in account's folder; asking while signed out is a mistake of the test.
+    QString accountDir() const
+    {
+        if (!auth->currentUser())
+            qFatal("accountDir(): nobody is signed in");
+        return root() + QStringLiteral("/users/") + PlainJson::uuidText(auth->currentUser()->id);
+    }
     QString historyFile() const { return accountDir() + QStringLiteral("/clipboard-items.json"); }
     QString qaFile() const { return accountDir() + QStringLiteral("/qa-entries.json"); }
 

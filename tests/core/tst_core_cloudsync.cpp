@@ -176,8 +176,12 @@ private Q_SLOTS:
         h->cloud->setClipboardItems(phoneA, ClipboardItem::listToJson(numbered("A cloud ", 2)));
         h->http.hold = isPull;
         QVERIFY(h->login(phoneA));
+        QCOMPARE(h->http.heldCount(), 1);
+        QVERIFY(h->http.cancelled.isEmpty());
         QVERIFY(h->login(phoneB));
-        QCOMPARE(h->http.heldCount(), 2); // the first is cancelled by the second reload's pull
+        // The second reload's pull cancelled the first.
+        QCOMPARE(h->http.heldCount(), 1);
+        QCOMPARE(h->http.cancelled, QList<QByteArray>{"GET /v1/clipboard"});
         h->http.releaseAll();
         QVERIFY(h->settle());
         QVERIFY(h->store->items().isEmpty());
