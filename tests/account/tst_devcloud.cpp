@@ -1,8 +1,10 @@
 #include "CloudTestSupport.h"
 #include "QtHttpTransport.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonDocument>
+#include <QPasswordDigestor>
 #include <QProcess>
 #include <QtTest>
 
@@ -220,20 +222,107 @@ private Q_SLOTS:
         QCOMPARE(cloud->server->receivedRequests().size(), 1);
     }
 
-    // A damaged data file is reported and left alone.
-    void damagedDataFile()
+    // A data file of any other shape than the service writes is reported
+    // and left alone: loading part of it would lose the rest at the next save.
+    void dataFileShapes_data()
     {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("loads");
+        const auto account = [](const QString &phone, const QString &id = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")) {
+            return QJsonObject{
+                {"id", id}, {"phone", phone}, {"email", "me@example.com"}, {"createdAt", 12.5},
+                {"password", QJsonObject{{"salt", "c2FsdHNhbHRzYWx0c2FsdA=="}, {"iterations", 1000}, {"hash", "aGFzaA=="}}},
+                {"clipboard", QJsonArray{QJsonObject{{"kind", "text"}}}},
+            };
+        };
+        const auto file = [](const QJsonValue &accounts, const QJsonValue &sessions = QJsonObject()) {
+            QJsonObject root{{"accounts", accounts}};
+            if (!sessions.isUndefined())
+                root.insert(QStringLiteral("sessions"), sessions);
+            return QJsonDocument(root).toJson();
+        };
+        const auto with = [&](const char *key, const QJsonValue &value) {
+            QJsonObject a = account(phone);
+            if (value.isUndefined())
+                a.remove(QLatin1String(key));
+            else
+                a.insert(QLatin1String(key), value);
+            return file(QJsonArray{a});
+        };
+        const auto withPassword = [&](const char *key, const QJsonValue &value) {
+            QJsonObject a = account(phone);
+            QJsonObject pw = a.value(QStringLiteral("password")).toObject();
+            pw.insert(QLatin1String(key), value);
+            a.insert(QStringLiteral("password"), pw);
+            return file(QJsonArray{a});
+        };
+        QTest::newRow("as the service writes it") << file(QJsonArray{account(phone), account(QStringLiteral("13900139000"), QStringLiteral("7F9619FF-8B86-D011-B42D-00C04FC964FF"))},
+                                                          QJsonObject{{QString(64, u'a'), "6F9619FF-8B86-D011-B42D-00C04FC964FF"}}) << true;
+        QTest::newRow("cut short") << QByteArray("{\"accounts\": [") << false;
+        QTest::newRow("not an object") << QByteArray("[]") << false;
+        QTest::newRow("accounts an object") << file(QJsonObject{{"a", account(phone)}}) << false;
+        QTest::newRow("accounts missing") << QByteArray(R"({"sessions":{}})") << false;
+        QTest::newRow("sessions an array") << file(QJsonArray{account(phone)}, QJsonArray()) << false;
+        QTest::newRow("sessions missing") << file(QJsonArray{account(phone)}, QJsonValue::Undefined) << false;
+        QTest::newRow("account a text") << file(QJsonArray{"13800138000"}) << false;
+        QTest::newRow("id not a UUID") << with("id", "6F9619FF") << false;
+        QTest::newRow("id a number") << with("id", 7) << false;
+        QTest::newRow("phone a number") << with("phone", 13800138000.0) << false;
+        QTest::newRow("email a number") << with("email", 1) << false;
+        QTest::newRow("email null") << with("email", QJsonValue::Null) << false;
+        QTest::newRow("createdAt a text") << with("createdAt", "12.5") << false;
+        QTest::newRow("createdAt missing") << with("createdAt", QJsonValue::Undefined) << false;
+        QTest::newRow("clipboard an object") << with("clipboard", QJsonObject{{"items", QJsonArray()}}) << false;
+        QTest::newRow("clipboard missing") << with("clipboard", QJsonValue::Undefined) << false;
+        QTest::newRow("password a text") << with("password", "secret1") << false;
+        QTest::newRow("iterations a text") << withPassword("iterations", "1000") << false;
+        QTest::newRow("iterations a fraction") << withPassword("iterations", 1000.5) << false;
+        QTest::newRow("salt not base64") << withPassword("salt", "***") << false;
+        QTest::newRow("hash a number") << withPassword("hash", 5) << false;
+        QTest::newRow("duplicate phone") << file(QJsonArray{account(phone), account(phone, QStringLiteral("7F9619FF-8B86-D011-B42D-00C04FC964FF"))}) << false;
+        QTest::newRow("duplicate id") << file(QJsonArray{account(phone), account(QStringLiteral("13900139000"))}) << false;
+        QTest::newRow("session value a number") << file(QJsonArray{account(phone)}, QJsonObject{{QString(64, u'a'), 1}}) << false;
+        QTest::newRow("session key not a digest") << file(QJsonArray{account(phone)}, QJsonObject{{"tök", "6F9619FF-8B86-D011-B42D-00C04FC964FF"}}) << false;
+    }
+    void dataFileShapes()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, loads);
         cloud->server.reset();
         const QString path = cloud->dir.filePath(QStringLiteral("devcloud.json"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("{\"accounts\": [");
+        file.write(contents);
         file.close();
         DevCloudServer server(cloud->dir.path());
-        QVERIFY(!server.listen());
+        QCOMPARE(server.listen(), loads);
+        if (loads) {
+            QCOMPARE(server.clipboardItems(phone), (QJsonArray{QJsonObject{{"kind", "text"}}}));
+            return;
+        }
         QVERIFY(server.errorString().contains(path));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("{\"accounts\": ["));
+        QCOMPARE(file.readAll(), contents);
+    }
+
+    // A file as the service writes it loads whole, also written by hand with
+    // lower-case ids and without the optional e-mail.
+    void handWrittenDataFile()
+    {
+        cloud->server.reset();
+        QFile file(cloud->dir.filePath(QStringLiteral("devcloud.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray salt = QByteArray("0123456789abcdef").toBase64();
+        const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "secret1", "0123456789abcdef", 1000, 32).toBase64();
+        file.write(R"({"accounts":[{"id":"6f9619ff-8b86-d011-b42d-00c04fc964ff","phone":"13800138000","createdAt":3,)"
+                   R"("password":{"salt":")" + salt + R"(","iterations":1000,"hash":")" + hash + R"("},"clipboard":[{"k":1}]}],"sessions":{}})");
+        file.close();
+        QVERIFY(cloud->start());
+        const Answer login = post(QStringLiteral("/v1/auth/login"), {{"phone", phone}, {"password", "secret1"}});
+        QCOMPARE(login.status, 200);
+        QCOMPARE(login.body.value(QStringLiteral("user")).toObject(),
+                 (QJsonObject{{"id", "6F9619FF-8B86-D011-B42D-00C04FC964FF"}, {"phone", phone}, {"createdAt", 3}}));
+        QCOMPARE(cloud->server->clipboardItems(phone), (QJsonArray{QJsonObject{{"k", 1}}}));
     }
 
     // The program: port on the first line, each SMS code on its own line.

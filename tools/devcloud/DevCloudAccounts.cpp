@@ -6,8 +6,10 @@
 #include <QJsonDocument>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -24,6 +26,28 @@ QByteArray randomBytes(int count)
 QString uuidText(const QUuid &id)
 {
     return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+// A UUID text, in the one form save() writes or any letter case.
+std::optional<QUuid> readUuid(const QJsonValue &value)
+{
+    static const QRegularExpression form(
+        QStringLiteral("\\A[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"));
+    if (!value.isString() || !form.match(value.toString()).hasMatch())
+        return std::nullopt;
+    return QUuid::fromString(value.toString());
+}
+
+// Non-empty base64 text in the form save() writes it back.
+std::optional<QByteArray> readBase64(const QJsonValue &value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    const QString text = value.toString();
+    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty() || QString::fromLatin1(decoded.decoded.toBase64()) != text)
+        return std::nullopt;
+    return decoded.decoded;
 }
 
 bool constantTimeEqual(const QByteArray &a, const QByteArray &b)
@@ -65,29 +89,68 @@ bool DevCloudAccounts::load(QString *errorMessage)
     };
     if (!doc.isObject())
         return fail(parseError.error != QJsonParseError::NoError ? parseError.errorString() : QStringLiteral("not an object"));
+    // Anything read loosely here would be written back changed at the next
+    // save, so every field must have exactly the shape save() writes.
     const QJsonObject root = doc.object();
-    for (const QJsonValue &v : root.value(QStringLiteral("accounts")).toArray()) {
-        const QJsonObject o = v.toObject();
-        Account a;
-        a.id = QUuid::fromString(o.value(QStringLiteral("id")).toString());
-        a.phone = o.value(QStringLiteral("phone")).toString();
-        if (o.value(QStringLiteral("email")).isString())
-            a.email = o.value(QStringLiteral("email")).toString();
-        a.createdAt = QDateTime::fromMSecsSinceEpoch(
-            referenceDateMs + std::llround(o.value(QStringLiteral("createdAt")).toDouble() * 1000.0), Qt::UTC);
-        const QJsonObject pw = o.value(QStringLiteral("password")).toObject();
-        a.salt = QByteArray::fromBase64(pw.value(QStringLiteral("salt")).toString().toLatin1());
-        a.iterations = pw.value(QStringLiteral("iterations")).toInt();
-        a.passwordHash = QByteArray::fromBase64(pw.value(QStringLiteral("hash")).toString().toLatin1());
-        a.clipboard = o.value(QStringLiteral("clipboard")).toArray();
-        if (a.id.isNull() || a.phone.isEmpty() || a.salt.isEmpty() || a.iterations <= 0 || a.passwordHash.isEmpty())
-            return fail(QStringLiteral("an account record is incomplete"));
-        m_accounts.append(a);
+    const QJsonValue accounts = root.value(QStringLiteral("accounts"));
+    const QJsonValue sessions = root.value(QStringLiteral("sessions"));
+    if (!accounts.isArray())
+        return fail(QStringLiteral("\"accounts\" is not an array"));
+    if (!sessions.isObject())
+        return fail(QStringLiteral("\"sessions\" is not an object"));
+    for (const QJsonValue &v : accounts.toArray()) {
+        const auto a = readAccount(v);
+        if (!a)
+            return fail(QStringLiteral("an account record is incomplete or malformed"));
+        if (findByPhone(a->phone) || findById(a->id))
+            return fail(QStringLiteral("two accounts share the number %1 or an id").arg(a->phone));
+        m_accounts.append(*a);
     }
-    const QJsonObject sessions = root.value(QStringLiteral("sessions")).toObject();
-    for (auto it = sessions.begin(); it != sessions.end(); ++it)
-        m_sessions.insert(it.key().toLatin1(), QUuid::fromString(it.value().toString()));
+    const QJsonObject sessionMap = sessions.toObject();
+    for (auto it = sessionMap.begin(); it != sessionMap.end(); ++it) {
+        static const QRegularExpression digest(QStringLiteral("\\A[0-9a-f]{64}\\z"));
+        const auto id = readUuid(it.value());
+        if (!digest.match(it.key()).hasMatch() || !id)
+            return fail(QStringLiteral("a session record is malformed"));
+        m_sessions.insert(it.key().toLatin1(), *id);
+    }
     return true;
+}
+
+std::optional<DevCloudAccounts::Account> DevCloudAccounts::readAccount(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject o = value.toObject();
+    const QJsonValue phone = o.value(QStringLiteral("phone"));
+    const QJsonValue email = o.value(QStringLiteral("email"));
+    const QJsonValue createdAt = o.value(QStringLiteral("createdAt"));
+    const QJsonValue password = o.value(QStringLiteral("password"));
+    const QJsonValue clipboard = o.value(QStringLiteral("clipboard"));
+    const auto id = readUuid(o.value(QStringLiteral("id")));
+    if (!id || !phone.isString() || phone.toString().isEmpty() || !(email.isUndefined() || email.isString())
+        || !createdAt.isDouble() || !std::isfinite(createdAt.toDouble()) || !password.isObject() || !clipboard.isArray())
+        return std::nullopt;
+    const QJsonObject pw = password.toObject();
+    const auto salt = readBase64(pw.value(QStringLiteral("salt")));
+    const auto hash = readBase64(pw.value(QStringLiteral("hash")));
+    const QJsonValue iterations = pw.value(QStringLiteral("iterations"));
+    const double rounds = iterations.toDouble();
+    if (!salt || !hash || !iterations.isDouble() || rounds < 1 || rounds > std::numeric_limits<int>::max()
+        || rounds != std::floor(rounds))
+        return std::nullopt;
+
+    Account a;
+    a.id = *id;
+    a.phone = phone.toString();
+    if (email.isString())
+        a.email = email.toString();
+    a.createdAt = QDateTime::fromMSecsSinceEpoch(referenceDateMs + std::llround(createdAt.toDouble() * 1000.0), Qt::UTC);
+    a.salt = *salt;
+    a.iterations = int(rounds);
+    a.passwordHash = *hash;
+    a.clipboard = clipboard.toArray();
+    return a;
 }
 
 bool DevCloudAccounts::save(QString *errorMessage)

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -33,7 +34,8 @@ public:
 
     QString filePath() const { return m_filePath; }
     // Reads the file; a missing file is an empty service. False (with a
-    // message) when the file exists but cannot be read, so it is never overwritten.
+    // message) when the file exists but cannot be read or has any other shape
+    // than save() writes, so it is never overwritten.
     bool load(QString *errorMessage);
     // Writes the file; false (with a message) when that failed.
     bool save(QString *errorMessage);
@@ -57,6 +59,8 @@ public:
     static QJsonObject userJson(const Account &account);
 
 private:
+    // One account record as save() writes it; nullopt for any other shape.
+    static std::optional<Account> readAccount(const QJsonValue &value);
     Account *findById(const QUuid &id);
     static QByteArray tokenDigest(const QString &token);
     static QByteArray derive(const QString &password, const QByteArray &salt, int iterations);
