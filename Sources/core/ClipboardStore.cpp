@@ -3,10 +3,15 @@
 #include "AccountFiles.h"
 #include "AuthStore.h"
 #include "BuildConfig.h"
+#include "CalculatorKeyMonitor.h"
 #include "Clipboard.h"
 #include "ClipboardCapture.h"
 #include "CloudSync.h"
+#include "FileChooser.h"
 #include "ImageCodec.h"
+#include "LegacyHistoryImport.h"
+#include "QAExport.h"
+#include "QAImport.h"
 #include "QAEntryEditing.h"
 #include "QARecognizer.h"
 #include "SettingsStore.h"
@@ -16,6 +21,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -37,6 +43,14 @@ QString searchForm(const QString &text)
 {
     return text.toLower().normalized(QString::NormalizationForm_C);
 }
+
+// Stands in while no chooser is set: every panel is cancelled.
+class NoFileChooser : public FileChooser
+{
+public:
+    std::optional<QString> openFile(const QStringList &) override { return std::nullopt; }
+    std::optional<QString> saveFile(const QString &, const QStringList &) override { return std::nullopt; }
+};
 
 QAEntry sampleQAEntry()
 {
@@ -126,21 +140,9 @@ void ClipboardStore::setQAMatchedQuestion(const QString &text)
     Q_EMIT qaMatchedQuestionChanged();
 }
 
-void ClipboardStore::setCalculatorDisplay(const QString &text)
-{
-    m_calculatorDisplay = text;
-    Q_EMIT calculatorDisplayChanged();
-}
-
-void ClipboardStore::setCalculatorExpression(const QString &text)
-{
-    m_calculatorExpression = text;
-    Q_EMIT calculatorExpressionChanged();
-}
-
 void ClipboardStore::setCalculatorHistory(const QStringList &history)
 {
-    m_calculatorHistory = history;
+    m_calculator.setHistory(history);
     Q_EMIT calculatorHistoryChanged();
 }
 
@@ -509,10 +511,90 @@ void ClipboardStore::removeQA(const QAEntry &entry)
     updateQAAnswer();
 }
 
-// --- wired to their engines separately
+// --- Q&A import and export
 
-void ClipboardStore::importQA() {}
-void ClipboardStore::exportQA(bool) {}
-void ClipboardStore::calculatorInput(const QString &) {}
-void ClipboardStore::importLegacyCopyQ() {}
-void ClipboardStore::installCalculatorKeyboardMonitor() {}
+void ClipboardStore::importQA()
+{
+    NoFileChooser none;
+    const std::optional<QList<QAEntry>> imported = QAImport::chooseAndRead(m_fileChooser ? *m_fileChooser : none);
+    if (!imported)
+        return;
+    QList<QAEntry> entries = m_qaEntries;
+    QAImport::merge(entries, *imported);
+    // An import that merged nothing assigns nothing, but still stores and re-recognises.
+    if (entries != m_qaEntries)
+        setQAEntries(entries);
+    saveQAEntries();
+    updateQAAnswer();
+}
+
+void ClipboardStore::exportQA(bool asTemplate)
+{
+    NoFileChooser none;
+    // Failures stay silent: the panel was the only thing the user saw.
+    QAExport::chooseAndWrite(m_fileChooser ? *m_fileChooser : none, m_qaEntries, asTemplate);
+}
+
+// --- calculator
+
+void ClipboardStore::calculatorInput(const QString &key)
+{
+    using Field = CalculatorEngine::Field;
+    const CalculatorEngine::Fields assigned = m_calculator.input(key);
+    if (assigned.testFlag(Field::History)) {
+        // An evaluation: the expression line, the history line, then the result.
+        if (assigned.testFlag(Field::Expression))
+            Q_EMIT calculatorExpressionChanged();
+        Q_EMIT calculatorHistoryChanged();
+        if (assigned.testFlag(Field::Display))
+            Q_EMIT calculatorDisplayChanged();
+        return;
+    }
+    if (assigned.testFlag(Field::Display))
+        Q_EMIT calculatorDisplayChanged();
+    if (assigned.testFlag(Field::Expression))
+        Q_EMIT calculatorExpressionChanged();
+}
+
+void ClipboardStore::installCalculatorKeyboardMonitor()
+{
+    const QPointer<ClipboardStore> self(this);
+    m_calculatorMonitor = new CalculatorKeyMonitor(
+        [self] {
+            return self && self->m_selectedSection == SidebarSection::calculator && self->m_calculatorGate
+                && self->m_calculatorGate();
+        },
+        [self](const QString &key) {
+            if (self)
+                self->calculatorInput(key);
+        },
+        this);
+}
+
+// --- legacy history import
+
+void ClipboardStore::importLegacyCopyQ()
+{
+    NoFileChooser none;
+    const std::optional<QString> file = LegacyHistoryImport::chooseFile(m_fileChooser ? *m_fileChooser : none);
+    if (!file)
+        return;
+    // The image folder is made only once there is a file to read.
+    const LegacyHistoryImport::Outcome outcome = LegacyHistoryImport::importFile(m_items, imagesPath(), *file);
+    if (outcome.items) {
+        if (m_sync->isPulling()) {
+            // Like captures, imported entries stay in front of a pulled list.
+            QSet<QUuid> known;
+            for (const ClipboardItem &item : std::as_const(m_items))
+                known.insert(item.id());
+            for (const ClipboardItem &item : *outcome.items) {
+                if (!known.contains(item.id()))
+                    m_capturedDuringPull.insert(item.id());
+            }
+        }
+        setItems(*outcome.items);
+        saveItems();
+    }
+    if (outcome.message)
+        setMigrationMessage(*outcome.message);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CalculatorEngine.h"
 #include "ClipCategory.h"
 #include "ClipboardItem.h"
 #include "QAEntry.h"
@@ -12,15 +13,18 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class AccountFiles;
 class AuthRequest;
 class AuthStore;
+class CalculatorKeyMonitor;
 class Clipboard;
 class ClipboardCapture;
 class CloudSync;
+class FileChooser;
 class QTimer;
 struct RunningApplication;
 class SettingsStore;
@@ -58,6 +62,15 @@ public:
                    const QString &dataLocation = defaultDataLocation(), QObject *parent = nullptr);
     ~ClipboardStore() override;
 
+    // The open and save panels of the imports and exports; none (the
+    // default) answers every panel as cancelled. Must outlive the store or
+    // be replaced first.
+    void setFileChooser(FileChooser *chooser) { m_fileChooser = chooser; }
+    // Asked on every key press: whether the calculator page is what the user
+    // sees (signed in, window active, nothing over it). Without one the
+    // keyboard never reaches the calculator.
+    void setCalculatorGate(std::function<bool()> gate) { m_calculatorGate = std::move(gate); }
+
     // --- published state
     const QList<ClipboardItem> &items() const { return m_items; }
     const QList<QAEntry> &qaEntries() const { return m_qaEntries; }
@@ -66,9 +79,9 @@ public:
     QString qaQuestion() const { return m_qaQuestion; }
     QString qaAnswer() const { return m_qaAnswer; }
     QString qaMatchedQuestion() const { return m_qaMatchedQuestion; }
-    QString calculatorDisplay() const { return m_calculatorDisplay; }
-    QString calculatorExpression() const { return m_calculatorExpression; }
-    const QStringList &calculatorHistory() const { return m_calculatorHistory; }
+    QString calculatorDisplay() const { return m_calculator.display(); }
+    QString calculatorExpression() const { return m_calculator.expression(); }
+    const QStringList &calculatorHistory() const { return m_calculator.history(); }
     void setCalculatorHistory(const QStringList &history); // the calculator page empties it directly
     QString migrationMessage() const { return m_migrationMessage; }
 
@@ -91,7 +104,7 @@ public:
     void saveQA(const QAEntry &entry);
     void removeQA(const QAEntry &entry);
 
-    // --- Q&A import and export (open their own file choosers)
+    // --- Q&A import and export (through the file chooser's panels)
     void importQA();
     void exportQA(bool asTemplate = false);
 
@@ -132,8 +145,6 @@ private:
     void setQAQuestionText(const QString &text);
     void setQAAnswer(const QString &text);
     void setQAMatchedQuestion(const QString &text);
-    void setCalculatorDisplay(const QString &text);
-    void setCalculatorExpression(const QString &text);
     void setMigrationMessage(const QString &text);
 
     void reloadForCurrentUser();
@@ -162,9 +173,8 @@ private:
     QString m_qaQuestion;
     QString m_qaAnswer;
     QString m_qaMatchedQuestion;
-    QString m_calculatorDisplay = QStringLiteral("0");
-    QString m_calculatorExpression;
-    QStringList m_calculatorHistory;
+    // Belongs to the run, not to an account: reloads leave it alone.
+    CalculatorEngine m_calculator;
     QString m_migrationMessage;
 
     std::unique_ptr<AccountFiles> m_files;
@@ -175,5 +185,8 @@ private:
     qint64 m_ignoreClipboardUntilMs; // wall clock, ms since the epoch
     QString m_lastExternalApplicationName;
     bool m_historyLoadFailed = false;  // this reload's history file did not load
-    QSet<QUuid> m_capturedDuringPull; // kept in front when the pulled list arrives
+    QSet<QUuid> m_capturedDuringPull; // captured or imported meanwhile: kept in front of the pulled list
+    FileChooser *m_fileChooser = nullptr;
+    std::function<bool()> m_calculatorGate;
+    CalculatorKeyMonitor *m_calculatorMonitor = nullptr;
 };

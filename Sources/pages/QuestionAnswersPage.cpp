@@ -3,6 +3,7 @@
 #include "ClipboardStore.h"
 #include "Theme.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -29,6 +30,20 @@ QuestionAnswersPage::QuestionAnswersPage(const AppEnvironment &env, QWidget *par
     auto *copy = new QPushButton(QStringLiteral("复制答案"), this);
     connect(copy, &QPushButton::clicked, this, [this] { m_env.store->copyAnswer(); });
     layout->addWidget(copy, 0, Qt::AlignLeft);
+
+    // The list's file operations; each opens its own panel.
+    auto *files = new QHBoxLayout;
+    auto *importButton = new QPushButton(QStringLiteral("导入"), this);
+    connect(importButton, &QPushButton::clicked, this, [this] { m_env.store->importQA(); });
+    files->addWidget(importButton);
+    auto *exportButton = new QPushButton(QStringLiteral("导出"), this);
+    connect(exportButton, &QPushButton::clicked, this, [this] { m_env.store->exportQA(false); });
+    files->addWidget(exportButton);
+    auto *templateButton = new QPushButton(QStringLiteral("模板"), this);
+    connect(templateButton, &QPushButton::clicked, this, [this] { m_env.store->exportQA(true); });
+    files->addWidget(templateButton);
+    files->addStretch(1);
+    layout->addLayout(files);
     layout->addStretch(1);
 
     connect(m_env.store, &ClipboardStore::qaQuestionChanged, this, &QuestionAnswersPage::refresh);

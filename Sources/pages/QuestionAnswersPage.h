@@ -7,7 +7,7 @@
 class QLabel;
 
 // The Q&A page. For now it shows the current question and the recognised
-// answer and copies the answer.
+// answer, copies the answer, and imports, exports and writes the template.
 class QuestionAnswersPage : public QWidget
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "SettingsPage.h"
 
 #include "AuthStore.h"
+#include "ClipboardStore.h"
 #include "Theme.h"
 #include "WindowCoordinator.h"
 
@@ -29,6 +30,20 @@ SettingsPage::SettingsPage(const AppEnvironment &env, std::function<void()> dism
     // Connected after filling, so opening the sheet writes nothing.
     connect(onTop, &QCheckBox::toggled, this, [this](bool on) { m_env.windowCoordinator->setAlwaysOnTop(on); });
     layout->addWidget(onTop);
+
+    auto *legacy = new QHBoxLayout;
+    auto *importLegacy = new QPushButton(QStringLiteral("导入旧版历史"), this);
+    importLegacy->setAutoDefault(false);
+    connect(importLegacy, &QPushButton::clicked, this, [this] { m_env.store->importLegacyCopyQ(); });
+    legacy->addWidget(importLegacy);
+    legacy->addStretch(1);
+    layout->addLayout(legacy);
+    m_migrationMessage = new QLabel(this);
+    m_migrationMessage->setWordWrap(true);
+    layout->addWidget(m_migrationMessage);
+    const auto showMessage = [this] { m_migrationMessage->setText(m_env.store->migrationMessage()); };
+    connect(m_env.store, &ClipboardStore::migrationMessageChanged, this, showMessage);
+    showMessage();
     layout->addStretch(1);
 
     auto *buttons = new QHBoxLayout;

@@ -5,8 +5,11 @@
 #include <QWidget>
 #include <functional>
 
+class QLabel;
+
 // The content of the settings sheet. For now: the window's always-on-top
-// switch and signing out. It closes itself through `dismiss`.
+// switch, the import of the earlier product's history with its outcome, and
+// signing out. It closes itself through `dismiss`.
 class SettingsPage : public QWidget
 {
     Q_OBJECT
@@ -16,4 +19,5 @@ public:
 private:
     AppEnvironment m_env;
     std::function<void()> m_dismiss;
+    QLabel *m_migrationMessage;
 };

@@ -3,6 +3,7 @@
 #include "AppEnvironment.h"
 #include "AuthStore.h"
 #include "BuildConfig.h"
+#include "CalculatorPageGate.h"
 #include "ClipboardStore.h"
 #include "QtClipboard.h"
 #include "QtDesktopOpener.h"
@@ -96,6 +97,8 @@ bool MireloApplication::start()
 
     createWindow();
     panels->setParent(m_window.get()); // panels are modal to the window
+    m_store->setFileChooser(m_fileChooser.get());
+    m_store->setCalculatorGate(CalculatorPageGate::make(*m_authStore, *m_windowCoordinator, m_window.get()));
     return true;
 }
 
