@@ -96,6 +96,8 @@ private Q_SLOTS:
         QTest::newRow("rich text kept") << rich << QVariantMap() << "text" << "hello" << true << true << QStringList();
         QTest::newRow("rich text off") << rich << QVariantMap{{"captureRichText", false}} << "text" << "hello" << false << false << QStringList();
         QTest::newRow("rich text setting not a bool") << rich << QVariantMap{{"captureRichText", "no"}} << "text" << "hello" << true << true << QStringList();
+        QTest::newRow("html and rtf listed without data") << Formats{{"text/plain", "hello"}, {"text/html", ""}, {"text/rtf", ""}} << QVariantMap() << "text" << "hello" << false << false << QStringList();
+        QTest::newRow("empty rtf, then application/rtf") << Formats{{"text/plain", "hello"}, {"text/rtf", ""}, {"application/rtf", "{\\rtf1 hello}"}} << QVariantMap() << "text" << "hello" << false << true << QStringList();
         QTest::newRow("rich text setting as text false") << rich << QVariantMap{{"captureRichText", "false"}} << "text" << "hello" << false << false << QStringList();
         QTest::newRow("text off") << Formats{{"text/plain", "hello"}} << QVariantMap{{"captureText", false}} << "" << "" << false << false << QStringList();
         QTest::newRow("links off, no fallback to files") << Formats{{"text/plain", "https://x.org"}} + files << QVariantMap{{"captureURLs", false}} << "" << "" << false << false << QStringList();
@@ -153,6 +155,8 @@ private Q_SLOTS:
         if (rtf) {
             QVERIFY(item.rtfPath()->startsWith(h->accountDir() + "/rich-data/"));
             QCOMPARE(readFile(*item.rtfPath()), QByteArray("{\\rtf1 hello}"));
+        } else {
+            QCOMPARE(QDir(h->accountDir() + "/rich-data").entryList(QDir::Files), QStringList());
         }
         QCOMPARE(ClipboardItem::listFromJsonBytes(readFile(h->historyFile())), h->store->items());
     }

@@ -111,14 +111,21 @@ std::optional<QString> ClipboardSnapshot::html() const
 {
     if (!hasFormat(QStringLiteral("text/html")))
         return std::nullopt;
-    return decodeText(data(QStringLiteral("text/html")));
+    // An owner that lists the type but sends nothing gives no HTML.
+    QString html = decodeText(data(QStringLiteral("text/html")));
+    if (html.isEmpty())
+        return std::nullopt;
+    return html;
 }
 
 std::optional<QByteArray> ClipboardSnapshot::rtf() const
 {
     for (const QString &format : {QStringLiteral("text/rtf"), QStringLiteral("application/rtf")}) {
-        if (hasFormat(format))
-            return data(format);
+        if (!hasFormat(format))
+            continue;
+        const QByteArray bytes = data(format);
+        if (!bytes.isEmpty())
+            return bytes;
     }
     return std::nullopt;
 }

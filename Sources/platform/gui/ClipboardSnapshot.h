@@ -43,6 +43,7 @@ public:
 
     // Real "text/plain" only: never text made up from a URL list.
     std::optional<QString> text() const;
+    // Listed types whose data is empty count as absent.
     std::optional<QString> html() const;            // "text/html"
     std::optional<QByteArray> rtf() const;          // "text/rtf", else "application/rtf"
     std::optional<QByteArray> png() const;          // "image/png"
