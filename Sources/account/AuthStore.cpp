@@ -18,6 +18,25 @@ const QString smsSendFailedText = QStringLiteral("短信发送失败，请稍后
 const QString invalidPhoneText = QStringLiteral("请输入有效的 11 位手机号。");
 const QString invalidSmsCodeText = QStringLiteral("请输入 6 位短信验证码。");
 
+// A token goes into a header line as it is: one with a line break or any
+// other control character could add headers of its own.
+bool isSendableToken(const QString &token)
+{
+    for (const QChar c : token) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+// Ends without sending anything; AuthRequest reports it as an invalid response.
+class UnsentCall : public HttpCall
+{
+public:
+    UnsentCall() { finish(HttpResponse()); }
+    void abort() override {}
+};
+
 struct AuthResponse
 {
     AccountUser user;
@@ -31,7 +50,7 @@ std::optional<AuthResponse> decodeAuthResponse(const QByteArray &body)
         return std::nullopt;
     const auto user = AccountUser::fromJson(object->value(QStringLiteral("user")));
     const auto token = PlainJson::readString(object->value(QStringLiteral("token")));
-    if (!user || !token)
+    if (!user || !token || token->isEmpty() || !isSendableToken(*token))
         return std::nullopt;
     return AuthResponse{*user, *token};
 }
@@ -140,6 +159,8 @@ QUrl AuthStore::urlForPath(const QString &path) const
 AuthRequest *AuthStore::request(const QString &path, const QByteArray &method, const std::optional<QByteArray> &body,
                                 const std::optional<QString> &token)
 {
+    if (token && !isSendableToken(*token))
+        return new AuthRequest(new UnsentCall, this);
     HttpRequest req;
     req.url = urlForPath(path);
     req.method = method;

@@ -60,7 +60,8 @@ public:
     // --- the cloud interface
     // Asynchronous; see AuthRequest. The result arrives on the main thread.
     // Path slashes at either end are ignored; 15 s transfer timeout; never
-    // answered from a cache; success is a 2xx status.
+    // answered from a cache; success is a 2xx status. A token holding a
+    // control character is never sent: the request fails as an invalid response.
     AuthRequest *request(const QString &path, const QByteArray &method = "GET",
                          const std::optional<QByteArray> &body = std::nullopt,
                          const std::optional<QString> &token = std::nullopt);

@@ -226,6 +226,39 @@ private Q_SLOTS:
         QCOMPARE(r->authError->errorDescription(), QStringLiteral("云端返回了无效响应，请稍后重试。"));
     }
 
+    // A token with a control character would write header lines of its own:
+    // nothing is sent and the request fails as an invalid response.
+    void unsendableToken_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::newRow("CR LF and a header") << QStringLiteral("abc\r\nX-Injected: 1");
+        QTest::newRow("line feed") << QStringLiteral("abc\n");
+        QTest::newRow("NUL") << QString(QStringLiteral("ab")).append(QChar(0)).append(u'c');
+        QTest::newRow("tab") << QStringLiteral("a\tb");
+        QTest::newRow("DEL") << QStringLiteral("a\x7f");
+        QTest::newRow("C1 next line") << QString::fromUtf8("a\u0085b");
+    }
+    void unsendableToken()
+    {
+        QFETCH(QString, token);
+        FakeHttpTransport http;
+        http.handler = [](const HttpRequest &) { return FakeHttpTransport::answer(200, "{}"); };
+        FakeKeychain keychain;
+        AuthStore store(http, keychain, base);
+        QTRY_VERIFY(!store.isRestoring());
+        AuthRequest *request = store.request(QStringLiteral("/v1/clipboard"), "PUT", QByteArray("{}"), token);
+        QObject context;
+        std::optional<AuthResult> result;
+        request->then(&context, [&](const AuthResult &r) { result = r; });
+        QVERIFY(!result); // never from inside request()
+        QTRY_VERIFY(result);
+        QVERIFY(http.requests.isEmpty());
+        QVERIFY(!result->succeeded());
+        QVERIFY(!result->isTransportFailure());
+        QVERIFY(result->authError);
+        QCOMPARE(result->authError->kind(), AuthError::Kind::InvalidResponse);
+    }
+
     void transportErrorPassedOn_data()
     {
         QTest::addColumn<HttpResponse::Error>("error");

@@ -249,6 +249,8 @@ private Q_SLOTS:
         QTest::newRow("no user") << QByteArray(R"({"token":"t"})");
         QTest::newRow("HTML") << QByteArray("<html></html>");
         QTest::newRow("empty") << QByteArray();
+        QTest::newRow("empty token") << authBody(QString());
+        QTest::newRow("token with a line break") << authBody(QStringLiteral("t\\r\\nX-Injected: 1"));
     }
     void registrationUndecodableAnswer()
     {
@@ -405,6 +407,44 @@ private Q_SLOTS:
         QVERIFY(storedToken());
         const QJsonObject body = *PlainJson::parseObject(cloud->requests(QStringLiteral("/v1/auth/login")).last().body);
         QCOMPARE(body, (QJsonObject{{"phone", phone}, {"smsCode", fullWidth(code)}}));
+    }
+
+    // A token that could not be sent as it is (empty, or holding a control
+    // character that would start a header line of its own) is no sign-in.
+    void loginAnswerWithUnusableToken_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("empty") << authBody(QString());
+        QTest::newRow("CR LF") << authBody(QStringLiteral("t\\r\\nX-Injected: 1"));
+        QTest::newRow("NUL") << authBody(QStringLiteral("t\\u0000"));
+        QTest::newRow("DEL") << authBody(QStringLiteral("t\\u007f"));
+    }
+    void loginAnswerWithUnusableToken()
+    {
+        QFETCH(QByteArray, body);
+        FakeHttpTransport fakeHttp;
+        fakeHttp.handler = [&](const HttpRequest &) { return FakeHttpTransport::answer(200, body); };
+        FakeKeychain fakeKeychain;
+        AuthStore store(fakeHttp, fakeKeychain, cloud->url(), service);
+        QTRY_VERIFY(!store.isRestoring());
+        store.login(phone, QStringLiteral("secret1"));
+        QTRY_COMPARE(store.message(), connectionFailed);
+        QVERIFY(!store.isBusy());
+        QVERIFY(!store.isLoggedIn());
+        QVERIFY(!fakeKeychain.items.contains({service, AuthStore::keychainAccount()}));
+    }
+
+    // A stored token with a line break is never sent; the user stays signed out.
+    void restoreWithUnsendableToken()
+    {
+        FakeHttpTransport fakeHttp;
+        fakeHttp.handler = [](const HttpRequest &) { return FakeHttpTransport::answer(200, "{}"); };
+        FakeKeychain fakeKeychain;
+        fakeKeychain.items.insert({service, AuthStore::keychainAccount()}, "t\r\nX-Injected: 1");
+        AuthStore store(fakeHttp, fakeKeychain, cloud->url(), service);
+        QTRY_VERIFY(!store.isRestoring());
+        QVERIFY(!store.isLoggedIn());
+        QVERIFY(fakeHttp.requests.isEmpty());
     }
 
     void loginWithServiceDown()
