@@ -31,7 +31,15 @@ QString AccountFiles::markerFileName()
     return QStringLiteral("legacy-data-migrated-to.txt");
 }
 
-AccountFiles::AccountFiles(const QString &dataLocation) : m_dataLocation(dataLocation) {}
+bool AccountFiles::renameFile(const QString &from, const QString &to)
+{
+    return QFile::rename(from, to) || QDir().rename(from, to);
+}
+
+AccountFiles::AccountFiles(const QString &dataLocation, RenameFunction rename)
+    : m_dataLocation(dataLocation), m_rename(std::move(rename))
+{
+}
 
 QString AccountFiles::rootPath() const
 {
@@ -117,7 +125,7 @@ bool AccountFiles::setAside(const QString &path)
         const QString target = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
         if (QFileInfo::exists(target))
             continue;
-        return QFile::rename(path, target) || QDir().rename(path, target);
+        return m_rename(path, target);
     }
     return false;
 }

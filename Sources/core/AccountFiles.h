@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <functional>
 #include <optional>
 
 // The files of the clipboard core under "<data location>/MireloNative":
@@ -34,7 +35,11 @@ public:
         QList<T> list; // only for Loaded
     };
 
-    explicit AccountFiles(const QString &dataLocation);
+    // Moves a file; true on success. Tests pass one that fails.
+    using RenameFunction = std::function<bool(const QString &from, const QString &to)>;
+    static bool renameFile(const QString &from, const QString &to);
+
+    explicit AccountFiles(const QString &dataLocation, RenameFunction rename = &AccountFiles::renameFile);
 
     // Each path getter creates its folder (with parents) on access, ignoring
     // failures, except the signed-out account folder ("guest"), which is never created.
@@ -65,5 +70,6 @@ private:
     bool write(const QString &path, const QByteArray &bytes);
 
     QString m_dataLocation;
+    RenameFunction m_rename;
     QSet<QString> m_blockedPaths; // unreadable files that could not be set aside
 };

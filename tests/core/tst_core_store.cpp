@@ -1,3 +1,4 @@
+#include "AccountFiles.h"
 #include "CoreTestSupport.h"
 
 #include <QSignalSpy>
@@ -265,6 +266,51 @@ private Q_SLOTS:
         QFile::setPermissions(h.accountDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(readFile(path), QByteArray("{broken"));
         QVERIFY(h.store->items().size() == 1);
+    }
+
+    // The same without folder permissions (which bind no root): the rename is refused.
+    void fileThatCannotBeSetAsideBlocksSaves_data()
+    {
+        QTest::addColumn<bool>("history");
+        QTest::newRow("history") << true;
+        QTest::newRow("qa") << false;
+    }
+
+    void fileThatCannotBeSetAsideBlocksSaves()
+    {
+        QFETCH(bool, history);
+        QTemporaryDir dir;
+        bool renameWorks = false;
+        AccountFiles files(dir.path(), [&](const QString &from, const QString &to) {
+            return renameWorks && AccountFiles::renameFile(from, to);
+        });
+        const QUuid account = QUuid::createUuid();
+        const QString path = history ? files.historyPath(account) : files.qaPath(account);
+        const QString name = QFileInfo(path).fileName();
+        const auto loadsAsUnreadable = [&] {
+            return history ? files.loadHistory(account).status == AccountFiles::Loaded<ClipboardItem>::Status::Unreadable
+                           : files.loadQA(account).status == AccountFiles::Loaded<QAEntry>::Status::Unreadable;
+        };
+        const auto save = [&] {
+            return history ? files.saveHistory(account, {textItem(QStringLiteral("new"))})
+                           : files.saveQA(account, {QAEntry(QStringLiteral("q"), QStringLiteral("a"))});
+        };
+        QVERIFY(writeFile(path, "{broken"));
+
+        QVERIFY(loadsAsUnreadable());
+        QVERIFY(!save());
+        QVERIFY(!save());
+        QCOMPARE(readFile(path), QByteArray("{broken"));
+        QVERIFY(setAsideFiles(QFileInfo(path).absolutePath(), name).isEmpty());
+
+        // The next load that moves the file aside frees the path again.
+        renameWorks = true;
+        QVERIFY(loadsAsUnreadable());
+        const QStringList aside = setAsideFiles(QFileInfo(path).absolutePath(), name);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readFile(QFileInfo(path).absolutePath() + "/" + aside.first()), QByteArray("{broken"));
+        QVERIFY(save());
+        QVERIFY(readFile(path) != QByteArray("{broken"));
     }
 
     void activationNamesTheSource()
