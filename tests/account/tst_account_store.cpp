@@ -179,6 +179,42 @@ private Q_SLOTS:
         QCOMPARE(store.message(), QString());
     }
 
+    // --- the headers each request carries over real HTTP
+
+    void headersOnTheWire_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("withBody");
+        QTest::addColumn<bool>("withToken");
+        QTest::newRow("GET, no body, token") << QByteArray("GET") << "/v1/auth/me" << false << true;
+        QTest::newRow("GET, no body, no token") << QByteArray("GET") << "/v1/clipboard" << false << false;
+        QTest::newRow("POST, body, no token") << QByteArray("POST") << "/v1/auth/login" << true << false;
+        QTest::newRow("POST, body and token") << QByteArray("POST") << "/v1/auth/logout" << true << true;
+        QTest::newRow("PUT, body and token") << QByteArray("PUT") << "/v1/clipboard" << true << true;
+        QTest::newRow("POST, no body, token") << QByteArray("POST") << "/v1/auth/logout" << false << true;
+    }
+    void headersOnTheWire()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(bool, withBody);
+        QFETCH(bool, withToken);
+        auto store = ready(makeStore());
+        const QByteArray body = R"({"items":[]})";
+        const auto r = wait(store->request(path, method, withBody ? std::optional<QByteArray>(body) : std::nullopt,
+                                           withToken ? std::optional<QString>(QStringLiteral("tok-1")) : std::nullopt));
+        QVERIFY(r);
+        QVERIFY(!r->isTransportFailure());
+        const auto sent = cloud->requests(path);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().method, method);
+        QCOMPARE(sent.first().header("Accept"), QByteArray("application/json"));
+        QCOMPARE(sent.first().header("Content-Type"), withBody ? QByteArray("application/json; charset=utf-8") : QByteArray());
+        QCOMPARE(sent.first().header("Authorization"), withToken ? QByteArray("Bearer tok-1") : QByteArray());
+        QCOMPARE(sent.first().body, withBody ? body : QByteArray());
+    }
+
     // --- registration and code requests
 
     void registration()
@@ -219,7 +255,7 @@ private Q_SLOTS:
     {
         auto store = ready(makeStore());
         // No code was ever requested.
-        store->registerAccount(phone, QString(), QStringLiteral("123456"), QStringLiteral("secret1"), QStringLiteral("secret1"));
+        store->registerAccount(phone, QStringLiteral(" \t "), QStringLiteral("123456"), QStringLiteral("secret1"), QStringLiteral("secret1"));
         QTRY_COMPARE(store->message(), QStringLiteral("短信验证码错误。"));
         QVERIFY(!store->isBusy());
         QCOMPARE(store->registrationCompletedPhone(), std::nullopt);
