@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <optional>
 
+class QIODevice;
+
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 struct HttpRequest
@@ -17,6 +19,19 @@ struct HttpRequest
     HttpHeaders headers;
     std::optional<QByteArray> body;
     int timeoutMs = 15000; // transfer timeout: no data moving for this long ends the call
+
+    enum class Redirects {
+        SameOrigin, // never to another scheme, host or port: headers may carry a token
+        NoLessSafe, // anywhere but from https to http; only for requests without credentials
+    };
+    Redirects redirects = Redirects::SameOrigin;
+
+    // A body longer than this ends the call with Error::TooLarge; 0: no limit.
+    qint64 maxBodyBytes = 0;
+    // When set, the body is written here as it arrives and HttpResponse::body
+    // stays empty; a failed write ends the call with Error::SinkWrite. Must
+    // outlive the call.
+    QIODevice *bodySink = nullptr;
 };
 
 struct HttpResponse
@@ -26,6 +41,9 @@ struct HttpResponse
         Connection, // refused, host not found, closed early, TLS and the like
         Timeout,
         Cancelled, // abort() was called
+        Redirect, // a redirect the request does not allow, or too many
+        TooLarge, // the body went past maxBodyBytes
+        SinkWrite, // bodySink refused data
         Other,
     };
 

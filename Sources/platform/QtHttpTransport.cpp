@@ -26,10 +26,14 @@ bool isStatusOnlyError(QNetworkReply::NetworkError e, int status)
 class QtHttpCall : public HttpCall
 {
 public:
-    QtHttpCall(QNetworkReply *reply)
-        : m_reply(reply)
+    QtHttpCall(QNetworkReply *reply, const HttpRequest &request)
+        : m_reply(reply), m_maxBodyBytes(request.maxBodyBytes), m_sink(request.bodySink)
     {
         reply->setParent(this);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this] { checkDeclaredLength(); });
+        // Taken as it arrives, so a body is never held twice and a limit
+        // stops an endless one early.
+        QObject::connect(reply, &QNetworkReply::readyRead, this, [this] { takeBody(); });
         QObject::connect(reply, &QNetworkReply::finished, this, [this] { onFinished(); });
     }
 
@@ -42,35 +46,96 @@ public:
     }
 
 private:
+    // Ends the transfer with our own error; finished follows synchronously.
+    void stop(HttpResponse::Error error, const QString &reason)
+    {
+        if (m_stopError != HttpResponse::Error::None || !m_reply)
+            return;
+        m_stopError = error;
+        m_stopReason = reason;
+        m_reply->abort();
+    }
+
+    QString tooLargeReason() const
+    {
+        return QStringLiteral("The response body is larger than %1 bytes").arg(m_maxBodyBytes);
+    }
+
+    void checkDeclaredLength()
+    {
+        if (!m_reply || m_maxBodyBytes <= 0)
+            return;
+        bool ok = false;
+        const qint64 declared = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+        // Redirects are followed before anything is read; only the final
+        // answer's length counts.
+        if (ok && declared > m_maxBodyBytes && m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isNull())
+            stop(HttpResponse::Error::TooLarge, tooLargeReason());
+    }
+
+    void takeBody()
+    {
+        if (!m_reply || !m_reply->isOpen() || m_stopError != HttpResponse::Error::None)
+            return;
+        const QByteArray chunk = m_reply->readAll();
+        if (chunk.isEmpty())
+            return;
+        m_received += chunk.size();
+        if (m_maxBodyBytes > 0 && m_received > m_maxBodyBytes) {
+            stop(HttpResponse::Error::TooLarge, tooLargeReason());
+            return;
+        }
+        if (!m_sink) {
+            m_body += chunk;
+        } else if (m_sink->write(chunk) != chunk.size()) {
+            stop(HttpResponse::Error::SinkWrite, m_sink->errorString());
+        }
+    }
+
     void onFinished()
     {
+        takeBody(); // whatever arrived with the end
         HttpResponse r;
         const QVariant statusAttr = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         r.isHttp = statusAttr.isValid();
         r.status = statusAttr.toInt();
         for (const auto &pair : m_reply->rawHeaderPairs())
             r.headers.append(pair);
-        if (m_reply->isOpen()) // closed after abort() or a timeout
-            r.body = m_reply->readAll();
         const auto e = m_reply->error();
-        if (e != QNetworkReply::NoError && !(r.isHttp && isStatusOnlyError(e, r.status))) {
+        if (m_stopError != HttpResponse::Error::None) {
+            r.error = m_stopError;
+            r.errorString = m_stopReason;
+        } else if (e != QNetworkReply::NoError && !(r.isHttp && isStatusOnlyError(e, r.status))) {
             r.errorString = m_reply->errorString();
             if (m_aborted)
                 r.error = HttpResponse::Error::Cancelled;
             else if (e == QNetworkReply::OperationCanceledError || e == QNetworkReply::TimeoutError)
                 r.error = HttpResponse::Error::Timeout; // the transfer timeout cancels the reply
+            else if (e == QNetworkReply::InsecureRedirectError || e == QNetworkReply::TooManyRedirectsError)
+                r.error = HttpResponse::Error::Redirect;
             else if (int(e) < 100)
                 r.error = HttpResponse::Error::Connection;
             else
                 r.error = HttpResponse::Error::Other;
         }
+        // What arrived before an abort, a time-out or a limit is no body.
+        const bool cutOff = m_stopError != HttpResponse::Error::None || r.error == HttpResponse::Error::Cancelled
+            || r.error == HttpResponse::Error::Timeout;
+        if (!cutOff)
+            r.body = std::move(m_body);
         m_reply->deleteLater();
         m_reply = nullptr;
         finish(std::move(r));
     }
 
     QPointer<QNetworkReply> m_reply;
+    const qint64 m_maxBodyBytes;
+    QPointer<QIODevice> m_sink;
+    QByteArray m_body;
+    qint64 m_received = 0;
     bool m_aborted = false;
+    HttpResponse::Error m_stopError = HttpResponse::Error::None;
+    QString m_stopReason;
 };
 
 } // namespace
@@ -91,12 +156,15 @@ HttpCall *QtHttpTransport::send(const HttpRequest &request)
     QNetworkRequest req(request.url);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     request.redirects == HttpRequest::Redirects::NoLessSafe
+                         ? QNetworkRequest::NoLessSafeRedirectPolicy
+                         : QNetworkRequest::SameOriginRedirectPolicy);
     req.setTransferTimeout(request.timeoutMs);
     for (const auto &h : request.headers)
         req.setRawHeader(h.first, h.second);
     QNetworkReply *reply = request.body
         ? m_manager->sendCustomRequest(req, request.method, *request.body)
         : m_manager->sendCustomRequest(req, request.method);
-    return new QtHttpCall(reply);
+    return new QtHttpCall(reply, request);
 }

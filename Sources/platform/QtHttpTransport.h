@@ -5,7 +5,8 @@
 class QNetworkAccessManager;
 
 // One QNetworkAccessManager for the whole program. Never answers from a
-// cache and never carries headers across a redirect to another origin.
+// cache and, unless a request allows it, never follows a redirect to
+// another origin (headers would go with it).
 class QtHttpTransport : public HttpTransport
 {
 public:

@@ -1,5 +1,6 @@
 #include "QtHttpTransport.h"
 
+#include <QBuffer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -13,7 +14,9 @@ class RawServer : public QObject
 {
 public:
     QByteArray reply;       // empty: never answer
+    bool endless = false;   // answer 200 and stream a body without end
     QList<QByteArray> requests;
+    qint64 streamed = 0;
 
     RawServer()
     {
@@ -34,7 +37,11 @@ public:
                         return;
                     requests.append(buf);
                     m_buffers.remove(s);
-                    if (!reply.isEmpty()) {
+                    if (endless) {
+                        s->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+                        stream(s);
+                        QObject::connect(s, &QTcpSocket::bytesWritten, s, [this, s] { stream(s); });
+                    } else if (!reply.isEmpty()) {
                         s->write(reply);
                         s->disconnectFromHost();
                     }
@@ -49,8 +56,32 @@ public:
     }
 
 private:
+    void stream(QTcpSocket *s)
+    {
+        // Bounded all the same, so a broken client cannot keep the test busy.
+        if (s->bytesToWrite() > 0 || streamed >= (qint64(1) << 30))
+            return;
+        const QByteArray chunk(64 * 1024, 'x');
+        streamed += s->write(chunk);
+    }
+
     QTcpServer m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+// A device that takes nothing.
+class FullDevice : public QIODevice
+{
+public:
+    FullDevice() { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64) override
+    {
+        setErrorString(QStringLiteral("No space left on device"));
+        return -1;
+    }
 };
 
 QByteArray httpReply(int status, const QByteArray &reason, const QByteArray &body, const QByteArray &extra = {})
@@ -141,15 +172,12 @@ private Q_SLOTS:
 
     void connectionRefused()
     {
-        quint16 port;
-        {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            port = probe.serverPort();
-        }
+        // Bound but not listening: the port stays ours, and nobody accepts.
+        QTcpSocket bound;
+        QVERIFY(bound.bind(QHostAddress::LocalHost, 0));
         QtHttpTransport t;
         HttpRequest req;
-        req.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+        req.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(bound.localPort()));
         const HttpResponse r = run(t, req);
         QCOMPARE(r.error, HttpResponse::Error::Connection);
         QVERIFY(!r.isHttp);
@@ -189,6 +217,125 @@ private Q_SLOTS:
         const HttpResponse r = run(t, req);
         QVERIFY(!r.succeeded());
         QVERIFY(target.requests.isEmpty());
+    }
+
+    void redirectPolicies_data()
+    {
+        QTest::addColumn<bool>("noLessSafe");
+        QTest::addColumn<bool>("loop");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("same origin, to another port") << false << false << false;
+        QTest::newRow("no less safe, to another port") << true << false << true;
+        QTest::newRow("no less safe, endless loop") << true << true << false;
+    }
+    // Requests without credentials may follow a download host to its mirror.
+    void redirectPolicies()
+    {
+        QFETCH(bool, noLessSafe);
+        QFETCH(bool, loop);
+        QFETCH(bool, followed);
+        RawServer target;
+        target.reply = httpReply(200, "OK", "moved body");
+        RawServer origin;
+        const QUrl location = loop ? QUrl(QStringLiteral("http://localhost:%1/x").arg(origin.url().port())) : target.url();
+        origin.reply = httpReply(302, "Found", {}, "Location: " + location.toEncoded() + "\r\n");
+        QtHttpTransport t;
+        HttpRequest req;
+        req.url = QUrl(QStringLiteral("http://localhost:%1/x").arg(origin.url().port()));
+        if (noLessSafe)
+            req.redirects = HttpRequest::Redirects::NoLessSafe;
+        const HttpResponse r = run(t, req);
+        QCOMPARE(r.succeeded(), followed);
+        if (followed) {
+            QCOMPARE(r.body, "moved body"_qba);
+            QCOMPARE(target.requests.size(), 1);
+        } else {
+            QCOMPARE(r.error, HttpResponse::Error::Redirect);
+            QVERIFY(!r.errorString.isEmpty());
+        }
+    }
+
+    void bodyLimit_data()
+    {
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<int>("bodySize");
+        QTest::addColumn<bool>("withLength");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("at the limit") << qint64(1000) << 1000 << true << 200 << true;
+        QTest::newRow("declared past the limit") << qint64(1000) << 1001 << true << 200 << false;
+        QTest::newRow("undeclared past the limit") << qint64(1000) << 5000 << false << 200 << false;
+        QTest::newRow("error bodies count too") << qint64(10) << 400 << false << 404 << false;
+    }
+    void bodyLimit()
+    {
+        QFETCH(qint64, limit);
+        QFETCH(int, bodySize);
+        QFETCH(bool, withLength);
+        QFETCH(int, status);
+        QFETCH(bool, fits);
+        RawServer server;
+        const QByteArray body(bodySize, 'b');
+        server.reply = withLength ? httpReply(status, "X", body)
+                                  : "HTTP/1.1 " + QByteArray::number(status) + " X\r\nConnection: close\r\n\r\n" + body;
+        QtHttpTransport t;
+        HttpRequest req;
+        req.url = server.url();
+        req.maxBodyBytes = limit;
+        const HttpResponse r = run(t, req);
+        if (fits) {
+            QVERIFY(r.succeeded());
+            QCOMPARE(r.body, body);
+        } else {
+            QCOMPARE(r.error, HttpResponse::Error::TooLarge);
+            QVERIFY(r.body.isEmpty());
+        }
+    }
+
+    // A host that never stops sending is cut off at the limit.
+    void endlessBodyStopsAtTheLimit()
+    {
+        RawServer server;
+        server.endless = true;
+        QtHttpTransport t;
+        HttpRequest req;
+        req.url = server.url();
+        req.maxBodyBytes = 1024 * 1024;
+        const HttpResponse r = run(t, req);
+        QCOMPARE(r.error, HttpResponse::Error::TooLarge);
+        QVERIFY(r.body.isEmpty());
+        QVERIFY(server.streamed < (qint64(1) << 30));
+    }
+
+    void bodySink()
+    {
+        RawServer server;
+        const QByteArray body = QByteArray(300 * 1024, 'p') + "end";
+        server.reply = httpReply(200, "OK", body);
+        QtHttpTransport t;
+        QBuffer sink;
+        QVERIFY(sink.open(QIODevice::WriteOnly));
+        HttpRequest req;
+        req.url = server.url();
+        req.bodySink = &sink;
+        const HttpResponse r = run(t, req);
+        QVERIFY(r.succeeded());
+        QVERIFY(r.body.isEmpty()); // not held in memory as well
+        QCOMPARE(sink.data(), body);
+    }
+
+    void bodySinkThatFails()
+    {
+        RawServer server;
+        server.reply = httpReply(200, "OK", "data");
+        QtHttpTransport t;
+        FullDevice sink;
+        HttpRequest req;
+        req.url = server.url();
+        req.bodySink = &sink;
+        const HttpResponse r = run(t, req);
+        QCOMPARE(r.error, HttpResponse::Error::SinkWrite);
+        QCOMPARE(r.errorString, QStringLiteral("No space left on device"));
     }
 };
 

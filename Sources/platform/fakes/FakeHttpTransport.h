@@ -2,6 +2,7 @@
 
 #include "HttpTransport.h"
 
+#include <QIODevice>
 #include <QList>
 #include <QPointer>
 #include <functional>
@@ -21,7 +22,20 @@ public:
             r.error = HttpResponse::Error::Cancelled;
             finish(r);
         }
-        void respond(const HttpResponse &r) { finish(r); }
+        // Applies the request's body limit and sink, as the real transport does.
+        void respond(HttpResponse r)
+        {
+            if (r.error == HttpResponse::Error::None && request.maxBodyBytes > 0
+                && r.body.size() > request.maxBodyBytes) {
+                r.error = HttpResponse::Error::TooLarge;
+                r.body.clear();
+            } else if (r.error == HttpResponse::Error::None && request.bodySink) {
+                if (request.bodySink->write(r.body) != r.body.size())
+                    r.error = HttpResponse::Error::SinkWrite;
+                r.body.clear();
+            }
+            finish(r);
+        }
     };
 
     // Returns the response, or nullopt to leave the call pending.
