@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QHash>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
 
 // A loopback HTTP server for GET requests: each path answers with its
 // canned route, unknown paths with 404. A stalling route sends its headers
-// and then nothing, leaving the connection open.
+// and then nothing, leaving the connection open until closeStalled(); an
+// endless route sends a body without length and never stops by itself.
 class LocalHttpServer : public QObject
 {
 public:
@@ -16,10 +18,13 @@ public:
         int status = 200;
         QByteArray body;
         bool stall = false;
+        QString location; // answers 302 to here
+        bool endless = false;
     };
 
     QHash<QString, Route> routes;
     QStringList requestedPaths;
+    qint64 streamed = 0; // bytes sent by endless routes
 
     LocalHttpServer()
     {
@@ -35,8 +40,30 @@ public:
         return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
     }
 
-    void serve(const QString &path, int status, const QByteArray &body) { routes.insert(path, {status, body, false}); }
-    void stall(const QString &path) { routes.insert(path, {200, {}, true}); }
+    void serve(const QString &path, int status, const QByteArray &body)
+    {
+        Route &r = routes[path] = Route();
+        r.status = status;
+        r.body = body;
+    }
+    void stall(const QString &path) { (routes[path] = Route()).stall = true; }
+    void redirect(const QString &path, const QString &location)
+    {
+        Route &r = routes[path] = Route();
+        r.status = 302;
+        r.location = location;
+    }
+    void endless(const QString &path) { (routes[path] = Route()).endless = true; }
+
+    // Ends every stalled answer by closing its connection.
+    void closeStalled()
+    {
+        for (QTcpSocket *socket : std::as_const(m_stalled)) {
+            if (socket)
+                socket->abort();
+        }
+        m_stalled.clear();
+    }
 
 private:
     void onReadyRead(QTcpSocket *socket)
@@ -49,16 +76,40 @@ private:
         m_buffers.remove(socket);
         const QString path = requestLine.size() > 1 ? QString::fromLatin1(requestLine[1]) : QString();
         requestedPaths.append(path);
-        const Route route = routes.value(path, Route{404, {}, false});
+        Route missing;
+        missing.status = 404;
+        const Route route = routes.value(path, missing);
         if (route.stall) {
             socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
+            m_stalled.append(socket);
             return;
         }
+        if (route.endless) {
+            socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+            connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { stream(socket); });
+            stream(socket);
+            return;
+        }
+        QByteArray extra;
+        if (!route.location.isEmpty())
+            extra = "Location: " + route.location.toUtf8() + "\r\n";
         socket->write("HTTP/1.1 " + QByteArray::number(route.status) + " X\r\nContent-Length: "
-                      + QByteArray::number(route.body.size()) + "\r\nConnection: close\r\n\r\n" + route.body);
+                      + QByteArray::number(route.body.size()) + "\r\n" + extra + "Connection: close\r\n\r\n"
+                      + route.body);
         socket->disconnectFromHost();
+    }
+
+    void stream(QTcpSocket *socket)
+    {
+        // Bounded all the same, so a client that never stops reading cannot
+        // keep the test busy for ever.
+        if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() > 0
+            || streamed >= (qint64(1) << 30))
+            return;
+        streamed += socket->write(QByteArray(64 * 1024, 'z'));
     }
 
     QTcpServer m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<QPointer<QTcpSocket>> m_stalled;
 };

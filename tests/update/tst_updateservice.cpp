@@ -260,22 +260,76 @@ private Q_SLOTS:
 
     void manifestServerUnreachable()
     {
-        quint16 port;
-        {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            port = probe.serverPort();
-        }
-        Rig rig(QStringLiteral("1.2"), QStringLiteral("http://127.0.0.1:%1/m.json").arg(port));
+        // Bound but not listening: nobody else can take the port meanwhile.
+        QTcpSocket bound;
+        QVERIFY(bound.bind(QHostAddress::LocalHost, 0));
+        Rig rig(QStringLiteral("1.2"), QStringLiteral("http://127.0.0.1:%1/m.json").arg(bound.localPort()));
         QVERIFY(rig.check());
         QCOMPARE(rig.service->statusMessage(), QStringLiteral("检查更新失败：无法连接到服务器。"));
+    }
+
+    // Release hosts send the manifest and the package on to a mirror.
+    void followsRedirectsToAnotherHost()
+    {
+        Rig rig;
+        LocalHttpServer mirror;
+        rig.server.redirect(QStringLiteral("/manifest.json"), mirror.url(QStringLiteral("/m.json")));
+        mirror.serve(QStringLiteral("/m.json"), 200, manifest(QStringLiteral("2.0"), rig.server.url("/dl/a.deb")));
+        rig.server.redirect(QStringLiteral("/dl/a.deb"), mirror.url(QStringLiteral("/files/a.deb")));
+        mirror.serve(QStringLiteral("/files/a.deb"), 200, kPackage);
+        QVERIFY(rig.check());
+        QCOMPARE(rig.service->statusMessage(), QStringLiteral("发现新版本 v2.0"));
+        QVERIFY(rig.install());
+        QCOMPARE(rig.service->statusMessage(), kOpened);
+        QFile saved(rig.folder() + QStringLiteral("/Mirelo-更新-2.0.deb"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), kPackage);
+        QCOMPARE(mirror.requestedPaths, (QStringList{QStringLiteral("/m.json"), QStringLiteral("/files/a.deb")}));
+    }
+
+    void redirectLoopFails()
+    {
+        Rig rig;
+        rig.server.redirect(QStringLiteral("/manifest.json"), rig.server.url(QStringLiteral("/manifest.json")));
+        QVERIFY(rig.check());
+        QCOMPARE(rig.service->statusMessage(), QStringLiteral("检查更新失败：服务器的重定向不安全或次数过多。"));
+    }
+
+    void manifestSizeLimit_data()
+    {
+        QTest::addColumn<int>("padding"); // -1: an endless body
+        QTest::addColumn<bool>("accepted");
+        const int base = int(manifest(QStringLiteral("2.0"), QStringLiteral("https://h/a.deb")).size());
+        const int room = int(UpdateService::kMaxManifestBytes) - base;
+        QTest::newRow("at the limit") << room << true;
+        QTest::newRow("one byte over") << room + 1 << false;
+        QTest::newRow("endless") << -1 << false;
+    }
+    // A host that keeps sending cannot fill our memory.
+    void manifestSizeLimit()
+    {
+        QFETCH(int, padding);
+        QFETCH(bool, accepted);
+        Rig rig;
+        if (padding < 0)
+            rig.server.endless(QStringLiteral("/manifest.json"));
+        else
+            rig.server.serve(QStringLiteral("/manifest.json"), 200,
+                             manifest(QStringLiteral("2.0"), QStringLiteral("https://h/a.deb")) + QByteArray(padding, ' '));
+        QVERIFY(rig.check());
+        if (accepted) {
+            QCOMPARE(rig.service->statusMessage(), QStringLiteral("发现新版本 v2.0"));
+        } else {
+            QCOMPARE(rig.service->statusMessage(), QStringLiteral("检查更新失败：更新清单过大。"));
+            QVERIFY(!rig.service->latestRelease());
+            QVERIFY(rig.server.streamed < (qint64(1) << 30));
+        }
     }
 
     // The flag is the only guard: a second check meanwhile sends nothing.
     void checkWhileCheckingDoesNothing()
     {
         Rig rig;
-        rig.service->setTimeouts(300, 300);
         rig.server.stall(QStringLiteral("/manifest.json"));
         UpdateService &s = *rig.service;
         s.checkForUpdates();
@@ -283,8 +337,10 @@ private Q_SLOTS:
         QSignalSpy status(&s, &UpdateService::statusMessageChanged);
         s.checkForUpdates();
         QCOMPARE(status.size(), 0);
+        QVERIFY(s.isChecking());
+        rig.server.closeStalled();
         QVERIFY(QTest::qWaitFor([&] { return !s.isChecking(); }, 30000));
-        QCOMPARE(s.statusMessage(), QStringLiteral("检查更新失败：请求超时。"));
+        QVERIFY2(s.statusMessage().startsWith(QStringLiteral("检查更新失败：")), qPrintable(s.statusMessage()));
         QCOMPARE(rig.server.requestedPaths.size(), 1);
     }
 
@@ -486,7 +542,6 @@ private Q_SLOTS:
     void installWhileInstallingDoesNothing()
     {
         Rig rig;
-        rig.service->setTimeouts(UpdateService::kDefaultCheckTimeoutMs, 300);
         rig.offer(QStringLiteral("2.0"), QStringLiteral("/dl/a.deb"));
         rig.server.stall(QStringLiteral("/dl/a.deb"));
         UpdateService &s = *rig.service;
@@ -495,8 +550,49 @@ private Q_SLOTS:
         QSignalSpy status(&s, &UpdateService::statusMessageChanged);
         s.installLatest();
         QCOMPARE(status.size(), 0);
+        QVERIFY(s.isInstalling());
+        rig.server.closeStalled();
         QVERIFY(QTest::qWaitFor([&] { return !s.isInstalling(); }, 30000));
+        QVERIFY2(s.statusMessage().startsWith(QStringLiteral("下载更新失败：")), qPrintable(s.statusMessage()));
         QCOMPARE(rig.server.requestedPaths.count(QStringLiteral("/dl/a.deb")), 1);
+        QVERIFY(QDir(rig.folder()).isEmpty()); // the partial download is gone
+    }
+
+    // Written to disk as it arrives, in many pieces, byte for byte.
+    void installStreamsALargePackage()
+    {
+        Rig rig;
+        QByteArray body;
+        for (int i = 0; i < 6 * 1024 * 1024 / 4 + 3; ++i)
+            body.append(reinterpret_cast<const char *>(&i), 4);
+        rig.offer(QStringLiteral("2.0"), QStringLiteral("/dl/a.tar.xz"), body);
+        QVERIFY(rig.install());
+        QCOMPARE(rig.service->statusMessage(), kOpened);
+        QFile saved(rig.folder() + QStringLiteral("/Mirelo-更新-2.0.tar.xz"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.size(), body.size());
+        QVERIFY(saved.readAll() == body);
+    }
+
+    void packageSizeLimit_data()
+    {
+        QTest::addColumn<bool>("endless");
+        QTest::newRow("one byte over") << false;
+        QTest::newRow("endless") << true;
+    }
+    void packageSizeLimit()
+    {
+        QFETCH(bool, endless);
+        Rig rig;
+        rig.service->setMaxPackageBytes(1024 * 1024);
+        rig.offer(QStringLiteral("2.0"), QStringLiteral("/dl/a.deb"), QByteArray(1024 * 1024 + 1, 'p'));
+        if (endless)
+            rig.server.endless(QStringLiteral("/dl/a.deb"));
+        QVERIFY(rig.install());
+        QCOMPARE(rig.service->statusMessage(), QStringLiteral("下载更新失败：更新包过大。"));
+        QVERIFY(rig.opener.openedUrls.isEmpty());
+        QVERIFY(QDir(rig.folder()).isEmpty());
+        QVERIFY(rig.server.streamed < (qint64(1) << 30));
     }
 
     // The download keeps the release it started with, even if a check

@@ -17,11 +17,18 @@ namespace {
 
 const QString kFallbackVersion = QStringLiteral("0.2.0");
 
-QString transferFailure(const HttpResponse &r)
+// `tooLarge`: what to say of a body past its limit.
+QString transferFailure(const HttpResponse &r, const QString &tooLarge)
 {
     switch (r.error) {
     case HttpResponse::Error::None:
         break;
+    case HttpResponse::Error::Redirect:
+        return QStringLiteral("服务器的重定向不安全或次数过多。");
+    case HttpResponse::Error::TooLarge:
+        return tooLarge;
+    case HttpResponse::Error::SinkWrite:
+        return QStringLiteral("无法保存下载的数据。");
     case HttpResponse::Error::Connection:
         return QStringLiteral("无法连接到服务器。");
     case HttpResponse::Error::Timeout:
@@ -108,6 +115,9 @@ void UpdateService::checkForUpdates(bool silent)
     HttpRequest request;
     request.url = *url;
     request.timeoutMs = m_checkTimeoutMs;
+    // No credentials go with it, so the release host may send us to a mirror.
+    request.redirects = HttpRequest::Redirects::NoLessSafe;
+    request.maxBodyBytes = kMaxManifestBytes;
     HttpCall *call = m_transport.send(request);
     call->setParent(this);
     connect(call, &HttpCall::finished, this, [this, call] {
@@ -119,7 +129,7 @@ void UpdateService::checkForUpdates(bool silent)
 void UpdateService::finishCheck(const HttpResponse &response)
 {
     if (!response.succeeded()) {
-        failCheck(transferFailure(response));
+        failCheck(transferFailure(response, QStringLiteral("更新清单过大。")));
         return;
     }
     auto parsed = UpdateManifest::parse(response.body);
@@ -166,14 +176,30 @@ void UpdateService::installLatest()
     if (const auto error = prepareUpdateFolder())
         return failLater(*error);
 
+    const QDir folder(updateFolder());
+    const QString path = folder.absoluteFilePath(UpdatePackage::fileName(release.version, extension));
+    if (const auto error = checkPackagePath(path))
+        return failLater(*error);
+    // Written as it arrives: a package is never held in memory.
+    auto *file = new QSaveFile(path, this);
+    file->setDirectWriteFallback(false);
+    if (!file->open(QIODevice::WriteOnly)) {
+        delete file;
+        return failLater(QStringLiteral("无法保存更新包到 %1。").arg(QDir::toNativeSeparators(path)));
+    }
+
     HttpRequest request;
     request.url = release.downloadURL;
     request.timeoutMs = m_downloadTimeoutMs;
+    request.redirects = HttpRequest::Redirects::NoLessSafe;
+    request.maxBodyBytes = m_maxPackageBytes;
+    request.bodySink = file;
     HttpCall *call = m_transport.send(request);
     call->setParent(this);
-    connect(call, &HttpCall::finished, this, [this, call, release, extension] {
+    file->setParent(call);
+    connect(call, &HttpCall::finished, this, [this, call, file] {
         call->deleteLater();
-        finishInstall(release, extension, call->response());
+        finishInstall(*file, call->response());
     });
 }
 
@@ -188,30 +214,42 @@ std::optional<QString> UpdateService::prepareUpdateFolder()
     return std::nullopt;
 }
 
-void UpdateService::finishInstall(const UpdateRelease &release, const QString &extension,
-                                  const HttpResponse &response)
+std::optional<QString> UpdateService::checkPackagePath(const QString &path) const
 {
-    if (!response.succeeded()) {
-        failInstall(transferFailure(response));
-        return;
-    }
     const QDir folder(updateFolder());
-    const QString path = folder.absoluteFilePath(UpdatePackage::fileName(release.version, extension));
-    const QString shown = QDir::toNativeSeparators(path);
-    if (QDir::cleanPath(QFileInfo(path).absolutePath()) != QDir::cleanPath(folder.absolutePath())) {
-        failInstall(QStringLiteral("更新包路径无效。"));
-        return;
-    }
+    if (QDir::cleanPath(QFileInfo(path).absolutePath()) != QDir::cleanPath(folder.absolutePath()))
+        return QStringLiteral("更新包路径无效。");
     // Only an earlier package is replaced; a link or folder of that name is
     // left alone rather than followed or removed.
     const QFileInfo existing(path);
-    if (existing.isSymLink() || (existing.exists() && !existing.isFile())) {
-        failInstall(QStringLiteral("%1 已存在且不是普通文件。").arg(shown));
+    if (existing.isSymLink() || (existing.exists() && !existing.isFile()))
+        return QStringLiteral("%1 已存在且不是普通文件。").arg(QDir::toNativeSeparators(path));
+    return std::nullopt;
+}
+
+void UpdateService::finishInstall(QSaveFile &file, const HttpResponse &response)
+{
+    const QString path = file.fileName();
+    const QString shown = QDir::toNativeSeparators(path);
+    auto discard = [&file] {
+        // Removes the partial download at once.
+        file.cancelWriting();
+        file.commit();
+    };
+    if (!response.succeeded()) {
+        discard();
+        failInstall(response.error == HttpResponse::Error::SinkWrite
+                        ? QStringLiteral("无法保存更新包到 %1。").arg(shown)
+                        : transferFailure(response, QStringLiteral("更新包过大。")));
         return;
     }
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(response.body) != response.body.size() || !file.commit()) {
+    // Again, in case something took the name while the download ran.
+    if (const auto error = checkPackagePath(path)) {
+        discard();
+        failInstall(*error);
+        return;
+    }
+    if (!file.commit()) {
         failInstall(QStringLiteral("无法保存更新包到 %1。").arg(shown));
         return;
     }

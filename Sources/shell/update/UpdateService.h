@@ -9,6 +9,7 @@
 
 class DesktopOpener;
 class HttpCall;
+class QSaveFile;
 class HttpTransport;
 struct HttpResponse;
 
@@ -29,6 +30,11 @@ class UpdateService : public QObject
 public:
     static constexpr int kDefaultCheckTimeoutMs = 12000;
     static constexpr int kDefaultDownloadTimeoutMs = 15000;
+    // A manifest is a few lines; anything near this is not one.
+    static constexpr qint64 kMaxManifestBytes = 1024 * 1024;
+    // Packages go straight to disk; this only bounds what a host can make
+    // us write.
+    static constexpr qint64 kDefaultMaxPackageBytes = qint64(2) * 1024 * 1024 * 1024;
 
     // `manifestUrl`: the build's manifest address; empty, blank or not a URL
     // means updates are not configured. `currentVersion`: the build's
@@ -44,6 +50,8 @@ public:
 
     // Transfer timeouts: no data moving for this long fails the request.
     void setTimeouts(int checkMs, int downloadMs);
+    // A larger package fails the download.
+    void setMaxPackageBytes(qint64 bytes) { m_maxPackageBytes = bytes; }
 
     const std::optional<UpdateRelease> &latestRelease() const { return m_latestRelease; }
     bool isChecking() const { return m_isChecking; }
@@ -74,9 +82,11 @@ private:
     std::optional<QUrl> manifestUrl() const;
     void finishCheck(const HttpResponse &response);
     void failCheck(const QString &reason);
-    void finishInstall(const UpdateRelease &release, const QString &extension, const HttpResponse &response);
+    void finishInstall(QSaveFile &file, const HttpResponse &response);
     void failInstall(const QString &reason);
     std::optional<QString> prepareUpdateFolder();
+    // Why the package may not be saved at `path`, if it may not.
+    std::optional<QString> checkPackagePath(const QString &path) const;
 
     void setLatestRelease(const UpdateRelease &release);
     void setIsChecking(bool value);
@@ -90,6 +100,7 @@ private:
     QString m_updateFolder;
     int m_checkTimeoutMs = kDefaultCheckTimeoutMs;
     int m_downloadTimeoutMs = kDefaultDownloadTimeoutMs;
+    qint64 m_maxPackageBytes = kDefaultMaxPackageBytes;
 
     std::optional<UpdateRelease> m_latestRelease;
     bool m_isChecking = false;
