@@ -13,6 +13,7 @@
 #include <QUuid>
 #include <QtEndian>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <zlib.h>
@@ -29,37 +30,36 @@ const QString ownerWindowTitle = QStringLiteral("application/x-copyq-owner-windo
 const QString createdAtFormat = QStringLiteral("application/x-copyq-private-created-at");
 const QString filePrefix = QStringLiteral("FILE:");
 
-// An exact "text/plain" wins over one with parameters; among those, the map's order decides.
-std::optional<QString> textFormat(const QStringList &sortedNames)
+bool isTextFormat(const QString &name)
 {
-    if (sortedNames.contains(textPlain))
-        return textPlain;
-    for (const QString &name : sortedNames) {
-        if (name.startsWith(textPlainParameters))
-            return name;
-    }
-    return std::nullopt;
+    return name == textPlain || name.startsWith(textPlainParameters);
 }
 
-std::optional<QString> imageFormat(const QStringList &sortedNames)
+// The text and image formats an entry would be made from, found in one pass:
+// an exact "text/plain" wins over one with parameters (it sorts first anyway)
+// and "image/png" over other images; otherwise the map's order decides.
+struct ChosenFormats
 {
-    if (sortedNames.contains(preferredImage))
-        return preferredImage;
-    for (const QString &name : sortedNames) {
-        if (name.startsWith(imagePrefix))
-            return name;
-    }
-    return std::nullopt;
-}
+    QString text;
+    QString image;
 
-// Whether makeItem could take `name` from an item with these formats; only
-// those formats are worth decompressing.
-bool isUsedFormat(const QString &name, const QStringList &sortedNames)
-{
-    if (name == uriList || name == textHtml || name == ownerWindowTitle || name == createdAtFormat)
-        return true;
-    return name == textFormat(sortedNames) || name == imageFormat(sortedNames);
-}
+    explicit ChosenFormats(const QStringList &sortedNames)
+    {
+        for (const QString &name : sortedNames) {
+            if (text.isEmpty() && isTextFormat(name))
+                text = name;
+            if (name == preferredImage || (image.isEmpty() && name.startsWith(imagePrefix)))
+                image = name;
+        }
+    }
+
+    // Whether makeItem could take `name`; only those formats are worth decompressing.
+    bool uses(const QString &name) const
+    {
+        return name == text || name == image || name == uriList || name == textHtml || name == ownerWindowTitle
+            || name == createdAtFormat;
+    }
+};
 
 // Like a plain UTF-8 decode elsewhere: invalid sequences become U+FFFD, and
 // a leading byte-order mark stays part of the text.
@@ -142,6 +142,17 @@ std::optional<QByteArray> inflateExactly(const uchar *input, qsizetype inputSize
     return out;
 }
 
+QStringList canonicalFolders(const QStringList &folders)
+{
+    QStringList canonical;
+    for (const QString &folder : folders) {
+        const QString c = QFileInfo(folder).canonicalFilePath();
+        if (!c.isEmpty())
+            canonical.append(c);
+    }
+    return canonical;
+}
+
 bool isInside(const QString &canonicalPath, const QStringList &canonicalFolders)
 {
     for (const QString &folder : canonicalFolders) {
@@ -155,22 +166,20 @@ bool isInside(const QString &canonicalPath, const QStringList &canonicalFolders)
 // A referenced file is read only when it is, after resolving links, a
 // regular file of bounded size inside one of the allowed folders: a crafted
 // history must not pull arbitrary private files into entries that get uploaded.
-std::optional<QByteArray> readReference(const QString &path, const QStringList &folders)
+std::optional<QByteArray> readReference(const QString &path, const QStringList &canonicalFolders,
+                                        LegacyByteBudget *budget)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || canonicalFolders.isEmpty())
         return std::nullopt;
     const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (canonical.isEmpty())
+    if (canonical.isEmpty() || !isInside(canonical, canonicalFolders))
         return std::nullopt;
-    QStringList canonicalFolders;
-    for (const QString &folder : folders) {
-        const QString c = QFileInfo(folder).canonicalFilePath();
-        if (!c.isEmpty())
-            canonicalFolders.append(c);
-    }
-    if (!isInside(canonical, canonicalFolders))
+    const qint64 limit = budget ? std::min(LegacyCopyQImporter::maxReferencedFileSize, budget->remaining())
+                                : LegacyCopyQImporter::maxReferencedFileSize;
+    std::optional<QByteArray> bytes = RegularFileReader::read(canonical, limit);
+    if (bytes && budget && !budget->take(bytes->size()))
         return std::nullopt;
-    return RegularFileReader::read(canonical, LegacyCopyQImporter::maxReferencedFileSize);
+    return bytes;
 }
 
 } // namespace
@@ -193,11 +202,22 @@ LegacyCopyQImporter::Result LegacyCopyQImporter::load(const QString &filePath, c
 LegacyCopyQImporter::Result LegacyCopyQImporter::loadData(const QByteArray &data, const QString &imageDestination,
                                                           const QStringList &referenceFolders)
 {
+    LegacyByteBudget budget = LegacyByteBudget::forFileSize(data.size());
+    return loadData(data, imageDestination, referenceFolders, budget);
+}
+
+LegacyCopyQImporter::Result LegacyCopyQImporter::loadData(const QByteArray &data, const QString &imageDestination,
+                                                          const QStringList &referenceFolders,
+                                                          LegacyByteBudget &budget)
+{
     Result result;
-    result.error = readItems(data, [&](const Values &values, const Files &files) {
-        if (std::optional<ClipboardItem> item = makeItem(values, files, imageDestination, referenceFolders))
-            result.items.append(std::move(*item));
-    });
+    result.error = readItems(
+        data,
+        [&](const Values &values, const Files &files) {
+            if (std::optional<ClipboardItem> item = makeItem(values, files, imageDestination, referenceFolders, &budget))
+                result.items.append(std::move(*item));
+        },
+        &budget);
     if (result.error)
         result.items.clear();
     return result;
@@ -215,7 +235,8 @@ QStringList LegacyCopyQImporter::defaultReferenceFolders(const QString &filePath
 }
 
 std::optional<LegacyImportError> LegacyCopyQImporter::readItems(
-    const QByteArray &data, const std::function<void(const Values &, const Files &)> &onItem)
+    const QByteArray &data, const std::function<void(const Values &, const Files &)> &onItem,
+    LegacyByteBudget *budget)
 {
     struct Stored
     {
@@ -258,20 +279,15 @@ std::optional<LegacyImportError> LegacyCopyQImporter::readItems(
                 stored.insert(expanded, {*bytes, *compressed});
         }
 
-        // Decompress only what an entry can be made from, whether or not a
-        // file reference later replaces it, so a file full of large
-        // compressed formats that nobody reads costs no memory.
-        const QStringList inlineNames = stored.keys();
-        QStringList allNames = inlineNames;
-        if (!files.isEmpty()) {
-            allNames += files.keys();
-            allNames.sort();
-        }
+        // Decompress only what an entry can be made from, so a file full of
+        // large compressed formats that nobody reads costs no memory. When a
+        // reference of the same name cannot be read, makeItem falls back to
+        // the first inline format of its kind, which is the one chosen here.
+        const ChosenFormats chosen(stored.keys());
         Values values;
         for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
-            const bool decode = it->compressed
-                && (isUsedFormat(it.key(), inlineNames) || isUsedFormat(it.key(), allNames));
-            values.insert(it.key(), decode ? decompress(it->bytes) : it->bytes);
+            const bool decode = it->compressed && chosen.uses(it.key());
+            values.insert(it.key(), decode ? decompress(it->bytes, budget) : it->bytes);
         }
         onItem(values, files);
     }
@@ -318,12 +334,15 @@ QString LegacyCopyQImporter::expandMime(const QString &name)
     return mimePrefixes().at(index) + name.mid(1);
 }
 
-QByteArray LegacyCopyQImporter::decompress(const QByteArray &data)
+QByteArray LegacyCopyQImporter::decompress(const QByteArray &data, LegacyByteBudget *budget)
 {
     if (data.size() < 5)
         return data;
     const qint32 size = qFromBigEndian<qint32>(data.constData());
     if (size <= 0 || size > maxDecompressedSize)
+        return data;
+    // The announced size is what the value will cost; taken before inflating.
+    if (budget && !budget->take(size))
         return data;
     const auto *stream = reinterpret_cast<const uchar *>(data.constData() + 4);
     const qsizetype streamSize = data.size() - 4;
@@ -334,6 +353,8 @@ QByteArray LegacyCopyQImporter::decompress(const QByteArray &data)
     }
     if (std::optional<QByteArray> out = inflateExactly(stream, streamSize, size, -MAX_WBITS))
         return *out;
+    if (budget)
+        budget->giveBack(size);
     return data;
 }
 
@@ -396,49 +417,88 @@ std::optional<QDateTime> LegacyCopyQImporter::creationTime(const QByteArray &tex
 
 std::optional<ClipboardItem> LegacyCopyQImporter::makeItem(const Values &values, const Files &files,
                                                            const QString &imageDestination,
-                                                           const QStringList &referenceFolders)
+                                                           const QStringList &referenceFolders,
+                                                           LegacyByteBudget *budget)
 {
-    Values merged = values;
-    for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        if (std::optional<QByteArray> bytes = readReference(it.value(), referenceFolders))
-            merged.insert(it.key(), *bytes);
+    // Formats are looked up only when the entry needs them, so the files of
+    // references it never uses are not opened. A referenced file that can be
+    // read wins over the inline value of the same name.
+    std::optional<QStringList> folders;
+    const auto format = [&](const QString &name) -> std::optional<QByteArray> {
+        const auto file = files.constFind(name);
+        if (file != files.cend()) {
+            if (!folders)
+                folders = canonicalFolders(referenceFolders);
+            if (std::optional<QByteArray> bytes = readReference(*file, *folders, budget))
+                return bytes;
+        }
+        const auto value = values.constFind(name);
+        if (value != values.cend())
+            return *value;
+        return std::nullopt;
+    };
+
+    QStringList names = values.keys(); // sorted
+    if (!files.isEmpty()) {
+        names += files.keys();
+        names.sort();
+        names.erase(std::unique(names.begin(), names.end()), names.end());
     }
-    const QStringList names = merged.keys(); // sorted
+    // The preferred name, else the first name (in the maps' order) that
+    // matches and is there.
+    const auto firstOf = [&](const QString &preferred, const std::function<bool(const QString &)> &matches,
+                             QString *chosen) -> std::optional<QByteArray> {
+        if (std::optional<QByteArray> bytes = format(preferred)) {
+            *chosen = preferred;
+            return bytes;
+        }
+        for (const QString &name : std::as_const(names)) {
+            if (name == preferred || !matches(name))
+                continue;
+            if (std::optional<QByteArray> bytes = format(name)) {
+                *chosen = name;
+                return bytes;
+            }
+        }
+        return std::nullopt;
+    };
 
-    QString text;
-    if (const std::optional<QString> name = textFormat(names))
-        text = utf8(merged.value(*name));
-    else if (merged.contains(uriList))
-        text = firstNonEmptyLine(utf8(merged.value(uriList)));
-
-    const QString source = merged.contains(ownerWindowTitle)
-        ? utf8(merged.value(ownerWindowTitle))
-        : ClipboardItem::unknownSource();
+    const std::optional<QByteArray> owner = format(ownerWindowTitle);
+    const QString source = owner ? utf8(*owner) : ClipboardItem::unknownSource();
 
     std::optional<QDateTime> createdAt;
-    if (merged.contains(createdAtFormat))
-        createdAt = creationTime(merged.value(createdAtFormat));
+    if (const std::optional<QByteArray> created = format(createdAtFormat))
+        createdAt = creationTime(*created);
     if (!createdAt)
         createdAt = QDateTime::currentDateTimeUtc();
 
-    if (const std::optional<QString> image = imageFormat(names)) {
+    QString imageName;
+    if (const std::optional<QByteArray> image = firstOf(
+            preferredImage, [](const QString &name) { return name.startsWith(imagePrefix); }, &imageName)) {
         QDir().mkpath(imageDestination);
         const QString fileName = QStringLiteral("legacy-")
             + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.')
-            + imageExtension(*image);
+            + imageExtension(imageName);
         const QString path = QDir(imageDestination).absoluteFilePath(fileName);
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(merged.value(*image)); // a failed write still gives the entry
+            file.write(*image); // a failed write still gives the entry
         return ClipboardItem(ClipKind::image, QStringLiteral("图片"), QString(), path, std::nullopt,
                              std::nullopt, {}, source, *createdAt);
     }
+
+    QString text;
+    QString textName;
+    if (const std::optional<QByteArray> bytes = firstOf(textPlain, isTextFormat, &textName))
+        text = utf8(*bytes);
+    else if (const std::optional<QByteArray> uris = format(uriList))
+        text = firstNonEmptyLine(utf8(*uris));
 
     if (text.trimmed().isEmpty())
         return std::nullopt;
     const ClipKind kind = isWebUrl(text) ? ClipKind::url : ClipKind::text;
     std::optional<QString> html;
-    if (merged.contains(textHtml))
-        html = utf8(merged.value(textHtml));
+    if (const std::optional<QByteArray> bytes = format(textHtml))
+        html = utf8(*bytes);
     return ClipboardItem(kind, text, text, std::nullopt, html, std::nullopt, {}, source, *createdAt);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClipboardItem.h"
+#include "LegacyByteBudget.h"
 #include "LegacyImportError.h"
 
 #include <QByteArray>
@@ -42,9 +43,11 @@ public:
     static Result load(const QString &filePath, const QString &imageDestination);
     static Result load(const QString &filePath, const QString &imageDestination,
                        const QStringList &referenceFolders);
-    // The same for bytes already in memory.
+    // The same for bytes already in memory, with a budget for the size of `data`.
     static Result loadData(const QByteArray &data, const QString &imageDestination,
                            const QStringList &referenceFolders);
+    static Result loadData(const QByteArray &data, const QString &imageDestination,
+                           const QStringList &referenceFolders, LegacyByteBudget &budget);
 
     // The folders a "FILE:" reference may point into: the legacy file's own
     // folder and the data root's "ordina" and "copyq" folders, where newer
@@ -54,20 +57,26 @@ public:
     // Walks the items of `data`, handing each complete item's formats to
     // `onItem`, and returns the error that stopped reading, if any. Only the
     // formats an entry is made from are decompressed; others stay as stored.
+    // Without a budget, inflating is limited only per value.
     static std::optional<LegacyImportError> readItems(
-        const QByteArray &data, const std::function<void(const Values &, const Files &)> &onItem);
+        const QByteArray &data, const std::function<void(const Values &, const Files &)> &onItem,
+        LegacyByteBudget *budget = nullptr);
 
     // The prefix table of the one-character name index; "" for none.
     static const QStringList &mimePrefixes();
     static QString expandMime(const QString &name);
     // A 4-byte big-endian size, then a raw DEFLATE or zlib stream. Gives the
-    // data unchanged when it does not decode to exactly that size.
-    static QByteArray decompress(const QByteArray &data);
+    // data unchanged when it does not decode to exactly that size, or when
+    // that size is more than the budget has left.
+    static QByteArray decompress(const QByteArray &data, LegacyByteBudget *budget = nullptr);
 
-    // One item's maps to an entry, or nothing when there is no usable text or image.
+    // One item's maps to an entry, or nothing when there is no usable text or
+    // image. Only the referenced files of formats the entry is made from are
+    // read, each charged to the budget when there is one.
     static std::optional<ClipboardItem> makeItem(const Values &values, const Files &files,
                                                  const QString &imageDestination,
-                                                 const QStringList &referenceFolders);
+                                                 const QStringList &referenceFolders,
+                                                 LegacyByteBudget *budget = nullptr);
 
     // The extension of an image file made from a format name: the last
     // non-empty part after "/", or "img" when it is not a plain extension.

@@ -139,6 +139,11 @@ private Q_SLOTS:
     void decompress_data();
     void decompress();
     void onlyUsedFormatsAreDecompressed();
+    void manyFormatsInOneItem();
+    void byteBudget_data();
+    void byteBudget();
+    void byteBudgetForFileSize();
+    void onlyUsedReferencesAreRead();
 
     void makeItemTextAndLinks_data();
     void makeItemTextAndLinks();
@@ -513,6 +518,153 @@ void TestLegacyCopyQImporter::onlyUsedFormatsAreDecompressed()
     QCOMPARE(seen.value("text/plain"), QByteArray("the text"));
     QCOMPARE(seen.value("text/html"), QByteArray("<b>x</b>"));
     QCOMPARE(seen.value("application/x-copyq-item-notes"), packed);
+}
+
+void TestLegacyCopyQImporter::manyFormatsInOneItem()
+{
+    // A thousand compressed formats: only the chosen text, the HTML and the
+    // chosen image are inflated, wherever they stand among the others.
+    const auto value = [](const QString &name) { return qCompress(name.toUtf8() + " value"); };
+    Bytes data;
+    data.int32(2).item(1000);
+    for (int p = 998; p >= 1; --p)
+        data.format(QStringLiteral("text/plain;p=%1").arg(p, 3, 10, QLatin1Char('0')),
+                    value(QStringLiteral("p%1").arg(p)), true);
+    data.format("5", value("html"), true).format("9x-other", value("other"), true);
+    data.item(1000);
+    for (int i = 0; i < 998; ++i)
+        data.format(QStringLiteral("image/x-%1").arg(i, 3, 10, QLatin1Char('0')), value("x"), true);
+    data.format("7png", value("png"), true).format("4", value("text"), true);
+
+    QList<LegacyCopyQImporter::Values> seen;
+    QVERIFY(!LegacyCopyQImporter::readItems(data, [&](const auto &values, const auto &) { seen.append(values); }));
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen[0].size(), 1000);
+    QCOMPARE(seen[0].value("text/plain;p=001"), QByteArray("p1 value"));
+    QCOMPARE(seen[0].value("text/plain;p=002"), value("p2"));
+    QCOMPARE(seen[0].value("text/plain;p=998"), value("p998"));
+    QCOMPARE(seen[0].value("text/html"), QByteArray("html value"));
+    QCOMPARE(seen[0].value("application/x-other"), value("other"));
+    QCOMPARE(seen[1].value("image/png"), QByteArray("png value"));
+    QCOMPARE(seen[1].value("image/x-000"), value("x"));
+    QCOMPARE(seen[1].value("text/plain"), QByteArray("text value"));
+
+    const QList<ClipboardItem> items = loadBytes(data);
+    QCOMPARE(summaries(items), QStringList({"text:p1 value", "image:图片"}));
+    QCOMPARE(items[0].html(), QStringLiteral("html value"));
+    QCOMPARE(readAll(*items[1].imagePath()), QByteArray("png value"));
+}
+
+void TestLegacyCopyQImporter::byteBudget_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("expanded"); // entries whose large value was inflated or read; -1: budget / file size
+
+    QTest::newRow("compressed values spread over many items") << "bomb" << 10 << 3;
+    QTest::newRow("a value that does not decode costs nothing") << "undecodable" << 11 << 3;
+    QTest::newRow("unused compressed formats cost nothing") << "unused" << 10 << 0;
+    QTest::newRow("items referencing their own file") << "selfReferences" << 20 << -1;
+    QTest::newRow("items naming their own file under 999 formats") << "selfReferencesInOneItem" << 3 << 3;
+}
+
+// One budget for everything a load inflates or reads besides the file: past
+// it, values stay as stored and references are skipped.
+void TestLegacyCopyQImporter::byteBudget()
+{
+    QFETCH(QString, layout);
+    QFETCH(int, entries);
+    QFETCH(int, expanded);
+
+    constexpr int large = 300000;
+    const QByteArray packed = qCompress(QByteArray(large, '<'));
+    const QString folder = m_dir->filePath(QStringLiteral("legacy"));
+    const QString tab = folder + QStringLiteral("/tab.dat");
+    qint64 budgetBytes = 1000000;
+    qint64 cost = large; // what one expanded value takes from the budget
+
+    Bytes data;
+    if (layout == QLatin1String("bomb") || layout == QLatin1String("undecodable") || layout == QLatin1String("unused")) {
+        data.int32(entries);
+        if (layout == QLatin1String("undecodable"))
+            data.item(2).format("4", "x").format("5", sized(900000, "\xff\xff\xff\xff\xff"), true);
+        for (int i = 0; i < 10; ++i)
+            data.item(2).format("4", "x").format(layout == QLatin1String("unused") ? "2" : "5", packed, true);
+    } else {
+        const bool oneItem = layout == QLatin1String("selfReferencesInOneItem");
+        data.int32(entries);
+        for (int i = 0; i < entries; ++i) {
+            if (oneItem) {
+                data.item(1000).format("text/plain;q", "inline");
+                for (int f = 0; f < 999; ++f)
+                    data.format(QStringLiteral("0FILE:text/plain;p=%1").arg(f), tab.toUtf8());
+            } else {
+                data.item(3).format("4", "inline").format("0FILE:text/plain", tab.toUtf8()).format("9x-pad", QByteArray(5000, 'p'));
+            }
+        }
+        QVERIFY(writeFile(tab, data));
+        cost = QFileInfo(tab).size();
+        if (oneItem)
+            budgetBytes = 4 * cost; // room for one read per item, not for one per reference
+        if (expanded < 0) {
+            expanded = int(budgetBytes / cost);
+            QVERIFY(expanded < entries); // the budget runs out on the way
+        }
+    }
+
+    LegacyByteBudget budget(budgetBytes);
+    const LegacyCopyQImporter::Result result = LegacyCopyQImporter::loadData(data, m_images, {folder}, budget);
+    QVERIFY(!result.error);
+    QCOMPARE(result.items.size(), entries);
+    int seen = 0;
+    for (const ClipboardItem &item : result.items) {
+        const bool inflated = item.html() && item.html()->size() == large;
+        const bool read = item.text() != QLatin1String("x") && item.text() != QLatin1String("inline");
+        seen += inflated || read ? 1 : 0;
+    }
+    QCOMPARE(seen, expanded);
+    QCOMPARE(budget.remaining(), budgetBytes - expanded * cost);
+}
+
+void TestLegacyCopyQImporter::byteBudgetForFileSize()
+{
+    constexpr qint64 mib = 1024 * 1024;
+    QCOMPARE(LegacyByteBudget::forFileSize(0).remaining(), 256 * mib);
+    QCOMPARE(LegacyByteBudget::forFileSize(64 * mib).remaining(), 256 * mib);
+    QCOMPARE(LegacyByteBudget::forFileSize(100 * mib).remaining(), 400 * mib);
+    QCOMPARE(LegacyByteBudget::forFileSize(-1).remaining(), 256 * mib);
+}
+
+void TestLegacyCopyQImporter::onlyUsedReferencesAreRead()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("legacy"));
+    const QString value = folder + QStringLiteral("/value.dat");
+    QVERIFY(writeFile(value, QByteArray(1000, 'v')));
+    LegacyByteBudget budget(1000000);
+
+    // A text entry reads its HTML, not its notes, other formats or a second text format.
+    std::optional<ClipboardItem> item = LegacyCopyQImporter::makeItem(
+        {{"text/plain", "t"}},
+        {{"application/x-copyq-item-notes", value}, {"application/x-other", value},
+         {"text/plain;charset=utf-8", value}, {"text/html", value}},
+        m_images, {folder}, &budget);
+    QCOMPARE(item->text(), QStringLiteral("t"));
+    QCOMPARE(item->html(), QString(1000, QLatin1Char('v')));
+    QCOMPARE(budget.remaining(), 999000);
+
+    // An image entry reads its image, not its text or HTML.
+    item = LegacyCopyQImporter::makeItem({}, {{"image/png", value}, {"text/plain", value}, {"text/html", value}},
+                                         m_images, {folder}, &budget);
+    QCOMPARE(item->kind(), ClipKind::image);
+    QCOMPARE(readAll(*item->imagePath()), QByteArray(1000, 'v'));
+    QCOMPARE(budget.remaining(), 998000);
+
+    // A reference that cannot be read hands over to the next text format.
+    item = LegacyCopyQImporter::makeItem({{"text/plain;charset=utf-8", "inline"}},
+                                         {{"text/plain", folder + "/missing.dat"}, {"text/plain;a", value}},
+                                         m_images, {folder}, &budget);
+    QCOMPARE(item->text(), QString(1000, QLatin1Char('v')));
+    QCOMPARE(budget.remaining(), 997000);
 }
 
 void TestLegacyCopyQImporter::makeItemTextAndLinks_data()
