@@ -153,11 +153,18 @@ QStringList canonicalFolders(const QStringList &folders)
     return canonical;
 }
 
-bool isInside(const QString &canonicalPath, const QStringList &canonicalFolders)
+// Inside one of the folders, and no part below that folder is hidden: a
+// legacy folder's tree may still hold a ".ssh" or ".gnupg".
+bool isAllowed(const QString &canonicalPath, const QStringList &canonicalFolders)
 {
     for (const QString &folder : canonicalFolders) {
         const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-        if (canonicalPath.startsWith(prefix))
+        if (!canonicalPath.startsWith(prefix))
+            continue;
+        bool hidden = false;
+        for (const QStringView part : QStringView(canonicalPath).mid(prefix.size()).split(QLatin1Char('/')))
+            hidden = hidden || part.startsWith(QLatin1Char('.'));
+        if (!hidden)
             return true;
     }
     return false;
@@ -172,7 +179,7 @@ std::optional<QByteArray> readReference(const QString &path, const QStringList &
     if (path.isEmpty() || canonicalFolders.isEmpty())
         return std::nullopt;
     const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (canonical.isEmpty() || !isInside(canonical, canonicalFolders))
+    if (canonical.isEmpty() || !isAllowed(canonical, canonicalFolders))
         return std::nullopt;
     const qint64 limit = budget ? std::min(LegacyCopyQImporter::maxReferencedFileSize, budget->remaining())
                                 : LegacyCopyQImporter::maxReferencedFileSize;
@@ -180,6 +187,23 @@ std::optional<QByteArray> readReference(const QString &path, const QStringList &
     if (bytes && budget && !budget->take(bytes->size()))
         return std::nullopt;
     return bytes;
+}
+
+QString resolvedFolder(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QDir(path).absolutePath()) : canonical;
+}
+
+// Whether a folder's tree takes in the whole home folder: "/", the home
+// folder itself or a folder above it.
+bool holdsHome(const QString &folder)
+{
+    const QString path = resolvedFolder(folder);
+    if (path == QLatin1String("/"))
+        return true;
+    const QString home = resolvedFolder(QDir::homePath());
+    return home == path || home.startsWith(path + QLatin1Char('/'));
 }
 
 } // namespace
@@ -226,7 +250,11 @@ LegacyCopyQImporter::Result LegacyCopyQImporter::loadData(const QByteArray &data
 QStringList LegacyCopyQImporter::defaultReferenceFolders(const QString &filePath)
 {
     const QString dataRoot = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    QStringList folders{QFileInfo(filePath).absolutePath()};
+    QStringList folders;
+    // A file picked straight from the home folder (or "/") must not open the whole of it.
+    const QString own = QFileInfo(filePath).absolutePath();
+    if (!holdsHome(own))
+        folders.append(own);
     if (!dataRoot.isEmpty()) {
         folders.append(dataRoot + QStringLiteral("/ordina"));
         folders.append(dataRoot + QStringLiteral("/copyq"));

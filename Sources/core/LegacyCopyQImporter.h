@@ -50,8 +50,9 @@ public:
                            const QStringList &referenceFolders, LegacyByteBudget &budget);
 
     // The folders a "FILE:" reference may point into: the legacy file's own
-    // folder and the data root's "ordina" and "copyq" folders, where newer
-    // versions keep large values as separate files.
+    // folder tree (unless that folder is "/", the home folder or above it)
+    // and the data root's "ordina" and "copyq" folders, where newer versions
+    // keep large values as separate files.
     static QStringList defaultReferenceFolders(const QString &filePath);
 
     // Walks the items of `data`, handing each complete item's formats to

@@ -121,6 +121,7 @@ class TestLegacyCopyQImporter : public QObject
 
 private Q_SLOTS:
     void init();
+    void cleanup();
 
     void realFileFromCopyQ();
     void olderLayouts_data();
@@ -158,6 +159,9 @@ private Q_SLOTS:
     void fileReferences_data();
     void fileReferences();
     void fileReferenceInDataRoot();
+    void referencesNearHome_data();
+    void referencesNearHome();
+    void legacyFileInRootFolder();
 
 private:
     QList<ClipboardItem> loadBytes(const QByteArray &data, std::optional<LegacyImportError> *error = nullptr);
@@ -166,6 +170,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_images;
+    QByteArray m_home = qgetenv("HOME");
 };
 
 void TestLegacyCopyQImporter::init()
@@ -173,6 +178,11 @@ void TestLegacyCopyQImporter::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_images = m_dir->filePath(QStringLiteral("account/images"));
+}
+
+void TestLegacyCopyQImporter::cleanup()
+{
+    qputenv("HOME", m_home);
 }
 
 QList<ClipboardItem> TestLegacyCopyQImporter::loadBytes(const QByteArray &data,
@@ -856,6 +866,10 @@ void TestLegacyCopyQImporter::fileReferences_data()
     QTest::newRow("file of 100,000,001 bytes") << "huge" << false;
     QTest::newRow("file of 100,000,000 bytes") << "limit" << true;
     QTest::newRow("empty path") << "empty" << false;
+    QTest::newRow("hidden folder below the legacy folder") << "hiddenFolder" << false;
+    QTest::newRow("hidden file in the legacy folder") << "hiddenFile" << false;
+    QTest::newRow("symlink inside pointing to a hidden file inside") << "symlinkHidden" << false;
+    QTest::newRow("symlink in a hidden folder pointing inside") << "viaHiddenLink" << true;
 }
 
 // A crafted history must not turn private files into entries that are then
@@ -901,6 +915,22 @@ void TestLegacyCopyQImporter::fileReferences()
     } else if (target == QLatin1String("devzero")) {
         path = QStringLiteral("/dev/zero");
         folders.append(QStringLiteral("/dev"));
+    } else if (target == QLatin1String("hiddenFolder")) {
+        path = legacy + "/.ssh/id_rsa";
+        QVERIFY(writeFile(path, content));
+    } else if (target == QLatin1String("hiddenFile")) {
+        path = legacy + "/.netrc";
+        QVERIFY(writeFile(path, content));
+    } else if (target == QLatin1String("symlinkHidden")) {
+        QVERIFY(writeFile(legacy + "/.gnupg/key", content));
+        path = legacy + "/key.dat";
+        QVERIFY(QFile::link(legacy + "/.gnupg/key", path));
+    } else if (target == QLatin1String("viaHiddenLink")) {
+        // What is read is where the link leads.
+        QVERIFY(writeFile(legacy + "/items/value.dat", content));
+        QVERIFY(QDir().mkpath(legacy + "/.cache"));
+        path = legacy + "/.cache/value.dat";
+        QVERIFY(QFile::link(legacy + "/items/value.dat", path));
     } else if (target == QLatin1String("huge") || target == QLatin1String("limit")) {
         path = legacy + "/big.dat";
         QFile big(path);
@@ -938,6 +968,63 @@ void TestLegacyCopyQImporter::fileReferenceInDataRoot()
     const LegacyCopyQImporter::Result result = LegacyCopyQImporter::load(tab, m_images);
     QVERIFY(!result.error);
     QCOMPARE(summaries(result.items), QStringList{"text:large value"});
+}
+
+void TestLegacyCopyQImporter::referencesNearHome_data()
+{
+    QTest::addColumn<QString>("home");   // under the test's folder
+    QTest::addColumn<QString>("legacy"); // the legacy file, likewise
+    QTest::addColumn<QString>("target"); // the referenced file, likewise
+    QTest::addColumn<bool>("read");
+
+    QTest::newRow("file in home, key in home/.ssh") << "home" << "home/tab.dat" << "home/.ssh/id_rsa" << false;
+    QTest::newRow("file in home, plain file in home") << "home" << "home/tab.dat" << "home/notes.txt" << false;
+    QTest::newRow("file in home, value in a subfolder") << "home" << "home/tab.dat" << "home/items/v.dat" << false;
+    QTest::newRow("file above home") << "top/user" << "top/tab.dat" << "top/user/notes.txt" << false;
+    QTest::newRow("file in home reached through a link") << "home" << "homelink/tab.dat" << "home/notes.txt" << false;
+    QTest::newRow("file in a folder of home, value in its subfolder")
+        << "home" << "home/Documents/tab.dat" << "home/Documents/items/v.dat" << true;
+    QTest::newRow("file in a folder of home, hidden subfolder")
+        << "home" << "home/Documents/tab.dat" << "home/Documents/.secret/v.dat" << false;
+}
+
+// The legacy file's own folder tree may be referenced, unless that tree is
+// the whole home folder.
+void TestLegacyCopyQImporter::referencesNearHome()
+{
+    QFETCH(QString, home);
+    QFETCH(QString, legacy);
+    QFETCH(QString, target);
+    QFETCH(bool, read);
+
+    const QString homePath = m_dir->filePath(home);
+    QVERIFY(QDir().mkpath(homePath));
+    QVERIFY(QFile::link(homePath, m_dir->filePath(QStringLiteral("homelink"))));
+    qputenv("HOME", QFile::encodeName(homePath));
+    QCOMPARE(QDir::homePath(), homePath);
+
+    const QString targetPath = m_dir->filePath(target);
+    QVERIFY(writeFile(targetPath, "SECRET"));
+    const QString tab = m_dir->filePath(legacy);
+    QVERIFY(writeFile(tab, Bytes().int32(1).item(2).format("4", "inline").format("0FILE:text/plain", targetPath.toUtf8())));
+
+    const LegacyCopyQImporter::Result result = LegacyCopyQImporter::load(tab, m_images);
+    QVERIFY(!result.error);
+    QCOMPARE(summaries(result.items), QStringList{read ? "text:SECRET" : "text:inline"});
+}
+
+void TestLegacyCopyQImporter::legacyFileInRootFolder()
+{
+    const QString target = m_dir->filePath(QStringLiteral("notes.txt"));
+    QVERIFY(writeFile(target, "SECRET"));
+    const QString dataRoot = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    for (const QString &tab : {QStringLiteral("/tab.dat"), QStringLiteral("//tab.dat"), QStringLiteral("/tmp/../tab.dat")}) {
+        const QStringList folders = LegacyCopyQImporter::defaultReferenceFolders(tab);
+        QCOMPARE(folders, QStringList({dataRoot + "/ordina", dataRoot + "/copyq"}));
+        const std::optional<ClipboardItem> item =
+            LegacyCopyQImporter::makeItem({{"text/plain", "inline"}}, {{"text/plain", target}}, m_images, folders);
+        QCOMPARE(item->text(), QStringLiteral("inline"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLegacyCopyQImporter)
