@@ -217,7 +217,7 @@ LegacyCopyQImporter::Result LegacyCopyQImporter::load(const QString &filePath, c
                                                       const QStringList &referenceFolders)
 {
     QString error;
-    const std::optional<QByteArray> data = RegularFileReader::read(filePath, -1, &error);
+    const std::optional<QByteArray> data = RegularFileReader::read(filePath, maxFileSize, &error);
     if (!data)
         return {{}, LegacyImportError::unreadableFile(error)};
     return loadData(*data, imageDestination, referenceFolders);

@@ -37,6 +37,8 @@ public:
     static constexpr qint64 maxDecompressedSize = 100000000;
     // Referenced files larger than this are skipped.
     static constexpr qint64 maxReferencedFileSize = 100000000;
+    // Larger history files are refused before anything is read (2 GiB).
+    static constexpr qint64 maxFileSize = qint64(1) << 31;
 
     // Reads the file and makes its entries. "FILE:" references are read only
     // inside defaultReferenceFolders(filePath).

@@ -424,6 +424,7 @@ void TestLegacyCopyQImporter::unreadableFiles_data()
     QTest::newRow("directory") << "directory";
     QTest::newRow("fifo, no writer") << "fifo";
     QTest::newRow("/dev/zero") << "device";
+    QTest::newRow("larger than 2 GiB (sparse)") << "huge";
 }
 
 // The file itself cannot be read: the system's description, never a hang.
@@ -437,6 +438,12 @@ void TestLegacyCopyQImporter::unreadableFiles()
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     else if (kind == QLatin1String("device"))
         path = QStringLiteral("/dev/zero");
+    else if (kind == QLatin1String("huge")) {
+        // A valid start, so only the size can make it fail.
+        QVERIFY(writeFile(path, Bytes().int32(1).textItem("a")));
+        QFile file(path);
+        QVERIFY(file.resize(LegacyCopyQImporter::maxFileSize + 1));
+    }
 
     const LegacyCopyQImporter::Result result = LegacyCopyQImporter::load(path, m_images);
     QVERIFY(result.error);

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void emptyFile();
     void failures_data();
     void failures();
+    void fileAboveTwoGiBIsRefused();
 
 private:
     QString chosenFile(const QList<LegacyTabWriter::Item> &items);
@@ -261,6 +262,21 @@ void TestLegacyHistoryImport::failures()
     QVERIFY(!unreadable.items);
     QVERIFY(unreadable.message->startsWith(QStringLiteral("导入失败：")));
     QVERIFY(unreadable.message->size() > 5);
+}
+
+void TestLegacyHistoryImport::fileAboveTwoGiBIsRefused()
+{
+    // Sparse: refused from its size alone, before anything is read.
+    const QString path = m_dir->filePath(QStringLiteral("huge.dat"));
+    QVERIFY(writeFile(path, LegacyTabWriter::write(textItems(1, "new "), LegacyTabWriter::Layout::current)));
+    QFile file(path);
+    QVERIFY(file.resize(qint64(1) << 31 | 1));
+    m_chooser.openResult = path;
+    const auto outcome = LegacyHistoryImport::run(history(1, "old "), m_images, m_chooser, m_missingDefault);
+    QVERIFY(!outcome.items);
+    QVERIFY(outcome.message);
+    QVERIFY2(outcome.message->startsWith(QStringLiteral("导入失败：")), qPrintable(*outcome.message));
+    QVERIFY(outcome.message->size() > 5);
 }
 
 QTEST_GUILESS_MAIN(TestLegacyHistoryImport)
