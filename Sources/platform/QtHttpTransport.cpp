@@ -7,14 +7,21 @@
 
 namespace {
 
-// Qt flags every 4xx/5xx answer as a reply error; those are HTTP answers,
-// not transport failures. Network-layer errors stay failures even with a
-// status (a body cut short arrives as 200 + RemoteHostClosedError).
+// Qt flags every 4xx/5xx answer as a reply error, a 407 from the server as
+// a proxy error and a redirect without a usable Location as a protocol
+// error; those are HTTP answers, not transport failures. Network-layer
+// errors stay failures even with a status (a body cut short arrives as
+// 200 + RemoteHostClosedError; refused and endless redirects stay redirect
+// failures).
 bool isStatusOnlyError(QNetworkReply::NetworkError e, int status)
 {
-    if (status < 400)
+    if (status < 300)
         return false;
     const int code = int(e);
+    if (e == QNetworkReply::ProxyAuthenticationRequiredError || (code >= 301 && code <= 399))
+        return true;
+    if (status < 400)
+        return false;
     if (code >= 201 && code <= 299) // content errors: 401, 403, 404, 409, 410 ...
         return true;
     if (code >= 401 && code <= 499) // server errors: 500, 501, 503 ...

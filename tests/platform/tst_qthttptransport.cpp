@@ -120,8 +120,15 @@ private Q_SLOTS:
         QTest::newRow("409") << 409 << QByteArray("{\"error\":\"phone_already_registered\"}") << false;
         QTest::newRow("500 HTML") << 500 << QByteArray("<html>oops</html>") << false;
         QTest::newRow("503") << 503 << QByteArray("x") << false;
+        // Qt reports these as proxy or protocol errors; from the origin they are answers too.
+        QTest::newRow("407 from the origin") << 407 << QByteArray("{\"error\":\"x\"}") << false;
+        QTest::newRow("302 without Location") << 302 << QByteArray() << false; // Qt drops such a body
+        QTest::newRow("307 without Location") << 307 << QByteArray() << false;
+        QTest::newRow("304") << 304 << QByteArray() << false;
+        QTest::newRow("300") << 300 << QByteArray("choices") << false;
+        QTest::newRow("399") << 399 << QByteArray("x") << false;
     }
-    // 4xx/5xx are HTTP answers with a readable body, not transport failures.
+    // Any status is an HTTP answer with a readable body, not a transport failure.
     void statusAndBody()
     {
         QFETCH(int, status);
