@@ -4,9 +4,9 @@
 // and a keychain service name that no other test run uses.
 
 #include "DevCloudServer.h"
+#include "../platform/RefusingPort.h" // a port where the service is down
 
 #include <QCoreApplication>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <memory>
@@ -16,16 +16,6 @@ inline QString testKeychainService(const char *testName)
 {
     return QStringLiteral("app.mirelo.test.%1.%2.auth")
         .arg(QLatin1String(testName), QUuid::createUuid().toString(QUuid::WithoutBraces));
-}
-
-// A port on which nothing listens (the service is down).
-inline quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 // The local cloud service in this process, with cheap password hashing and

@@ -127,7 +127,9 @@ private Q_SLOTS:
     void restoreWithServiceDown()
     {
         storeToken(QStringLiteral("good-token"));
-        auto store = makeStore(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())));
+        RefusingPort down;
+        QVERIFY(down.isValid());
+        auto store = makeStore(down.url());
         QSignalSpy users(store.get(), &AuthStore::currentUserChanged);
         QTRY_VERIFY(!store->isRestoring());
         QCOMPARE(storedToken(), QByteArray("good-token")); // kept for the next start
@@ -382,7 +384,9 @@ private Q_SLOTS:
 
     void codeRequestWithServiceDown()
     {
-        auto store = ready(makeStore(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()))));
+        RefusingPort down;
+        QVERIFY(down.isValid());
+        auto store = ready(makeStore(down.url()));
         store->sendRegistrationCode(phone);
         QTRY_COMPARE(store->message(), QStringLiteral("短信发送失败，请稍后再试。"));
     }
@@ -485,7 +489,9 @@ private Q_SLOTS:
 
     void loginWithServiceDown()
     {
-        auto store = ready(makeStore(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()))));
+        RefusingPort down;
+        QVERIFY(down.isValid());
+        auto store = ready(makeStore(down.url()));
         store->login(phone, QStringLiteral("secret1"));
         QTRY_COMPARE(store->message(), connectionFailed);
         QVERIFY(!store->isBusy());
@@ -602,7 +608,9 @@ private Q_SLOTS:
     void logoutWithServiceDown()
     {
         storeToken(QStringLiteral("t"));
-        auto store = ready(makeStore(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()))));
+        RefusingPort down;
+        QVERIFY(down.isValid());
+        auto store = ready(makeStore(down.url()));
         store->logout();
         QVERIFY(!storedToken());
         QCOMPARE(store->message(), QStringLiteral("已退出登录"));

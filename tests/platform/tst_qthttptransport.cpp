@@ -1,4 +1,5 @@
 #include "QtHttpTransport.h"
+#include "RefusingPort.h"
 
 #include <QBuffer>
 #include <QTcpServer>
@@ -179,12 +180,11 @@ private Q_SLOTS:
 
     void connectionRefused()
     {
-        // Bound but not listening: the port stays ours, and nobody accepts.
-        QTcpSocket bound;
-        QVERIFY(bound.bind(QHostAddress::LocalHost, 0));
+        RefusingPort down;
+        QVERIFY(down.isValid());
         QtHttpTransport t;
         HttpRequest req;
-        req.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(bound.localPort()));
+        req.url = down.url(QStringLiteral("/"));
         const HttpResponse r = run(t, req);
         QCOMPARE(r.error, HttpResponse::Error::Connection);
         QVERIFY(!r.isHttp);
