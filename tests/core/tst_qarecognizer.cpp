@@ -1,6 +1,8 @@
 #include "QAEntryEditing.h"
 #include "QARecognizer.h"
 
+#include <QLocale>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -40,20 +42,28 @@ void TestQARecognizer::normalize_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("normalized");
+    QTest::addColumn<QLocale::Language>("locale"); // the default locale while normalising
 
-    QTest::newRow("full-width question mark") << "怎么申请退款？" << "怎么申请退款";
-    QTest::newRow("English") << "How do I  Reset my password?" << "howdoiresetmypassword";
-    QTest::newRow("all white space") << " a\tb\nc\r\nd\u00A0e\u3000f\u2028g\u0085h" << "abcdefgh";
-    QTest::newRow("full stop") << "好的。" << "好的";
-    QTest::newRow("other punctuation stays") << "a，b,c.d！" << "a，b,c.d！";
-    QTest::newRow("decomposed becomes composed") << "Cafe\u0301" << "caf\u00E9";
-    QTest::newRow("lower case is not locale-specific") << "TITLE İ" << "titlei\u0307";
-    QTest::newRow("only marks") << " ？?。 " << "";
+    const QLocale::Language standard = QLocale::C;
+    QTest::newRow("full-width question mark") << "怎么申请退款？" << "怎么申请退款" << standard;
+    QTest::newRow("English") << "How do I  Reset my password?" << "howdoiresetmypassword" << standard;
+    QTest::newRow("all white space") << " a\tb\nc\r\nd\u00A0e\u3000f\u2028g\u0085h" << "abcdefgh" << standard;
+    QTest::newRow("full stop") << "好的。" << "好的" << standard;
+    QTest::newRow("other punctuation stays") << "a，b,c.d！" << "a，b,c.d！" << standard;
+    QTest::newRow("decomposed becomes composed") << "Cafe\u0301" << "caf\u00E9" << standard;
+    // Turkish lower-cases "I" to dotless "ı"; the default mapping gives "i".
+    QTest::newRow("lower case is not locale-specific") << "TITLE İ" << "titlei\u0307" << QLocale::Turkish;
+    QTest::newRow("only marks") << " ？?。 " << "" << standard;
 }
 
 void TestQARecognizer::normalize()
 {
     QFETCH(QString, text);
+    QFETCH(QLocale::Language, locale);
+    const QLocale previous;
+    QLocale::setDefault(QLocale(locale));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(previous); });
+    QCOMPARE(QLocale().language(), locale);
     QTEST(QARecognizer::normalize(text), "normalized");
 }
 
