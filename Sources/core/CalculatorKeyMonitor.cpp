@@ -76,9 +76,11 @@ bool CalculatorKeyMonitor::takesTextInput(QObject *focusObject)
 {
     if (!focusObject)
         return false;
-    QInputMethodQueryEvent query(Qt::ImEnabled);
+    // Read-only line edits and text areas still answer ImEnabled; they take
+    // no typed text, so their read-only answer wins.
+    QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImReadOnly);
     QCoreApplication::sendEvent(focusObject, &query);
-    return query.value(Qt::ImEnabled).toBool();
+    return query.value(Qt::ImEnabled).toBool() && !query.value(Qt::ImReadOnly).toBool();
 }
 
 bool CalculatorKeyMonitor::eventFilter(QObject *watched, QEvent *event)

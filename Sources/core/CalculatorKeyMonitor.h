@@ -24,8 +24,8 @@ public:
 
     // The calculator key of a key press, or nothing for keys the calculator ignores.
     static std::optional<QString> keyText(const QKeyEvent &event);
-    // Whether the object with keyboard focus accepts typed text (line edits,
-    // text areas, spin boxes); asked through the input-method query.
+    // Whether the object with keyboard focus accepts typed text (editable line
+    // edits, text areas, spin boxes); asked through the input-method query.
     static bool takesTextInput(QObject *focusObject);
 
 protected:

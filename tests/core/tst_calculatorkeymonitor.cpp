@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,6 +23,28 @@ protected:
     void keyPressEvent(QKeyEvent *event) override { keys.append(event->key()); }
 };
 
+// Answers the input-method queries with what it is told.
+class InputMethodAnswers : public QObject
+{
+public:
+    bool enabled = true;
+    QVariant readOnly; // invalid: no answer
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::InputMethodQuery)
+            return QObject::event(event);
+        auto *query = static_cast<QInputMethodQueryEvent *>(event);
+        if (query->queries().testFlag(Qt::ImEnabled))
+            query->setValue(Qt::ImEnabled, enabled);
+        if (query->queries().testFlag(Qt::ImReadOnly) && readOnly.isValid())
+            query->setValue(Qt::ImReadOnly, readOnly);
+        query->accept();
+        return true;
+    }
+};
+
 } // namespace
 
 class TestCalculatorKeyMonitor : public QObject
@@ -36,6 +59,9 @@ private Q_SLOTS:
     void keyText();
     void deliversKeysAndConsumesThem();
     void leavesTextFieldsAlone();
+    void readOnlyTextFieldsTakeNoText_data();
+    void readOnlyTextFieldsTakeNoText();
+    void readOnlyAnswerWins();
     void passesKeysWhenNotShown();
     void passesUnmappedKeys();
     void takesKeysBeforeShortcuts();
@@ -170,6 +196,52 @@ void TestCalculatorKeyMonitor::leavesTextFieldsAlone()
     click(Qt::Key_2);
     QCOMPARE(m_textEdit->toPlainText(), QStringLiteral("4\n2"));
     QVERIFY(m_delivered.isEmpty());
+}
+
+void TestCalculatorKeyMonitor::readOnlyTextFieldsTakeNoText_data()
+{
+    QTest::addColumn<bool>("lineEdit");
+    QTest::newRow("read-only line edit") << true;
+    QTest::newRow("read-only text area") << false;
+}
+
+// A read-only field still says it takes input-method text; its read-only
+// answer decides, so the calculator gets the keys.
+void TestCalculatorKeyMonitor::readOnlyTextFieldsTakeNoText()
+{
+    QFETCH(bool, lineEdit);
+    QWidget *field = lineEdit ? static_cast<QWidget *>(m_lineEdit) : m_textEdit;
+    m_lineEdit->setText(QStringLiteral("12"));
+    m_lineEdit->setReadOnly(true);
+    m_textEdit->setPlainText(QStringLiteral("12"));
+    m_textEdit->setReadOnly(true);
+    focus(field);
+    QVERIFY(!CalculatorKeyMonitor::takesTextInput(field));
+
+    click(Qt::Key_5);
+    click(Qt::Key_Return);
+    QCOMPARE(m_delivered, (QStringList{"5", "="}));
+    QCOMPARE(m_lineEdit->text(), QStringLiteral("12"));
+    QCOMPARE(m_textEdit->toPlainText(), QStringLiteral("12"));
+
+    // Editable again: the field has the keys.
+    m_lineEdit->setReadOnly(false);
+    m_textEdit->setReadOnly(false);
+    QVERIFY(CalculatorKeyMonitor::takesTextInput(field));
+}
+
+void TestCalculatorKeyMonitor::readOnlyAnswerWins()
+{
+    InputMethodAnswers answers;
+    QVERIFY(CalculatorKeyMonitor::takesTextInput(&answers)); // enabled, no read-only answer
+    answers.readOnly = false;
+    QVERIFY(CalculatorKeyMonitor::takesTextInput(&answers));
+    answers.readOnly = true;
+    QVERIFY(!CalculatorKeyMonitor::takesTextInput(&answers));
+    answers.enabled = false;
+    answers.readOnly = false;
+    QVERIFY(!CalculatorKeyMonitor::takesTextInput(&answers));
+    QVERIFY(!CalculatorKeyMonitor::takesTextInput(nullptr));
 }
 
 void TestCalculatorKeyMonitor::passesKeysWhenNotShown()
