@@ -120,6 +120,7 @@ struct Harness
     bool start()
     {
         cloud.setPasswordIterations(1000);
+        cloud.setRecordRequests(false); // the service's test log would count in our peak memory
         if (!cloud.listen() || !cloud.addAccount(phone, QStringLiteral("pass-1234")))
             return false;
         keychain.items.insert({service, AuthStore::keychainAccount()}, cloud.issueToken(phone).value_or(QString()).toUtf8());
