@@ -6,17 +6,34 @@
 #include "WindowCoordinator.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 #include <memory>
+#include <xcb/xcb.h>
 
 namespace {
 QPoint centreTimesTwo(const QRect &r)
 {
     // Exact centre, doubled to stay in integers (QRect::center is off by one).
     return QPoint(2 * r.x() + r.width(), 2 * r.y() + r.height());
+}
+
+// The X window a window manager keeps `window` above (WM_TRANSIENT_FOR), or 0.
+WId transientFor(WId window)
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11->connection();
+    const xcb_get_property_cookie_t cookie = xcb_get_property(
+        connection, 0, xcb_window_t(window), XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1);
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr);
+    WId parent = 0;
+    if (reply && xcb_get_property_value_length(reply) == 4)
+        parent = *static_cast<xcb_window_t *>(xcb_get_property_value(reply));
+    free(reply);
+    return parent;
 }
 } // namespace
 
@@ -132,6 +149,51 @@ private Q_SLOTS:
         QVERIFY(!w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(w->isVisible());
         QTRY_COMPARE(w->geometry(), before);
+    }
+
+    // Some flag changes give the main window a new X window: an open sheet must
+    // follow it, or a window manager leaves it behind a blocked window.
+    void flagChangesKeepAnOpenSheetOnTheWindow_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("always on top") << "onTop";
+        QTest::newRow("always on top off") << "onTopOff";
+        QTest::newRow("collapse") << "collapse";
+        QTest::newRow("restore") << "restore";
+    }
+    void flagChangesKeepAnOpenSheetOnTheWindow()
+    {
+        QFETCH(QString, change);
+        if (change == QLatin1String("onTopOff"))
+            settings->setValue(QStringLiteral("alwaysOnTop"), true);
+        QWidget *w = attachedWindow();
+        if (change == QLatin1String("restore")) {
+            coordinator->toggleCollapse();
+            QTRY_VERIFY(!coordinator->isAnimating());
+        }
+        auto *sheet = new QDialog(w);
+        sheet->setWindowModality(Qt::WindowModal);
+        sheet->resize(300, 200);
+        sheet->open();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        // QWidget::winId() keeps an X window that a flag change replaced:
+        // ask the window handle.
+        QCOMPARE(transientFor(sheet->windowHandle()->winId()), w->windowHandle()->winId());
+
+        if (change == QLatin1String("onTop"))
+            coordinator->setAlwaysOnTop(true);
+        else if (change == QLatin1String("onTopOff"))
+            coordinator->setAlwaysOnTop(false);
+        else
+            coordinator->toggleCollapse();
+        QVERIFY(w->isVisible());
+        QTRY_VERIFY(sheet->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QTRY_COMPARE(transientFor(sheet->windowHandle()->winId()), w->windowHandle()->winId());
+        // Still the sheet of that window: it blocks it.
+        QCOMPARE(QGuiApplication::modalWindow(), sheet->windowHandle());
+        QVERIFY(sheet->windowHandle()->transientParent() == w->windowHandle());
+        QTRY_VERIFY(!coordinator->isAnimating());
     }
 
     void setAlwaysOnTopWithoutWindowOnlyWrites()

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 const QString alwaysOnTopKey = QStringLiteral("alwaysOnTop");
@@ -60,10 +61,30 @@ void WindowCoordinator::setWindowFlagKeepingGeometry(Qt::WindowType flag, bool o
         return;
     const bool wasVisible = w->isVisible();
     const QRect geometry = w->geometry();
+    const QWindow *handle = w->windowHandle();
+    const WId nativeBefore = handle && handle->handle() ? handle->winId() : 0;
+    QList<QPointer<QWidget>> openChildWindows;
+    for (QWidget *child : w->findChildren<QWidget *>()) {
+        if (child->isWindow() && child->isVisible())
+            openChildWindows.append(child);
+    }
     w->setWindowFlag(flag, on);
-    if (wasVisible) {
-        w->show();
-        w->setGeometry(geometry);
+    if (!wasVisible)
+        return;
+    w->show();
+    w->setGeometry(geometry);
+    // Some flag changes give the window a new native window. A sheet that is
+    // open still names the old one as the window it belongs to, and a window
+    // manager would leave it behind the blocked main window: showing it again
+    // names the new one.
+    handle = w->windowHandle();
+    if (!handle || handle->winId() == nativeBefore)
+        return;
+    for (const QPointer<QWidget> &child : std::as_const(openChildWindows)) {
+        if (child && child->isVisible()) {
+            child->hide();
+            child->show();
+        }
     }
 }
 
