@@ -1,0 +1,128 @@
+#include "CoreTestSupport.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString phone = QStringLiteral("13800000031");
+
+// The names of the Q&A change signals in the order they fire.
+class QAChanges
+{
+public:
+    explicit QAChanges(ClipboardStore *store)
+    {
+        QObject::connect(store, &ClipboardStore::qaEntriesChanged, &m_context, [this] { names << "entries"; });
+        QObject::connect(store, &ClipboardStore::qaQuestionChanged, &m_context, [this] { names << "question"; });
+        QObject::connect(store, &ClipboardStore::qaMatchedQuestionChanged, &m_context, [this] { names << "matched"; });
+        QObject::connect(store, &ClipboardStore::qaAnswerChanged, &m_context, [this] { names << "answer"; });
+    }
+    QStringList take() { return std::exchange(names, {}); }
+
+    QStringList names;
+
+private:
+    QObject m_context;
+};
+
+} // namespace
+
+// The editing operations of the store: each publishes the list, stores it in
+// the account's file and recognises the current question again at once.
+class TestCoreQAOperations : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void editsMoveTheAnswer()
+    {
+        StoreHarness h;
+        QVERIFY(h.startSignedIn(phone));
+        ClipboardStore &store = *h.store;
+        const QAEntry sample = store.qaEntries().first();
+
+        // "发票" matches exactly (100), by keyword (70) and by containment (60).
+        const QAEntry partial(QStringLiteral("发票怎么开"), QStringLiteral("答：开票"));
+        const QAEntry keyword(QStringLiteral("报销"), QStringLiteral("答：报销"), {}, QStringLiteral("发票"));
+        QAEntry exact(QStringLiteral("发票"), QStringLiteral("答：发票"));
+        store.saveQA(partial);
+        store.saveQA(keyword);
+        store.saveQA(exact);
+        QCOMPARE(store.qaEntries(), (QList<QAEntry>{exact, keyword, partial, sample}));
+
+        QAChanges changes(&store);
+        store.setQAQuestion(QStringLiteral("发票"));
+        QCOMPARE(changes.take(), (QStringList{"question", "matched", "answer"}));
+        QCOMPARE(store.qaMatchedQuestion(), exact.question);
+        QCOMPARE(store.qaAnswer(), exact.answer);
+
+        // Disabling the matched entry hands the question to the next best;
+        // the entry stays in the list and in the file.
+        exact.enabled = false;
+        store.saveQA(exact);
+        QCOMPARE(changes.take(), (QStringList{"entries", "matched", "answer"}));
+        QCOMPARE(store.qaMatchedQuestion(), keyword.question);
+        QCOMPARE(store.qaAnswer(), keyword.answer);
+        QCOMPARE(store.qaEntries(), (QList<QAEntry>{exact, keyword, partial, sample}));
+        QCOMPARE(stored(h), store.qaEntries());
+        QCOMPARE(store.qaQuestion(), QStringLiteral("发票"));
+
+        // Removing the matched entry: on to the containment match.
+        store.removeQA(keyword);
+        QCOMPARE(changes.take(), (QStringList{"entries", "matched", "answer"}));
+        QCOMPARE(store.qaMatchedQuestion(), partial.question);
+        QCOMPARE(store.qaAnswer(), partial.answer);
+        QCOMPARE(stored(h), (QList<QAEntry>{exact, partial, sample}));
+
+        // Removing the last candidate empties both.
+        store.removeQA(partial);
+        QCOMPARE(changes.take(), (QStringList{"entries", "matched", "answer"}));
+        QCOMPARE(store.qaMatchedQuestion(), QString());
+        QCOMPARE(store.qaAnswer(), QString());
+        QCOMPARE(stored(h), (QList<QAEntry>{exact, sample}));
+
+        // Enabling it again brings the exact match back.
+        exact.enabled = true;
+        store.saveQA(exact);
+        QCOMPARE(store.qaMatchedQuestion(), exact.question);
+        QCOMPARE(store.qaAnswer(), exact.answer);
+        QCOMPARE(stored(h), (QList<QAEntry>{exact, sample}));
+    }
+
+    void entriesNotInTheList()
+    {
+        StoreHarness h;
+        QVERIFY(h.startSignedIn(phone));
+        ClipboardStore &store = *h.store;
+        const QList<QAEntry> before = store.qaEntries();
+        store.setQAQuestion(QStringLiteral("我要退款"));
+        const QString answer = store.qaAnswer();
+        QVERIFY(!answer.isEmpty());
+
+        // Removing an unknown entry changes nothing, yet writes and recognises again.
+        QVERIFY(QFile::remove(h.qaFile()));
+        QAChanges changes(&store);
+        store.removeQA(QAEntry(QStringLiteral("不在列表"), QStringLiteral("-")));
+        QCOMPARE(changes.take(), (QStringList{"entries", "matched", "answer"}));
+        QCOMPARE(store.qaEntries(), before);
+        QCOMPARE(stored(h), before);
+        QCOMPARE(store.qaAnswer(), answer);
+
+        // Saving an unknown entry puts it first; an earlier exact match wins over the sample's alias.
+        const QAEntry fresh(QStringLiteral("我要退款"), QStringLiteral("答：新的"));
+        store.saveQA(fresh);
+        QCOMPARE(store.qaEntries().first(), fresh);
+        QCOMPARE(stored(h), store.qaEntries());
+        QCOMPARE(store.qaMatchedQuestion(), fresh.question);
+        QCOMPARE(store.qaAnswer(), fresh.answer);
+    }
+
+private:
+    static QList<QAEntry> stored(const StoreHarness &h)
+    {
+        return QAEntry::listFromJsonBytes(readFile(h.qaFile())).value_or(QList<QAEntry>{});
+    }
+};
+
+QTEST_MAIN(TestCoreQAOperations)
+#include "tst_core_qaoperations.moc"
