@@ -30,7 +30,7 @@ CompactEdgePanel::CompactEdgePanel(const AppEnvironment &env, QWidget *parent) :
     layout->setContentsMargins((panelWidth - tile) / 2, vertical, (panelWidth - tile) / 2, vertical);
     layout->setSpacing(8);
 
-    const SectionButton::Look look{22, 26, false, 16};
+    const SectionButton::Look look{22, 26, false, 16, false};
     for (SidebarSection section : sections()) {
         auto *button = new SectionButton(section, look, this);
         button->setFixedSize(tile, tile);

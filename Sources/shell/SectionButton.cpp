@@ -20,7 +20,7 @@ QColor blend(const QColor &from, const QColor &to, qreal t)
 SectionButton::SectionButton(SidebarSection section, const Look &look, QWidget *parent)
     : QAbstractButton(parent), m_section(section), m_look(look)
 {
-    setCheckable(true);
+    setCheckable(look.checkable);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(rawValue(section));

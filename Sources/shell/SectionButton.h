@@ -18,6 +18,9 @@ public:
         int symbolFrameHeight = 22;
         bool showsTitle = true;
         qreal cornerRadius = 12;
+        // Tells assistive technology which button is selected (the column
+        // does, the edge panel does not).
+        bool checkable = true;
     };
 
     SectionButton(SidebarSection section, const Look &look, QWidget *parent = nullptr);

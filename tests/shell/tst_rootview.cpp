@@ -9,6 +9,7 @@
 #include "ShellFixture.h"
 #include "SidebarView.h"
 
+#include <QAccessible>
 #include <QBoxLayout>
 #include <QDialog>
 #include <QLabel>
@@ -326,6 +327,7 @@ private Q_SLOTS:
             checked += sidebar->sectionButton(section)->isChecked();
         QCOMPARE(checked, 1);
         QVERIFY(sidebar->sectionButton(SidebarSection::calculator)->isChecked());
+        QVERIFY(QAccessible::queryAccessibleInterface(sidebar->sectionButton(SidebarSection::calculator))->state().checked);
 
         // A double click on a row never collapses; one on the empty stretch does.
         QTest::mouseDClick(sidebar->sectionButton(SidebarSection::team), Qt::LeftButton);
@@ -408,6 +410,16 @@ private Q_SLOTS:
             labels << panel->sectionButton(section)->accessibleName();
             QVERIFY(!panel->sectionButton(section)->isSelected()); // Q&A is not offered
         }
+        // Plain buttons to assistive technology, also the selected one.
+        fixture->store->setSelectedSection(SidebarSection::team);
+        for (SidebarSection section : CompactEdgePanel::sections()) {
+            QAccessibleInterface *button = QAccessible::queryAccessibleInterface(panel->sectionButton(section));
+            QVERIFY(button);
+            QVERIFY(!button->state().checkable);
+            QVERIFY(!button->state().checked);
+        }
+        QVERIFY(panel->sectionButton(SidebarSection::team)->isSelected());
+        fixture->store->setSelectedSection(SidebarSection::questionAnswers);
         QCOMPARE(labels, (QStringList{"剪贴板", "团队", "下载", "收藏"}));
 
         QTest::mouseClick(panel->sectionButton(SidebarSection::downloads), Qt::LeftButton);
