@@ -70,8 +70,10 @@ bool MireloApplication::start()
 {
     // Before any store exists, so a second copy never touches the files.
     m_instance = std::make_unique<SingleInstance>(dataRoot());
-    if (!m_instance->acquire())
+    if (!m_instance->acquire()) {
+        m_startError = m_instance->errorString();
         return false;
+    }
     connect(m_instance.get(), &SingleInstance::activationRequested, this, &MireloApplication::bringWindowForward);
 
     QApplication::setApplicationDisplayName(QStringLiteral("Mirelo"));

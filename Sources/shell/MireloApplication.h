@@ -34,8 +34,10 @@ public:
 
     // Takes the single-instance lock, then creates everything and shows the
     // window. False when another copy is running (it was asked to come
-    // forward): the caller then ends the process.
+    // forward) or the lock cannot be taken (startError() says why): the
+    // caller then ends the process.
     bool start();
+    QString startError() const { return m_startError; }
 
     QWidget *window() const { return m_window.get(); }
     QAction *copyAnswerAction() const { return m_copyAnswer; }
@@ -64,4 +66,5 @@ private:
     std::unique_ptr<QWidget> m_window;
     QPointer<RootView> m_rootView;
     QAction *m_copyAnswer = nullptr;
+    QString m_startError;
 };

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -31,15 +32,34 @@ QString SingleInstance::serverName() const
 
 bool SingleInstance::acquire()
 {
-    if (!QDir().mkpath(m_dataRoot))
+    m_error.clear();
+    if (!QDir().mkpath(m_dataRoot) || !QFileInfo(m_dataRoot).isDir()) {
+        m_error = QStringLiteral("cannot create the data folder %1").arg(QDir::toNativeSeparators(m_dataRoot));
         return false;
+    }
     m_lock = std::make_unique<QLockFile>(lockFilePath());
     // Never stale by age: the first copy runs for days. A lock left by a
     // crashed copy is still taken over (QLockFile checks its pid).
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {
-        if (m_lock->error() == QLockFile::LockFailedError)
+        switch (m_lock->error()) {
+        case QLockFile::LockFailedError:
+            // Anything but a file in its place is no other copy's lock.
+            if (!QFileInfo(lockFilePath()).isFile()) {
+                m_error = QStringLiteral("%1 is in the way of the lock file")
+                              .arg(QDir::toNativeSeparators(lockFilePath()));
+                break;
+            }
             notifyRunningCopy();
+            break;
+        case QLockFile::PermissionError:
+            m_error = QStringLiteral("no permission to create the lock file %1")
+                          .arg(QDir::toNativeSeparators(lockFilePath()));
+            break;
+        default:
+            m_error = QStringLiteral("cannot create the lock file %1").arg(QDir::toNativeSeparators(lockFilePath()));
+            break;
+        }
         m_lock.reset();
         return false;
     }

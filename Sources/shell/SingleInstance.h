@@ -19,9 +19,10 @@ public:
     ~SingleInstance() override;
 
     // True when this process is now the one running copy. False when another
-    // copy holds the lock (it has been asked to come forward) or the lock
-    // cannot be taken.
+    // copy holds the lock (it has been asked to come forward; errorString()
+    // is empty) or the lock cannot be taken (errorString() says why).
     bool acquire();
+    QString errorString() const { return m_error; }
 
     QString lockFilePath() const;
     QString serverName() const;
@@ -35,6 +36,7 @@ private:
     void notifyRunningCopy();
 
     QString m_dataRoot;
+    QString m_error;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
 };

@@ -1,12 +1,17 @@
 #include "MireloApplication.h"
 
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     MireloApplication mirelo;
-    if (!mirelo.start())
-        return 0; // another copy is running and has been asked to come forward
+    if (!mirelo.start()) {
+        if (mirelo.startError().isEmpty())
+            return 0; // another copy is running and has been asked to come forward
+        std::fprintf(stderr, "mirelo: %s\n", qPrintable(mirelo.startError()));
+        return 1;
+    }
     return app.exec();
 }

@@ -42,6 +42,63 @@ private Q_SLOTS:
         QVERIFY(next.acquire());
     }
 
+    void lockThatCannotBeTaken_data()
+    {
+        QTest::addColumn<QString>("blocker"); // a plain file in the way
+        QTest::newRow("data folder is a file") << "MireloNative";
+        QTest::newRow("a folder above is a file") << "parent";
+        QTest::newRow("lock file is a folder") << "MireloNative/mirelo.lock";
+    }
+    // Not another copy: the caller must say so rather than quietly quit.
+    void lockThatCannotBeTaken()
+    {
+        QFETCH(QString, blocker);
+        QTemporaryDir dir;
+        const QString root = dir.filePath(blocker == QLatin1String("parent") ? QStringLiteral("parent/MireloNative")
+                                                                             : QStringLiteral("MireloNative"));
+        if (blocker.endsWith(QLatin1String(".lock"))) {
+            QVERIFY(QDir().mkpath(dir.filePath(blocker) + QStringLiteral("/inside")));
+        } else {
+            QFile file(dir.filePath(blocker));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        SingleInstance instance(root);
+        QVERIFY(!instance.acquire());
+        QVERIFY2(!instance.errorString().isEmpty(), "reported as another running copy");
+        QVERIFY(instance.errorString().contains(blocker.endsWith(QLatin1String(".lock")) ? instance.lockFilePath() : root));
+    }
+
+    void anotherCopyIsNoError()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("MireloNative"));
+        SingleInstance first(root);
+        QVERIFY(first.acquire());
+        SingleInstance second(root);
+        QVERIFY(!second.acquire());
+        QCOMPARE(second.errorString(), QString());
+    }
+
+    void startReportsALockThatCannotBeTaken()
+    {
+        QTemporaryDir dir;
+        const QString blocker = dir.filePath(QStringLiteral("data"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const bool wasSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        const QByteArray saved = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", blocker.toLocal8Bit());
+        MireloApplication app;
+        const bool started = app.start();
+        if (wasSet)
+            qputenv("XDG_DATA_HOME", saved);
+        else
+            qunsetenv("XDG_DATA_HOME");
+        QVERIFY(!started);
+        QVERIFY(!app.window());
+        QVERIFY(app.startError().contains(blocker));
+    }
+
     void windowAndCommand()
     {
         MireloApplication app;
