@@ -3,11 +3,13 @@
 // from 2013 to 2018): wall time, peak memory, throughput. The import runs in
 // a fresh process of this program so its peak memory is its own. When
 // Debian's copyq is installed, the time copyq takes to load the same tab is
-// measured too (copyq-load-time.sh).
+// measured too (copyq-load-time.sh). Then items with very many compressed
+// formats, where choosing the formats to inflate must stay linear.
 //
 //   bench_legacyimport [copyq-load-time.sh]
 //   bench_legacyimport --import <tab file> <image folder>   (the measured child)
 //   bench_legacyimport --generate <tab file> <items>         (only write a file)
+#include "LegacyCopyQImporter.h"
 #include "LegacyHistoryImport.h"
 #include "LegacyTabWriter.h"
 
@@ -147,6 +149,26 @@ void measureCopyQ(const QString &script, const QString &file)
     std::fflush(stdout);
 }
 
+// 200 items of 1,000 compressed formats each, only one of them a text.
+void measureManyFormats(const QString &images)
+{
+    QList<LegacyTabWriter::Item> items;
+    for (int i = 0; i < 200; ++i) {
+        LegacyTabWriter::Item item;
+        for (int f = 0; f < 999; ++f)
+            item.append({QStringLiteral("application/x-f%1").arg(f, 3, 10, QLatin1Char('0')), QByteArray(300, char('a' + f % 26))});
+        item.append({QStringLiteral("text/plain"), "#" + QByteArray::number(i) + QByteArray(300, 't')});
+        items.append(item);
+    }
+    const QByteArray data = LegacyTabWriter::write(items, LegacyTabWriter::Layout::compressed);
+    QElapsedTimer timer;
+    timer.start();
+    const LegacyCopyQImporter::Result result = LegacyCopyQImporter::loadData(data, images, {});
+    std::printf("  200 items x 1,000 compressed formats (%.1f MiB): %.3f s, %lld entries\n", megabytes(data.size()),
+                double(timer.nsecsElapsed()) / 1e9, static_cast<long long>(result.items.size()));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -182,5 +204,6 @@ int main(int argc, char **argv)
         if (!script.isEmpty())
             measureCopyQ(script, file);
     }
+    measureManyFormats(dir.filePath(QStringLiteral("images-many-formats")));
     return 0;
 }
