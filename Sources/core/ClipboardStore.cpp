@@ -177,10 +177,11 @@ void ClipboardStore::onCurrentUserAssigned()
     // An upload still waiting for the account that just left goes out now,
     // while its token is still valid (the sign-out notice follows this call).
     const std::optional<QUuid> pushAccount = m_sync->pendingPushAccount();
-    if (pushAccount && pushAccount != currentAccount()) {
-        if (AuthRequest *upload = m_sync->flushPush())
-            m_authStore.deferLogoutNotice(upload);
-    }
+    if (pushAccount && pushAccount != currentAccount())
+        m_sync->flushPush();
+    // Uploads already on their way are waited for as well.
+    for (AuthRequest *upload : m_sync->uploadsInFlight())
+        m_authStore.deferLogoutNotice(upload);
     QMetaObject::invokeMethod(this, &ClipboardStore::reloadForCurrentUser, Qt::QueuedConnection);
 }
 
@@ -208,6 +209,8 @@ void ClipboardStore::reloadForCurrentUser()
     setQAMatchedQuestion(QString());
     setMigrationMessage(QString());
     m_historyLoadFailed = false;
+    m_pullAnswered = false;
+    m_pushHeldBack = false;
     m_capturedDuringPull.clear();
 
     const std::optional<QUuid> account = currentAccount();
@@ -282,6 +285,12 @@ void ClipboardStore::syncFromCloud()
 
 void ClipboardStore::scheduleRemoteSync()
 {
+    // After a history file that did not load, the history holds only what came
+    // since: uploaded before the cloud's list is known, it would replace that list.
+    if (m_historyLoadFailed && !m_pullAnswered) {
+        m_pushHeldBack = true;
+        return;
+    }
     m_sync->cancelPush();
     const std::optional<QUuid> account = currentAccount();
     const std::optional<QString> token = m_authStore.tokenForAPI();
@@ -295,10 +304,16 @@ void ClipboardStore::onPulled(const QUuid &account, const QList<ClipboardItem> &
     // An answer for an account that is no longer signed in belongs to nobody here.
     if (currentAccount() != account)
         return;
+    m_pullAnswered = true;
+    const bool pushHeldBack = std::exchange(m_pushHeldBack, false);
     if (items.isEmpty()) {
-        // A history whose file failed to load is not offered to the cloud as the truth.
-        if (m_historyLoadFailed)
+        // A history whose file failed to load is not offered to the cloud as the
+        // truth; what was saved since goes up as an ordinary push.
+        if (m_historyLoadFailed) {
+            if (pushHeldBack)
+                scheduleRemoteSync();
             return;
+        }
         saveItemsLocally();
         m_sync->uploadFromPull(m_items);
         return;

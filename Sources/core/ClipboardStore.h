@@ -185,6 +185,8 @@ private:
     qint64 m_ignoreClipboardUntilMs; // wall clock, ms since the epoch
     QString m_lastExternalApplicationName;
     bool m_historyLoadFailed = false;  // this reload's history file did not load
+    bool m_pullAnswered = false;       // this reload's pull brought a list
+    bool m_pushHeldBack = false;       // a save found uploads not allowed yet
     QSet<QUuid> m_capturedDuringPull; // captured or imported meanwhile: kept in front of the pulled list
     FileChooser *m_fileChooser = nullptr;
     std::function<bool()> m_calculatorGate;

@@ -87,6 +87,7 @@ void CloudSync::uploadFromPull(const QList<ClipboardItem> &items)
 {
     if (!m_pull.inPulledSlot)
         return;
+    m_pull.uploading = true;
     m_pull.request = upload(items, m_pull.token);
     m_pull.request->then(this, [this](const AuthResult &) {
         m_pull.request.clear();
@@ -133,6 +134,16 @@ AuthRequest *CloudSync::flushPush()
         return nullptr;
     sendPush();
     return m_push.request;
+}
+
+QList<AuthRequest *> CloudSync::uploadsInFlight() const
+{
+    QList<AuthRequest *> uploads;
+    if (m_push.request)
+        uploads.append(m_push.request);
+    if (m_pull.uploading && m_pull.request)
+        uploads.append(m_pull.request);
+    return uploads;
 }
 
 void CloudSync::onPushDelayEnded()

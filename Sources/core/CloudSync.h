@@ -52,6 +52,9 @@ public:
     // its delay or for a pull. The PUT in flight, or nullptr when nothing was waiting.
     AuthRequest *flushPush();
 
+    // The PUTs on their way: the push's and the pull's own upload.
+    QList<AuthRequest *> uploadsInFlight() const;
+
     // The request body: {"items": [first 500 entries]}.
     static QByteArray envelope(const QList<ClipboardItem> &items);
     // nullopt unless the body is an object whose "items" decodes as a whole.
@@ -68,7 +71,8 @@ private:
         bool active = false;
         QUuid account;
         QString token;
-        QPointer<AuthRequest> request;
+        QPointer<AuthRequest> request; // the GET, then the upload it started
+        bool uploading = false;
         bool inPulledSlot = false;
     };
     struct Push

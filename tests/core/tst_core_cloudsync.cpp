@@ -113,6 +113,84 @@ private Q_SLOTS:
         QVERIFY(h->auth->currentUser().has_value());
     }
 
+    // A history file that did not load leaves only what is captured since:
+    // uploaded before the cloud's list is known, it would replace that list.
+    void unreadableHistoryIsNotUploadedWhileTheCloudIsUnknown_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("cloud list does not decode") << "undecodable";
+        QTest::newRow("401") << "401";
+        QTest::newRow("404") << "404";
+        QTest::newRow("service down") << "down";
+    }
+
+    void unreadableHistoryIsNotUploadedWhileTheCloudIsUnknown()
+    {
+        QFETCH(QString, failure);
+        auto h = std::make_unique<StoreHarness>();
+        QVERIFY(h->startSignedIn(phoneA));
+        QJsonArray cloud = ClipboardItem::listToJson(numbered("cloud ", 2));
+        if (failure == "undecodable") {
+            QJsonObject second = cloud[1].toObject();
+            second.remove("title");
+            cloud[1] = second;
+        }
+        QVERIFY(h->cloud->setClipboardItems(phoneA, cloud));
+        h->http.edit = [failure](HttpRequest &r) {
+            if (!isPull(r))
+                return;
+            if (failure == "401")
+                r.headers = {{"Authorization", "Bearer wrong"}, {"Accept", "application/json"}};
+            else if (failure == "404")
+                r.url.setPath("/v1/clipboard-gone");
+            else if (failure == "down")
+                r.url.setPort(1);
+        };
+        QVERIFY(writeFile(h->historyFile(), "{broken"));
+        h->cloud->clearReceivedRequests();
+        QVERIFY(h->login(phoneA));
+        QVERIFY(h->store->items().isEmpty());
+
+        QVERIFY(h->copyText("captured"));
+        QVERIFY(!h->store->flushPendingUpload()); // no upload waiting
+        QVERIFY(h->settle());
+        QCOMPARE(h->requests("PUT"), 0);
+        QCOMPARE(*h->cloud->clipboardItems(phoneA), cloud);
+        // The capture is kept locally all the same.
+        QCOMPARE(titles(h->store->items()), QStringList{"captured"});
+        QCOMPARE(titles(*ClipboardItem::listFromJsonBytes(readFile(h->historyFile()))), QStringList{"captured"});
+    }
+
+    // Once the cloud's list has arrived, saves upload as usual.
+    void unreadableHistoryUploadsOnceTheCloudAnswered_data()
+    {
+        QTest::addColumn<QStringList>("cloud");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("empty cloud") << QStringList() << QStringList{"captured"};
+        QTest::newRow("cloud list") << QStringList{"cloud 0", "cloud 1"} << QStringList{"captured", "cloud 0", "cloud 1"};
+    }
+
+    void unreadableHistoryUploadsOnceTheCloudAnswered()
+    {
+        QFETCH(QStringList, cloud);
+        QFETCH(QStringList, expected);
+        auto h = std::make_unique<StoreHarness>();
+        QVERIFY(h->startSignedIn(phoneA));
+        QVERIFY(h->cloud->setClipboardItems(phoneA, ClipboardItem::listToJson(numbered("cloud ", cloud.size()))));
+        QVERIFY(writeFile(h->historyFile(), "{broken"));
+        h->http.hold = isPull;
+        QVERIFY(h->login(phoneA));
+        h->cloud->clearReceivedRequests();
+        QVERIFY(h->copyText("captured"));
+        QVERIFY(!h->store->flushPendingUpload());
+
+        h->http.releaseAll();
+        QTRY_COMPARE(titles(h->store->items()), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(titles(*h->cloud->clipboardItems(phoneA)), expected, 10000);
+        QVERIFY(h->settle());
+        QCOMPARE(h->requests("PUT"), 1);
+    }
+
     void quickSavesGiveOneUpload()
     {
         auto h = signedIn({}, {});
@@ -245,6 +323,48 @@ private Q_SLOTS:
         QCOMPARE(titles(*h->cloud->clipboardItems(phoneA)), QStringList{"last words"});
         QTest::qWait(1000);
         QCOMPARE(h->requests("PUT"), 1);
+    }
+
+    // An upload already sent (a push whose delay ended, or the pull's own
+    // upload to an empty cloud) is waited for too.
+    void signOutWaitsForAnUploadOnItsWay_data()
+    {
+        QTest::addColumn<bool>("fromPull");
+        QTest::newRow("push") << false;
+        QTest::newRow("pull's upload") << true;
+    }
+
+    void signOutWaitsForAnUploadOnItsWay()
+    {
+        QFETCH(bool, fromPull);
+        auto h = std::make_unique<StoreHarness>();
+        QVERIFY(h->startSignedIn(phoneA));
+        const auto isUpload = [](const HttpRequest &r) { return r.method == "PUT"; };
+        QStringList expected;
+        if (fromPull) {
+            QVERIFY(writeFile(h->historyFile(), ClipboardItem::listToJsonBytes(numbered("local ", 3))));
+            h->http.hold = isUpload;
+            QVERIFY(h->login(phoneA));
+            expected = titles(numbered("local ", 3));
+        } else {
+            h->http.hold = isUpload;
+            QVERIFY(h->copyText("last words"));
+            expected = QStringList{"last words"};
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(h->http.heldCount(), 1, 10000);
+        QVERIFY(h->http.sent.contains("PUT /v1/clipboard"));
+        QVERIFY(!h->store->flushPendingUpload());
+
+        h->http.sent.clear();
+        h->auth->logout();
+        QVERIFY(h->settle()); // the reload has run
+        QCOMPARE(h->http.sent, QList<QByteArray>());
+        QCOMPARE(h->http.heldCount(), 1);
+        h->http.releaseAll();
+        QTRY_COMPARE(h->http.sent, QList<QByteArray>{"POST /v1/auth/logout"});
+        QVERIFY(h->settle());
+        QVERIFY(h->http.cancelled.isEmpty());
+        QCOMPARE(titles(*h->cloud->clipboardItems(phoneA)), expected);
     }
 
     // What a sign-out that waits for the flushed upload achieves.
