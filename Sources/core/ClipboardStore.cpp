@@ -167,6 +167,11 @@ bool ClipboardStore::isOwnApplication(const RunningApplication &application) con
     return application.isCurrentProcess || application.bundleIdentifier == BuildConfig::bundleId();
 }
 
+qint64 ClipboardStore::clockMs() const
+{
+    return m_frozenClockMs.value_or(nowMs());
+}
+
 AuthRequest *ClipboardStore::flushPendingUpload()
 {
     return m_sync->flushPush();
@@ -202,6 +207,7 @@ void ClipboardStore::reloadForCurrentUser()
         m_pasteboardTimer->deleteLater();
         m_pasteboardTimer = nullptr;
     }
+    m_pasteboardAccount.reset();
     setItems({});
     setQAEntries({});
     setQAQuestionText(QString());
@@ -342,15 +348,20 @@ void ClipboardStore::installPasteboardMonitor()
     m_pasteboardTimer->setInterval(pollIntervalMs);
     connect(m_pasteboardTimer, &QTimer::timeout, this, &ClipboardStore::pollPasteboard);
     m_pasteboardTimer->start();
+    m_pasteboardAccount = currentAccount();
 }
 
 void ClipboardStore::pollPasteboard()
 {
+    // Between an account change and its reload the timer still runs for the
+    // account that left: the change waits for the next account's timer.
+    if (!m_pasteboardAccount || m_pasteboardAccount != currentAccount())
+        return;
     const int count = m_clipboard.changeCount();
     if (count == m_lastPasteboardChangeCount)
         return;
     m_lastPasteboardChangeCount = count;
-    if (nowMs() < m_ignoreClipboardUntilMs)
+    if (clockMs() < m_ignoreClipboardUntilMs)
         return;
 
     const ClipboardCapture::Folders folders{[this] { return imagesPath(); }, [this] { return richDataPath(); }};
@@ -376,7 +387,7 @@ void ClipboardStore::insertCaptured(const ClipboardItem &item)
 
 void ClipboardStore::copy(const ClipboardItem &item)
 {
-    m_ignoreClipboardUntilMs = nowMs() + ignoreWindowMs;
+    m_ignoreClipboardUntilMs = clockMs() + ignoreWindowMs;
     auto data = std::make_unique<QMimeData>();
     if (item.kind() == ClipKind::image && item.imagePath()) {
         const QImage image = ImageCodec::imageFromFile(*item.imagePath());
@@ -410,7 +421,7 @@ void ClipboardStore::copyAnswer()
 {
     if (m_qaAnswer.isEmpty())
         return;
-    m_ignoreClipboardUntilMs = nowMs() + ignoreWindowMs;
+    m_ignoreClipboardUntilMs = clockMs() + ignoreWindowMs;
     auto data = std::make_unique<QMimeData>();
     data->setText(m_qaAnswer);
     m_clipboard.setMimeData(std::move(data));

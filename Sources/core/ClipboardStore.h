@@ -127,6 +127,12 @@ public:
     QString imagesPath() const;
     QString richDataPath() const;
 
+    // --- for tests
+    // Runs one capture step at once, as the poll timer's next tick would.
+    void pollPasteboardNow() { pollPasteboard(); }
+    // Stops the clock of the ignore window at `msSinceEpoch` (none: the wall clock again).
+    void setClockForTesting(std::optional<qint64> msSinceEpoch) { m_frozenClockMs = msSinceEpoch; }
+
 Q_SIGNALS:
     void itemsChanged();
     void qaEntriesChanged();
@@ -161,6 +167,7 @@ private:
     void insertCaptured(const ClipboardItem &item);
     std::optional<QUuid> currentAccount() const;
     bool isOwnApplication(const RunningApplication &application) const;
+    qint64 clockMs() const;
 
     AuthStore &m_authStore;
     Clipboard &m_clipboard;
@@ -181,8 +188,10 @@ private:
     std::unique_ptr<ClipboardCapture> m_capture;
     CloudSync *m_sync = nullptr;
     QTimer *m_pasteboardTimer = nullptr;
+    std::optional<QUuid> m_pasteboardAccount; // the account the poll timer was started for
     int m_lastPasteboardChangeCount = 0;
     qint64 m_ignoreClipboardUntilMs; // wall clock, ms since the epoch
+    std::optional<qint64> m_frozenClockMs;
     QString m_lastExternalApplicationName;
     bool m_historyLoadFailed = false;  // this reload's history file did not load
     bool m_pullAnswered = false;       // this reload's pull brought a list

@@ -1,6 +1,8 @@
 #include "AccountFiles.h"
 #include "CoreTestSupport.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QSignalSpy>
 #include <QtTest>
 #include <unistd.h>
@@ -76,6 +78,34 @@ private Q_SLOTS:
         QCOMPARE(titles(*ClipboardItem::listFromJsonBytes(readFile(h.historyFile()))), QStringList{"hello"});
     }
 
+    void constructedSignedInLoadsAtOnce()
+    {
+        StoreHarness h;
+        h.addAccount(phoneA);
+        h.storeToken(phoneA);
+        h.auth = std::make_unique<AuthStore>(h.http, h.keychain, h.cloud->baseUrl(), h.service);
+        QTRY_VERIFY(h.auth->currentUser().has_value());
+        QVERIFY(h.settle());
+        QVERIFY(writeFile(h.historyFile(), historyJson({"one", "two"})));
+        h.http.sent.clear();
+        h.http.hold = isPull;
+
+        h.store = std::make_unique<ClipboardStore>(*h.auth, h.clipboard, h.workspace, h.settings, h.dataDir.path());
+        // The reload inside the constructor has loaded the account and started a pull.
+        QCOMPARE(titles(h.store->items()), QStringList({"one", "two"}));
+        QCOMPARE(h.store->qaEntries().size(), 1);
+        QCOMPARE(h.http.sent, QList<QByteArray>{"GET /v1/clipboard"});
+        QSignalSpy reloads(h.store.get(), &ClipboardStore::migrationMessageChanged);
+
+        // The queued reload loads again, and its pull cancels the constructor's.
+        QVERIFY(h.settle());
+        QCOMPARE(reloads.size(), 1);
+        QCOMPARE(titles(h.store->items()), QStringList({"one", "two"}));
+        QCOMPARE(h.http.sent, (QList<QByteArray>{"GET /v1/clipboard", "GET /v1/clipboard"}));
+        QCOMPARE(h.http.cancelled, QList<QByteArray>{"GET /v1/clipboard"});
+        QCOMPARE(h.http.heldCount(), 1);
+    }
+
     void signOutAndAnotherAccount()
     {
         StoreHarness h;
@@ -110,6 +140,56 @@ private Q_SLOTS:
         QCOMPARE(h.store->items().size(), 1);
         QCOMPARE(titles(*ClipboardItem::listFromJsonBytes(readFile(dirA + "/clipboard-items.json"))),
                  QStringList{"from A"});
+    }
+
+    // The poll timer runs on until the reload that follows an account change;
+    // a tick in between belongs to no account.
+    void aPollBeforeTheReloadCapturesNothing_data()
+    {
+        QTest::addColumn<bool>("otherAccount");
+        QTest::newRow("sign-out") << false;
+        QTest::newRow("another account") << true;
+    }
+
+    void aPollBeforeTheReloadCapturesNothing()
+    {
+        QFETCH(bool, otherAccount);
+        StoreHarness h;
+        QVERIFY(h.startSignedIn(phoneA));
+        QVERIFY(h.copyText(QStringLiteral("from A")));
+        const QString dirA = h.accountDir();
+        QImage image(5, 4, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "PNG"));
+
+        bool changedInTheGap = false;
+        QObject context;
+        connect(h.auth.get(), &AuthStore::currentUserChanged, &context, [&] {
+            h.clipboard.setContent(mime({{QStringLiteral("image/png"), png}}));
+            const QList<ClipboardItem> before = h.store->items();
+            h.store->pollPasteboardNow();
+            changedInTheGap = h.store->items() != before;
+        });
+        if (otherAccount) {
+            QVERIFY(h.login(phoneB));
+        } else {
+            h.auth->logout();
+            QVERIFY(h.settle());
+        }
+        QVERIFY(!changedInTheGap);
+        QVERIFY(!QFileInfo::exists(h.root() + "/guest"));
+        QCOMPARE(titles(*ClipboardItem::listFromJsonBytes(readFile(dirA + "/clipboard-items.json"))),
+                 QStringList{"from A"});
+        if (otherAccount) {
+            // The change is the new account's first, taken by its own timer.
+            QTRY_COMPARE(titles(h.store->items()), QStringList{"图片"});
+            QCOMPARE(titles(*ClipboardItem::listFromJsonBytes(readFile(h.historyFile()))), QStringList{"图片"});
+        } else {
+            QVERIFY(h.store->items().isEmpty());
+        }
     }
 
     void sameAccountAgainReloadsCompletely()
