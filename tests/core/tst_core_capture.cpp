@@ -52,12 +52,14 @@ class TestCoreCapture : public QObject
         h = std::make_unique<StoreHarness>();
         QVERIFY(h->startSignedIn(phone));
     }
-    // Puts content on the clipboard as another program; true when an entry arrived.
+    // Puts content on the clipboard as another program and runs the poll step
+    // that sees it; true when it made an entry.
     bool offer(std::unique_ptr<QMimeData> data, std::optional<RunningApplication> from = std::nullopt)
     {
         const auto before = h->store->items().size();
         h->clipboard.setContent(std::move(data), std::move(from));
-        return QTest::qWaitFor([&] { return h->store->items().size() != before; }, 1000);
+        h->store->pollPasteboardNow();
+        return h->store->items().size() != before;
     }
 
 private Q_SLOTS:
@@ -168,6 +170,7 @@ private Q_SLOTS:
         QVERIFY(!offer(mimeOf({{"text/plain", "refused"}})));
         h->settings.setValue("captureText", true);
         QTest::qWait(600);
+        h->store->pollPasteboardNow();
         QVERIFY(h->store->items().isEmpty());
         // A change notice with nothing new is a new change all the same: captured again.
         QVERIFY(h->copyText("same"));
@@ -175,6 +178,7 @@ private Q_SLOTS:
         QTRY_COMPARE(h->store->items().size(), 2);
         const int reads = h->clipboard.snapshots;
         QTest::qWait(600);
+        h->store->pollPasteboardNow();
         QCOMPARE(h->clipboard.snapshots, reads); // idle polls read no content
     }
 
@@ -286,6 +290,7 @@ private Q_SLOTS:
         QFETCH(QStringList, formats);
 
         start();
+        h->store->setClockForTesting(1'000'000);
         const QString rtfPath = h->store->richDataPath() + "/x.rtf";
         QVERIFY(writeFile(rtfPath, "{\\rtf1 t}"));
         const QString imagePath = h->store->imagesPath() + "/x.tiff";
@@ -309,17 +314,24 @@ private Q_SLOTS:
             QCOMPARE(written->data("text/rtf"), QByteArray("{\\rtf1 t}"));
         if (!files.isEmpty())
             QCOMPARE(written->urls(), (QList<QUrl>{QUrl::fromLocalFile(files[0]), QUrl::fromLocalFile(files[1])}));
-        // Our own write is not captured.
-        QTest::qWait(500);
+        // Our own write is not captured, and the change is not looked at again.
+        h->store->pollPasteboardNow();
+        h->store->setClockForTesting(1'000'000 + 350);
+        h->store->pollPasteboardNow();
         QVERIFY(h->store->items().isEmpty());
     }
 
     void ignoreWindowEnds()
     {
         start();
+        const qint64 t = 1'000'000;
+        h->store->setClockForTesting(t);
         h->store->copy(textItem("mine"));
-        QTest::qWait(450);
-        QVERIFY(h->copyText("theirs"));
+        h->store->setClockForTesting(t + 349);
+        QVERIFY(!offer(mimeOf({{"text/plain", "inside the window"}})));
+        // The window's last moment already passes.
+        h->store->setClockForTesting(t + 350);
+        QVERIFY(offer(mimeOf({{"text/plain", "theirs"}})));
         QCOMPARE(h->store->items().size(), 1);
         QCOMPARE(h->store->items().first().title(), QStringLiteral("theirs"));
     }
@@ -332,10 +344,11 @@ private Q_SLOTS:
         QVERIFY(h->copyText("before"));
 
         h->store->setQAQuestion("我要退款");
+        h->store->setClockForTesting(1'000'000);
         h->store->copyAnswer();
         QCOMPARE(h->clipboard.writes.size(), 1);
         QCOMPARE(h->clipboard.content()->text(), h->store->qaAnswer());
-        QTest::qWait(500);
+        h->store->pollPasteboardNow();
         QCOMPARE(h->store->items().size(), 1);
     }
 };

@@ -51,40 +51,53 @@ class TestCoreXClipboard : public QObject
         m_owners.clear();
     }
 
-    // Another program takes the clipboard; true once the store made an entry of it.
-    bool offerWithXclip(const QString &target, const QByteArray &bytes)
+    // What became of another program's offer.
+    static inline const QString captured = QStringLiteral("captured");
+    static inline const QString notCaptured = QStringLiteral("seen, nothing captured");
+    static inline const QString unseen = QStringLiteral("no clipboard change seen");
+
+    // Another program takes the clipboard; says whether the store made an entry of it.
+    QString offerWithXclip(const QString &target, const QByteArray &bytes)
     {
+        const Offer offer = beginOffer();
         auto process = std::make_unique<QProcess>();
         QStringList args = {"-quiet", "-selection", "clipboard"};
         if (!target.isEmpty())
             args << "-t" << target;
         process->start(QStringLiteral("xclip"), args << "-i");
         if (!process->waitForStarted())
-            return false;
+            return QStringLiteral("xclip did not start");
         process->write(bytes);
         process->closeWriteChannel();
         m_owners.push_back(std::move(process));
-        return waitForEntry();
+        return endOffer(offer);
     }
 
-    bool offerWithHelper(const QStringList &formats)
+    QString offerWithHelper(const QStringList &formats)
     {
+        const Offer offer = beginOffer();
         auto process = std::make_unique<QProcess>();
         process->start(QStringLiteral(CLIPBOARD_HELPER), formats);
         if (!process->waitForStarted())
-            return false;
+            return QStringLiteral("the helper did not start");
         m_owners.push_back(std::move(process));
-        return waitForEntry();
+        return endOffer(offer);
     }
 
-    bool waitForEntry()
+    struct Offer
     {
-        const int changesBefore = m_clipboard->changeCount();
-        const qsizetype itemsBefore = store().items().size();
-        if (!QTest::qWaitFor([&] { return m_clipboard->changeCount() > changesBefore; }, 10000))
-            return false;
-        // A poll or two after the change.
-        return QTest::qWaitFor([&] { return store().items().size() != itemsBefore; }, 800);
+        int changes;
+        qsizetype items;
+    };
+    Offer beginOffer() { return {m_clipboard->changeCount(), store().items().size()}; }
+    // Waits for the change to reach our clipboard, then runs the poll step that
+    // looks at it (a no-op when the timer was first): its outcome is final.
+    QString endOffer(const Offer &before)
+    {
+        if (!QTest::qWaitFor([&] { return m_clipboard->changeCount() > before.changes; }, 10000))
+            return unseen;
+        store().pollPasteboardNow();
+        return store().items().size() != before.items ? captured : notCaptured;
     }
 
     // Reads the clipboard as another program would, without blocking our own answer.
@@ -135,8 +148,9 @@ private Q_SLOTS:
         m_workspace = std::make_unique<X11Workspace>();
         m_auth = std::make_unique<AuthStore>(m_http, m_keychain, m_cloud->baseUrl(), "app.mirelo.test.core.auth");
         m_store = std::make_unique<ClipboardStore>(*m_auth, *m_clipboard, *m_workspace, m_settings, m_dataDir->path());
-        QTRY_VERIFY(m_auth->currentUser().has_value());
-        QTest::qWait(300); // the account's reload has run
+        QTRY_VERIFY_WITH_TIMEOUT(m_auth->currentUser().has_value(), 10000);
+        // The account's reload has run once its Q&A list is there.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_store->qaEntries().isEmpty(), 10000);
     }
 
     void cleanup()
@@ -156,13 +170,13 @@ private Q_SLOTS:
 
     void plainTextAndLinks()
     {
-        QVERIFY(offerWithXclip({}, " \n第一段 text \n"));
+        QCOMPARE(offerWithXclip({}, " \n第一段 text \n"), captured);
         ClipboardItem item = store().items().first();
         QCOMPARE(item.kind(), ClipKind::text);
         QCOMPARE(item.title(), QStringLiteral("第一段 text"));
         QCOMPARE(item.text(), QStringLiteral("第一段 text"));
 
-        QVERIFY(offerWithXclip({}, "  HTTPS://example.com/path?q=1\n"));
+        QCOMPARE(offerWithXclip({}, "  HTTPS://example.com/path?q=1\n"), captured);
         item = store().items().first();
         QCOMPARE(item.kind(), ClipKind::url);
         QCOMPARE(item.title(), QStringLiteral("HTTPS://example.com/path?q=1"));
@@ -172,8 +186,8 @@ private Q_SLOTS:
     void htmlComesWithText()
     {
         // HTML alone is no text: nothing to capture.
-        QVERIFY(!offerWithXclip("text/html", "<b>only html</b>"));
-        QVERIFY(offerWithHelper({"text/plain=粗体", "text/html=<b>粗体</b>", "text/rtf={\\rtf1 b}"}));
+        QCOMPARE(offerWithXclip("text/html", "<b>only html</b>"), notCaptured);
+        QCOMPARE(offerWithHelper({"text/plain=粗体", "text/html=<b>粗体</b>", "text/rtf={\\rtf1 b}"}), captured);
         const ClipboardItem item = store().items().first();
         QCOMPARE(item.title(), QStringLiteral("粗体"));
         QCOMPARE(item.html(), QStringLiteral("<b>粗体</b>"));
@@ -184,7 +198,7 @@ private Q_SLOTS:
         QCOMPARE(item.source(), QStringLiteral("clipboard_helper"));
 
         m_settings.setValue("captureRichText", false);
-        QVERIFY(offerWithHelper({"text/plain=粗体", "text/html=<b>粗体</b>"}));
+        QCOMPARE(offerWithHelper({"text/plain=粗体", "text/html=<b>粗体</b>"}), captured);
         QVERIFY(!store().items().first().html());
     }
 
@@ -195,7 +209,7 @@ private Q_SLOTS:
         const QByteArray uris = QUrl::fromLocalFile(a).toEncoded() + "\r\n" + QUrl::fromLocalFile(b).toEncoded() + "\r\n";
         m_settings.setValue("captureText", false);
         m_settings.setValue("captureImages", false);
-        QVERIFY(offerWithXclip("text/uri-list", uris));
+        QCOMPARE(offerWithXclip("text/uri-list", uris), captured);
         const ClipboardItem item = store().items().first();
         QCOMPARE(item.kind(), ClipKind::text);
         QCOMPARE(item.title(), QStringLiteral("报告 一.txt、b.png"));
@@ -204,7 +218,7 @@ private Q_SLOTS:
 
     void image()
     {
-        QVERIFY(offerWithXclip("image/png", pngBytes()));
+        QCOMPARE(offerWithXclip("image/png", pngBytes()), captured);
         const ClipboardItem item = store().items().first();
         QCOMPARE(item.kind(), ClipKind::image);
         QCOMPARE(item.title(), QStringLiteral("图片"));
@@ -217,18 +231,18 @@ private Q_SLOTS:
     void settingsRefuse()
     {
         m_settings.setValue("captureText", false);
-        QVERIFY(!offerWithXclip({}, "words"));
+        QCOMPARE(offerWithXclip({}, "words"), notCaptured);
         m_settings.setValue("captureURLs", false);
-        QVERIFY(!offerWithXclip({}, "https://example.com"));
+        QCOMPARE(offerWithXclip({}, "https://example.com"), notCaptured);
         m_settings.setValue("captureImages", false);
-        QVERIFY(!offerWithXclip("image/png", pngBytes()));
+        QCOMPARE(offerWithXclip("image/png", pngBytes()), notCaptured);
         QVERIFY(store().items().isEmpty());
     }
 
     void secretsAreNotCaptured()
     {
-        QVERIFY(!offerWithHelper({"text/plain=hunter2", "x-kde-passwordManagerHint=secret"}));
-        QVERIFY(!offerWithHelper({"text/plain=hunter2", "org.nspasteboard.ConcealedType="}));
+        QCOMPARE(offerWithHelper({"text/plain=hunter2", "x-kde-passwordManagerHint=secret"}), notCaptured);
+        QCOMPARE(offerWithHelper({"text/plain=hunter2", "org.nspasteboard.ConcealedType="}), notCaptured);
         QVERIFY(store().items().isEmpty());
         QFile history(m_dataDir->path() + "/MireloNative/users/" + PlainJson::uuidText(m_auth->currentUser()->id)
                       + "/clipboard-items.json");
@@ -238,20 +252,30 @@ private Q_SLOTS:
 
     void copyPutsTheEntryBack()
     {
-        QVERIFY(offerWithXclip({}, "往返 text"));
+        QCOMPARE(offerWithXclip({}, "往返 text"), captured);
         endOwners(); // xclip gone: the clipboard is empty again
         QTest::qWait(300);
         const int count = store().items().size();
+        // The clock stands still, so our own write stays inside the ignore
+        // window however late a poll comes.
+        const qint64 t = QDateTime::currentMSecsSinceEpoch();
+        store().setClockForTesting(t);
+        const int changes = m_clipboard->changeCount();
         store().copy(store().items().first());
+        QVERIFY(m_clipboard->changeCount() > changes);
         QCOMPARE(QString::fromUtf8(readWithXclip("UTF8_STRING")), QStringLiteral("往返 text"));
-        QTest::qWait(600);
+        store().pollPasteboardNow();
+        QCOMPARE(store().items().size(), count);
+        store().setClockForTesting(t + 350); // the window is over; the change was consumed
+        store().pollPasteboardNow();
         QCOMPARE(store().items().size(), count);
 
         // An image entry goes back as an image.
-        QVERIFY(offerWithXclip("image/png", pngBytes()));
+        QCOMPARE(offerWithXclip("image/png", pngBytes()), captured);
+        store().setClockForTesting(t + 1000);
         store().copy(store().items().first());
         QCOMPARE(QImage::fromData(readWithXclip("image/png")).size(), QSize(6, 4));
-        QTest::qWait(600);
+        store().pollPasteboardNow();
         QCOMPARE(store().items().size(), count + 1);
     }
 };
