@@ -120,6 +120,7 @@ class TestLegacyCopyQImporter : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -172,6 +173,15 @@ private:
     QString m_images;
     QByteArray m_home = qgetenv("HOME");
 };
+
+// The tests write into the data root's copyq and ordina folders and empty
+// them: only ever the private ones ctest sets up, never a real user's.
+void TestLegacyCopyQImporter::initTestCase()
+{
+    const QString home = qEnvironmentVariable("MIRELO_TEST_HOME");
+    QVERIFY2(!home.isEmpty(), "run through ctest, which gives the test its own data folders");
+    QVERIFY(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).startsWith(home));
+}
 
 void TestLegacyCopyQImporter::init()
 {

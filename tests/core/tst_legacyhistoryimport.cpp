@@ -60,6 +60,7 @@ class TestLegacyHistoryImport : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
 
     void defaultLocationUnderDataRoot();
@@ -85,6 +86,15 @@ private:
     QString m_missingDefault;
     FakeFileChooser m_chooser;
 };
+
+// The tests write into the data root's copyq and ordina folders and empty
+// them: only ever the private ones ctest sets up, never a real user's.
+void TestLegacyHistoryImport::initTestCase()
+{
+    const QString home = qEnvironmentVariable("MIRELO_TEST_HOME");
+    QVERIFY2(!home.isEmpty(), "run through ctest, which gives the test its own data folders");
+    QVERIFY(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).startsWith(home));
+}
 
 void TestLegacyHistoryImport::init()
 {
