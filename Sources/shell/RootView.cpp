@@ -116,6 +116,9 @@ void RootView::refreshState()
     }
     layout()->addWidget(m_content);
     m_content->show();
+    // The sign-in screen has one size; the coordinator holds the window to it.
+    if (m_env.windowCoordinator)
+        m_env.windowCoordinator->setSignInShown(next == State::signedOut);
     Q_EMIT stateChanged();
 }
 

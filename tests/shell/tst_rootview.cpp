@@ -100,6 +100,7 @@ private Q_SLOTS:
         build(true, true);
         QCOMPARE(root->state(), RootView::State::restoring);
         QVERIFY(showsText(root.get(), QStringLiteral("正在恢复登录状态…")));
+        QCOMPARE(root->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         QVERIFY(!root->loginView() && !root->sidebar() && !root->edgePanel());
 
         // The service rejects the token: signed out, the sign-in screen.
@@ -108,6 +109,10 @@ private Q_SLOTS:
         settle();
         QVERIFY(root->loginView());
         QCOMPARE(root->loginView()->metaObject()->className(), "LoginView");
+        // Fixed-size while the sign-in screen shows.
+        const QSize unlimited(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        QCOMPARE(root->minimumSize(), root->size());
+        QCOMPARE(root->maximumSize(), root->size());
         QVERIFY(!showsText(root.get(), QStringLiteral("正在恢复登录状态…")));
         QPointer<QWidget> login = root->loginView();
 
@@ -116,6 +121,7 @@ private Q_SLOTS:
         QTRY_COMPARE(root->state(), RootView::State::expanded);
         settle();
         QVERIFY(!login); // discarded with everything typed into it
+        QCOMPARE(root->maximumSize(), unlimited); // resizable again
         QVERIFY(root->sidebar() && root->page());
         QCOMPARE(root->page()->metaObject()->className(), "ClipboardPage");
         QVERIFY(!root->edgePanel() && !root->loginView());
@@ -129,6 +135,7 @@ private Q_SLOTS:
         QVERIFY(root->edgePanel());
         QVERIFY(!sidebar && !page && !root->sidebar() && !root->page());
         waitForWindowMotion();
+        QCOMPARE(root->maximumSize(), QSize(84, 368));
 
         // Restored: built anew.
         fixture->coordinator->toggleCollapse();
@@ -142,6 +149,7 @@ private Q_SLOTS:
         QCOMPARE(root->state(), RootView::State::signedOut);
         settle();
         QVERIFY(root->loginView());
+        QCOMPARE(root->maximumSize(), root->size());
         QVERIFY(!page && !root->sidebar());
     }
 

@@ -223,6 +223,9 @@ private Q_SLOTS:
         // No title bar while collapsed; still shown.
         QVERIFY(w->windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(w->isVisible());
+        // One size while collapsed.
+        QCOMPARE(w->minimumSize(), QSize(84, 368));
+        QCOMPARE(w->maximumSize(), QSize(84, 368));
 
         coordinator->toggleCollapse();
         QVERIFY(!coordinator->isCollapsed());
@@ -230,6 +233,7 @@ private Q_SLOTS:
         QCOMPARE(w->geometry(), expanded);
         QVERIFY(!w->windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(w->minimumSize(), QSize(415, 620));
+        QCOMPARE(w->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         QVERIFY(w->isVisible());
         // The saved frame stays; the next collapse overwrites it.
         QCOMPARE(coordinator->savedFrame(), std::optional<QRect>(expanded));
@@ -309,12 +313,93 @@ private Q_SLOTS:
         QCOMPARE(w->minimumSize(), QSize(420, 670));
     }
 
+    // The sign-in screen has one size: the window cannot be resized while it
+    // is shown, and can again afterwards.
+    void signInScreenFixesTheSize()
+    {
+        const QSize unlimited(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        coordinator->setSignInShown(true); // before the attach: applied by it
+        QWidget *w = attachedWindow(QRect(300, 100, 415, 700));
+        QCOMPARE(w->minimumSize(), w->size());
+        QCOMPARE(w->maximumSize(), w->size());
+
+        coordinator->configureAuthWindowIfNeeded(876);
+        QCOMPARE(w->size(), QSize(420, 876));
+        QCOMPARE(w->minimumSize(), QSize(420, 876));
+        QCOMPARE(w->maximumSize(), QSize(420, 876));
+
+        // Signed in: resizable, with the minimum the sign-in size left.
+        coordinator->setSignInShown(false);
+        QCOMPARE(w->minimumSize(), QSize(420, 670));
+        QCOMPARE(w->maximumSize(), unlimited);
+        w->resize(500, 900);
+        QTRY_COMPARE(w->size(), QSize(500, 900));
+
+        // Signed out again: no second sizing, the size it has is kept.
+        coordinator->setSignInShown(true);
+        coordinator->configureAuthWindowIfNeeded(876);
+        QCOMPARE(w->minimumSize(), QSize(500, 900));
+        QCOMPARE(w->maximumSize(), QSize(500, 900));
+
+        // Collapsing lifts it, restoring brings it back.
+        coordinator->toggleCollapse();
+        QTRY_VERIFY(!coordinator->isAnimating());
+        QCOMPARE(w->maximumSize(), QSize(84, 368));
+        coordinator->toggleCollapse();
+        QTRY_VERIFY(!coordinator->isAnimating());
+        QCOMPARE(w->size(), QSize(500, 900));
+        QCOMPARE(w->maximumSize(), QSize(500, 900));
+        coordinator->setSignInShown(false);
+        QCOMPARE(w->minimumSize(), QSize(420, 670));
+        QCOMPARE(w->maximumSize(), unlimited);
+    }
+
     void shortContentSetsItsOwnMinimum()
     {
         QWidget *w = attachedWindow(QRect(300, 150, 415, 700));
         coordinator->configureAuthWindowIfNeeded(500);
         QCOMPARE(w->minimumSize(), QSize(420, 500));
         QCOMPARE(w->size(), QSize(420, 500));
+    }
+
+    // The sign-in size is asked for while the window is first shown, before
+    // a window manager has framed it: the title bar is then unknown. Once
+    // the frame is reported, the window is placed again, title bar inside.
+    void signInWindowIsPlacedAgainOnceFramed_data()
+    {
+        QTest::addColumn<QRect>("start");
+        QTest::addColumn<int>("contentHeight");
+        const int areaHeight = QGuiApplication::primaryScreen()->availableGeometry().height();
+        QTest::newRow("taller than the screen") << QRect(300, 100, 415, 620) << areaHeight + 200;
+        QTest::newRow("near the top") << QRect(300, 0, 415, 620) << 800;
+    }
+    void signInWindowIsPlacedAgainOnceFramed()
+    {
+        QFETCH(QRect, start);
+        QFETCH(int, contentHeight);
+        const QMargins titleBar(4, 24, 4, 4);
+        bool framed = false;
+        coordinator->setFrameMarginsSource([&framed, titleBar](const QWidget &) {
+            return framed ? titleBar : QMargins();
+        });
+        coordinator->setSignInShown(true);
+        QWidget *w = attachedWindow(start);
+        coordinator->configureAuthWindowIfNeeded(contentHeight);
+        const QRect area = availableArea();
+        QCOMPARE(w->geometry().top(), area.top()); // no room was left for a title bar
+
+        // The window manager frames the window and tells where it is.
+        framed = true;
+        w->move(w->pos() + QPoint(0, 1));
+        const int expectedHeight = qMin(contentHeight, area.height() - titleBar.top() - titleBar.bottom());
+        QTRY_VERIFY2(area.contains(w->geometry().marginsAdded(titleBar)), "the title bar left the screen");
+        QCOMPARE(w->size(), QSize(420, expectedHeight));
+        QCOMPARE(w->maximumSize(), w->size());
+
+        // Once only: later moves are the user's.
+        w->move(w->pos().x(), area.top());
+        QTest::qWait(20);
+        QCOMPARE(w->geometry().top(), area.top());
     }
 
     void signInWindowStaysInsideTheScreen_data()

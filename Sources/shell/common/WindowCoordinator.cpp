@@ -3,6 +3,7 @@
 #include "SettingsStore.h"
 #include "Theme.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -18,6 +19,8 @@ const QString windowTitle = QStringLiteral("Mirelo");
 WindowCoordinator::WindowCoordinator(SettingsStore &settings, QObject *parent)
     : QObject(parent), m_settings(settings)
 {
+    m_frameCheck.setInterval(frameCheckMs);
+    connect(&m_frameCheck, &QTimer::timeout, this, &WindowCoordinator::checkFrame);
     m_animation.setPropertyName("geometry");
     m_animation.setEasingCurve(QEasingCurve::InOutQuad);
     connect(&m_animation, &QPropertyAnimation::finished, this, &WindowCoordinator::animationFinished);
@@ -27,6 +30,9 @@ void WindowCoordinator::attach(QWidget *window)
 {
     if (!window || window == m_window)
         return;
+    if (m_awaitingFrame)
+        watchForFrame(false);
+    m_sizeFixed = false;
     m_window = window;
     window->setWindowTitle(windowTitle);
     applyAlwaysOnTop(m_settings.boolValue(alwaysOnTopKey, false));
@@ -38,6 +44,8 @@ void WindowCoordinator::attach(QWidget *window)
         const QRect g = window->geometry();
         window->setGeometry(QRect(g.topLeft(), QSize(width, g.height())));
     });
+    if (m_signInShown && !m_isCollapsed)
+        fixSize();
 }
 
 void WindowCoordinator::applyAlwaysOnTop(bool enabled)
@@ -99,21 +107,44 @@ void WindowCoordinator::configureAuthWindowIfNeeded(int contentHeight)
 {
     if (m_authWindowConfigured || !m_window)
         return;
+    m_authWindowConfigured = true;
+    m_authContentHeight = contentHeight;
+    placeAuthWindow();
+    // Until the window manager has framed the window its title bar has no
+    // height here, and the placement may have pushed it off the top: place
+    // the window again, once, when the frame is known.
+    if (frameMargins().isNull())
+        watchForFrame(true);
+}
+
+QMargins WindowCoordinator::frameMargins() const
+{
+    if (!m_window)
+        return {};
+    if (m_frameMarginsSource)
+        return m_frameMarginsSource(*m_window);
+    const QRect frame = m_window->frameGeometry();
+    const QRect content = m_window->geometry();
+    return QMargins(content.left() - frame.left(), content.top() - frame.top(), frame.right() - content.right(),
+                    frame.bottom() - content.bottom());
+}
+
+void WindowCoordinator::placeAuthWindow()
+{
     QWidget *w = m_window;
-    const QRect frame = w->frameGeometry();
-    const QRect content = w->geometry();
+    unfixSize();
     // Decoration sizes around the content area (zero without a window manager).
-    const int left = content.x() - frame.x();
-    const int top = content.y() - frame.y();
-    const int extraWidth = frame.width() - content.width();
-    const int extraHeight = frame.height() - content.height();
+    const QMargins margins = frameMargins();
+    const QRect frame = w->geometry().marginsAdded(margins);
+    const int extraWidth = margins.left() + margins.right();
+    const int extraHeight = margins.top() + margins.bottom();
 
     int frameWidth = authContentWidth + extraWidth;
-    int frameHeight = contentHeight + extraHeight;
+    int frameHeight = m_authContentHeight + extraHeight;
     // Around the old frame's centre.
     int x = qRound(frame.x() + frame.width() / 2.0 - frameWidth / 2.0);
     int y = qRound(frame.y() + frame.height() / 2.0 - frameHeight / 2.0);
-    int minimumContentHeight = qMin(contentHeight, authMinimumHeightCeiling);
+    int minimumContentHeight = qMin(m_authContentHeight, authMinimumHeightCeiling);
 
     // Keep the whole frame, title bar first, inside the screen's available
     // area; a window taller than the area is pinned to its top and its
@@ -129,8 +160,113 @@ void WindowCoordinator::configureAuthWindowIfNeeded(int contentHeight)
     }
 
     w->setMinimumSize(authContentWidth, qMax(1, minimumContentHeight));
-    w->setGeometry(QRect(x + left, y + top, frameWidth - extraWidth, frameHeight - extraHeight));
-    m_authWindowConfigured = true;
+    const QRect content(x + margins.left(), y + margins.top(), frameWidth - extraWidth, frameHeight - extraHeight);
+    w->setGeometry(content);
+    // The size asked for, not what the window system may report meanwhile.
+    if (m_signInShown)
+        fixSize(content.size());
+}
+
+void WindowCoordinator::watchForFrame(bool on)
+{
+    m_awaitingFrame = on;
+    m_frameChecksLeft = frameCheckCount;
+    if (on)
+        m_frameCheck.start();
+    else
+        m_frameCheck.stop();
+    if (!m_window)
+        return;
+    if (on) {
+        m_window->installEventFilter(this);
+        if (QWindow *handle = m_window->windowHandle())
+            handle->installEventFilter(this);
+    } else {
+        m_window->removeEventFilter(this);
+        if (QWindow *handle = m_window->windowHandle())
+            handle->removeEventFilter(this);
+    }
+}
+
+bool WindowCoordinator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_awaitingFrame || !m_window)
+        return false;
+    switch (event->type()) {
+    case QEvent::Show:
+        // The native window may be new: its expose events tell of the frame.
+        if (watched == m_window.data()) {
+            if (QWindow *handle = m_window->windowHandle())
+                handle->installEventFilter(this);
+        }
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Expose:
+        // Not from inside the window's own event: place it afterwards.
+        QTimer::singleShot(0, this, &WindowCoordinator::placeAuthWindowOnceFramed);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void WindowCoordinator::checkFrame()
+{
+    // A window manager may frame the window without moving or resizing it,
+    // so nothing above tells: look a while after the window is shown.
+    if (m_window && m_window->isVisible() && --m_frameChecksLeft <= 0) {
+        watchForFrame(false); // no frame is coming (no window manager)
+        return;
+    }
+    placeAuthWindowOnceFramed();
+}
+
+void WindowCoordinator::placeAuthWindowOnceFramed()
+{
+    if (!m_awaitingFrame || !m_window || frameMargins().isNull())
+        return;
+    watchForFrame(false);
+    placeAuthWindow();
+}
+
+void WindowCoordinator::setSignInShown(bool shown)
+{
+    if (!shown && m_signInShown && m_awaitingFrame)
+        watchForFrame(false); // the sign-in window is gone
+    m_signInShown = shown;
+    if (!m_window || m_isCollapsed || m_motion != Motion::None)
+        return;
+    if (shown)
+        fixSize();
+    else
+        unfixSize();
+}
+
+void WindowCoordinator::fixSize(std::optional<QSize> size)
+{
+    QWidget *w = m_window;
+    if (!w)
+        return;
+    if (!m_sizeFixed) {
+        m_minimumBeforeFix = w->minimumSize();
+        m_sizeFixed = true;
+    }
+    const QSize fixed = size.value_or(w->size());
+    w->setMinimumSize(fixed);
+    w->setMaximumSize(fixed);
+}
+
+void WindowCoordinator::unfixSize()
+{
+    if (!m_sizeFixed)
+        return;
+    m_sizeFixed = false;
+    if (QWidget *w = m_window) {
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        w->setMinimumSize(m_minimumBeforeFix);
+    }
 }
 
 void WindowCoordinator::toggleCollapse()
@@ -157,6 +293,9 @@ void WindowCoordinator::collapse()
     if (!screen)
         return;
     QWidget *w = m_window;
+    if (m_awaitingFrame)
+        watchForFrame(false);
+    unfixSize();
     if (m_motion == Motion::Restoring) {
         // The window is somewhere between the panel and its real frame:
         // keep the frame saved before, never this half-way one.
@@ -181,6 +320,7 @@ void WindowCoordinator::restore()
     if (m_motion == Motion::Collapsing)
         m_animation.stop();
     setIsCollapsed(false);
+    m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setWindowFlagKeepingGeometry(Qt::FramelessWindowHint, false);
     animateTo(*m_savedFrame, Motion::Restoring);
 }
@@ -200,8 +340,17 @@ void WindowCoordinator::animationFinished()
 {
     const Motion motion = m_motion;
     m_motion = Motion::None;
-    if (motion == Motion::Restoring && m_window && m_expandedMinimumSize.isValid())
-        m_window->setMinimumSize(m_expandedMinimumSize);
+    if (!m_window)
+        return;
+    if (motion == Motion::Collapsing) {
+        // The panel has one size: the window cannot be resized while it shows.
+        m_window->setMaximumSize(collapsedWidth, collapsedHeight);
+    } else if (motion == Motion::Restoring) {
+        if (m_expandedMinimumSize.isValid())
+            m_window->setMinimumSize(m_expandedMinimumSize);
+        if (m_signInShown)
+            fixSize();
+    }
 }
 
 void WindowCoordinator::setIsCollapsed(bool value)

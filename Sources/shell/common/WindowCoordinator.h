@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QRect>
 #include <QSize>
+#include <QTimer>
+#include <functional>
 #include <optional>
 
 class QScreen;
@@ -41,6 +44,9 @@ public:
     void toggleCollapse();
     // Writes "alwaysOnTop" and applies it to the attached window.
     void setAlwaysOnTop(bool enabled);
+    // The sign-in screen has one size: while it is shown the window cannot be
+    // resized (the root view says when).
+    void setSignInShown(bool shown);
 
     // Observable details, chiefly for tests.
     QWidget *window() const { return m_window; }
@@ -49,16 +55,31 @@ public:
     bool isAnimating() const { return m_animation.state() == QAbstractAnimation::Running; }
     // Length of the next collapse and restore motions (tests slow them down).
     void setAnimationDuration(int ms) { m_animationMs = ms; }
+    // The decorations around the window's content, as the window system
+    // reports them (tests stand in for a window manager here).
+    using FrameMarginsSource = std::function<QMargins(const QWidget &)>;
+    void setFrameMarginsSource(FrameMarginsSource source) { m_frameMarginsSource = std::move(source); }
     // The collapsed frame for a screen's available area.
     static QRect collapsedFrame(const QRect &availableArea);
 
 Q_SIGNALS:
     void isCollapsedChanged();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     enum class Motion { None, Collapsing, Restoring };
 
     void applyAlwaysOnTop(bool enabled);
+    QMargins frameMargins() const;
+    void placeAuthWindow();
+    void watchForFrame(bool on);
+    void placeAuthWindowOnceFramed();
+    void checkFrame();
+    // Minimum and maximum at `size` (default: the current size), and back.
+    void fixSize(std::optional<QSize> size = std::nullopt);
+    void unfixSize();
     void collapse();
     void restore();
     void setIsCollapsed(bool value);
@@ -73,6 +94,17 @@ private:
     std::optional<QRect> m_savedFrame;
     QSize m_expandedMinimumSize;
     bool m_authWindowConfigured = false;
+    int m_authContentHeight = 0;
+    FrameMarginsSource m_frameMarginsSource;
+    bool m_awaitingFrame = false;
+    // How long to look for a frame once the window is shown: 5 s.
+    static constexpr int frameCheckMs = 50;
+    static constexpr int frameCheckCount = 100;
+    QTimer m_frameCheck;
+    int m_frameChecksLeft = 0;
+    bool m_signInShown = false;
+    bool m_sizeFixed = false;
+    QSize m_minimumBeforeFix;
     bool m_isCollapsed = false;
     QPropertyAnimation m_animation;
     int m_animationMs = animationMs;
