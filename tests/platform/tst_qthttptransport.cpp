@@ -245,7 +245,7 @@ private Q_SLOTS:
         target.reply = httpReply(200, "OK", "moved body");
         RawServer origin;
         const QUrl location = loop ? QUrl(QStringLiteral("http://localhost:%1/x").arg(origin.url().port())) : target.url();
-        origin.reply = httpReply(302, "Found", {}, "Location: " + location.toEncoded() + "\r\n");
+        origin.reply = httpReply(302, "Found", "<p>moved</p>", "Location: " + location.toEncoded() + "\r\n");
         QtHttpTransport t;
         HttpRequest req;
         req.url = QUrl(QStringLiteral("http://localhost:%1/x").arg(origin.url().port()));
