@@ -1,12 +1,12 @@
 #include "AccountFiles.h"
 
+#include "AtomicFile.h"
 #include "PlainJson.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 QString ensureFolder(const QString &path)
@@ -87,7 +87,7 @@ void AccountFiles::migrateLegacyDataIfNeeded(const QUuid &account)
         if (QFileInfo::exists(source) && !QFileInfo::exists(targets[i]))
             QFile::copy(source, targets[i]);
     }
-    writeAtomically(marker, PlainJson::uuidText(account).toUtf8());
+    AtomicFile::write(marker, PlainJson::uuidText(account).toUtf8());
 }
 
 template<typename T, typename Decode>
@@ -154,19 +154,6 @@ bool AccountFiles::write(const QString &path, const QByteArray &bytes)
 {
     if (m_blockedPaths.contains(path))
         return false;
-    return writeAtomically(path, bytes);
+    return AtomicFile::write(path, bytes);
 }
 
-bool AccountFiles::writeAtomically(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    return file.commit();
-}

@@ -60,9 +60,6 @@ public:
     bool saveHistory(const QUuid &account, const QList<ClipboardItem> &items);
     bool saveQA(const QUuid &account, const QList<QAEntry> &entries);
 
-    // Writes through a temporary file that replaces the target in one step.
-    static bool writeAtomically(const QString &path, const QByteArray &bytes);
-
 private:
     template<typename T, typename Decode>
     Loaded<T> load(const QString &path, Decode decode);

@@ -1,9 +1,9 @@
 #include "QAExport.h"
 
+#include "AtomicFile.h"
 #include "FileChooser.h"
 #include "QACsvCodec.h"
 
-#include <QSaveFile>
 
 QStringList QAExport::nameFilters()
 {
@@ -17,15 +17,7 @@ QString QAExport::defaultFileName(bool asTemplate)
 
 bool QAExport::writeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return AtomicFile::write(path, bytes);
 }
 
 bool QAExport::chooseAndWrite(FileChooser &chooser, const QList<QAEntry> &entries, bool asTemplate)
