@@ -4,7 +4,7 @@
 // and a keychain service name that no other test run uses.
 
 #include "DevCloudServer.h"
-#include "../platform/RefusingPort.h" // a port where the service is down
+#include "RefusingPort.h" // a port where the service is down
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "../platform/PrivateXServer.h"
+#include "PrivateXServer.h"
 
 #include "AuthStore.h"
 #include "ClipboardStore.h"

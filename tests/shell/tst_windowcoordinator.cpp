@@ -1,7 +1,7 @@
 // The window coordinator on a real X server (no window manager, so the
 // frame is the client area and geometry is exactly what we set).
 #include "FakeSettingsStore.h"
-#include "PrivateDisplay.h"
+#include "PrivateXServer.h"
 #include "Theme.h"
 #include "WindowCoordinator.h"
 
@@ -431,7 +431,7 @@ private Q_SLOTS:
 
 int main(int argc, char *argv[])
 {
-    PrivateDisplay display;
+    PrivateXServer display;
     if (!display.start("1280x1024x24")) {
         qWarning("no private X server");
         return 1;

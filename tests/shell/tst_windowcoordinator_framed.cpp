@@ -3,7 +3,7 @@
 // screen with ordinary windows, so the window here is a dialog, which it
 // frames and leaves at the size and place asked for.
 #include "FakeSettingsStore.h"
-#include "PrivateDisplay.h"
+#include "PrivateXServer.h"
 #include "WindowCoordinator.h"
 
 #include <QApplication>
@@ -115,7 +115,7 @@ private Q_SLOTS:
 
 int main(int argc, char *argv[])
 {
-    PrivateDisplay display;
+    PrivateXServer display;
     if (!display.start("1280x800x24")) {
         qWarning("no private X server");
         return 1;

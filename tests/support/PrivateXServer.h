@@ -1,8 +1,9 @@
 #pragma once
 
-// A display of the test's own: clipboard and window-manager tests must not
-// see (or disturb) other tests that share the suite's Xvfb. Start it before
-// the QGuiApplication; it sets DISPLAY. Programs on it die with it.
+// A display of the test's own: clipboard, window-manager and window-geometry
+// tests must not see (or disturb) other tests that share the suite's Xvfb.
+// Start it before the QGuiApplication; it sets DISPLAY. Programs on it die
+// with it.
 #include <QByteArray>
 #include <csignal>
 #include <cstdio>
@@ -27,7 +28,7 @@ public:
     }
 
     // False when no server could be started.
-    bool start()
+    bool start(const char *screen = "1280x800x24")
     {
         int fds[2];
         if (::pipe(fds) != 0)
@@ -42,7 +43,7 @@ public:
             ::dup2(devnull, STDOUT_FILENO);
             ::dup2(devnull, STDERR_FILENO);
             const QByteArray fd = QByteArray::number(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1280x800x24",
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", screen,
                      "-nolisten", "tcp", "-ac", "-noreset", static_cast<char *>(nullptr));
             ::_exit(127);
         }
