@@ -16,8 +16,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -237,6 +238,23 @@ inline bool writeFile(const QString &path, const QByteArray &bytes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+inline QStringList titles(const QList<ClipboardItem> &items)
+{
+    QStringList out;
+    for (const ClipboardItem &i : items)
+        out << i.title();
+    return out;
+}
+
+// Titles of a list as the cloud holds it.
+inline QStringList titles(const QJsonArray &items)
+{
+    QStringList out;
+    for (const QJsonValue &v : items)
+        out << v.toObject().value(QStringLiteral("title")).toString();
+    return out;
 }
 
 inline ClipboardItem textItem(const QString &text, const QDateTime &at = QDateTime::currentDateTimeUtc())

@@ -15,21 +15,6 @@ QList<ClipboardItem> numbered(const QString &prefix, int count)
     return items;
 }
 
-QStringList titles(const QList<ClipboardItem> &items)
-{
-    QStringList out;
-    for (const ClipboardItem &i : items)
-        out << i.title();
-    return out;
-}
-
-QStringList titles(const QJsonArray &items)
-{
-    QStringList out;
-    for (const QJsonValue &v : items)
-        out << v.toObject().value("title").toString();
-    return out;
-}
 } // namespace
 
 class TestCoreCloudSync : public QObject

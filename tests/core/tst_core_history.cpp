@@ -36,13 +36,6 @@ QList<ClipboardItem> fixture()
     };
 }
 
-QStringList titles(const QList<ClipboardItem> &items)
-{
-    QStringList out;
-    for (const ClipboardItem &i : items)
-        out << i.title();
-    return out;
-}
 } // namespace
 
 class TestCoreHistory : public QObject

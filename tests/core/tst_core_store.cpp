@@ -20,14 +20,6 @@ QByteArray historyJson(const QStringList &titles)
     return ClipboardItem::listToJsonBytes(items);
 }
 
-QStringList titles(const QList<ClipboardItem> &items)
-{
-    QStringList out;
-    for (const ClipboardItem &i : items)
-        out << i.title();
-    return out;
-}
-
 QStringList setAsideFiles(const QString &dir, const QString &name)
 {
     return QDir(dir).entryList({name + QStringLiteral(".unreadable-*")}, QDir::Files);

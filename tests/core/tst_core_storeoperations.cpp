@@ -32,22 +32,6 @@ QStringList questions(const QList<QAEntry> &entries)
     return out;
 }
 
-QStringList titles(const QList<ClipboardItem> &items)
-{
-    QStringList out;
-    for (const ClipboardItem &i : items)
-        out << i.title();
-    return out;
-}
-
-QStringList titles(const QJsonArray &items)
-{
-    QStringList out;
-    for (const QJsonValue &v : items)
-        out << v.toObject().value(QStringLiteral("title")).toString();
-    return out;
-}
-
 QList<ClipboardItem> numbered(const QString &prefix, int count)
 {
     QList<ClipboardItem> items;
