@@ -143,7 +143,7 @@ struct Harness
         AccountFiles files(dataDir.path());
         files.saveHistory(auth->currentUser()->id, itemsWithHtml(count));
         auth->login(phone, QStringLiteral("pass-1234")); // reload with the file
-        QTest::qWaitFor([&] { return store->items().size() == count; }, 10000);
+        (void)QTest::qWaitFor([&] { return store->items().size() == count; }, 10000);
         QTest::qWait(300);
     }
     // Waits until the poll that takes the current content has finished saving.
@@ -240,7 +240,7 @@ int main(int argc, char **argv)
             const QUuid first = h.store->items().first().id();
             const qint64 copiedAt = clock.nsecsElapsed();
             h.clipboard.setText(QStringLiteral("新复制的文字 %1").arg(i));
-            QTest::qWaitFor([&] { return h.store->items().first().id() != first; }, 5000);
+            (void)QTest::qWaitFor([&] { return h.store->items().first().id() != first; }, 5000);
             Q_UNUSED(count);
             work.push_back((tickEnd - tickStart) / 1e6);
             wallLatency.push_back((tickEnd - copiedAt) / 1e6);
@@ -273,7 +273,7 @@ int main(int argc, char **argv)
         h.auth->logout();
         QTest::qWait(300);
         h.auth->login(phone, QStringLiteral("pass-1234"));
-        QTest::qWaitFor([&] { return h.auth->currentUser().has_value(); }, 10000);
+        (void)QTest::qWaitFor([&] { return h.auth->currentUser().has_value(); }, 10000);
         QTest::qWait(500);
         // The history file of step 3 is loaded again; start from an empty one.
         for (const ClipboardItem &item : QList<ClipboardItem>(h.store->items()))

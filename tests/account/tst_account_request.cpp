@@ -19,7 +19,7 @@ std::optional<AuthResult> wait(AuthRequest *request)
     QObject context;
     std::optional<AuthResult> result;
     request->then(&context, [&](const AuthResult &r) { result = r; });
-    QTest::qWaitFor([&] { return result.has_value(); }, 20000);
+    (void)QTest::qWaitFor([&] { return result.has_value(); }, 20000);
     return result;
 }
 

@@ -35,7 +35,7 @@ std::optional<AuthResult> wait(AuthRequest *request)
     QObject context;
     std::optional<AuthResult> result;
     request->then(&context, [&](const AuthResult &r) { result = r; });
-    QTest::qWaitFor([&] { return result.has_value(); }, 20000);
+    (void)QTest::qWaitFor([&] { return result.has_value(); }, 20000);
     return result;
 }
 
@@ -59,7 +59,7 @@ class TestAuthStore : public QObject
     void storeToken(const QString &token) { QVERIFY(keychain.write(service, AuthStore::keychainAccount(), token.toUtf8())); }
     static std::unique_ptr<AuthStore> ready(std::unique_ptr<AuthStore> store)
     {
-        QTest::qWaitFor([&] { return !store->isRestoring(); }, 20000);
+        (void)QTest::qWaitFor([&] { return !store->isRestoring(); }, 20000);
         return store;
     }
 

@@ -109,7 +109,7 @@ private Q_SLOTS:
         }
         m_owners.clear();
         if (externalOwner)
-            QTest::qWaitFor([&] { return m_clipboard->changeCount() > before; }, 5000);
+            (void)QTest::qWaitFor([&] { return m_clipboard->changeCount() > before; }, 5000);
         m_clipboard.reset();
     }
 

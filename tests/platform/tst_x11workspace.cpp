@@ -47,7 +47,7 @@ class TestX11Workspace : public QObject
     QByteArray windowOf(const QString &title)
     {
         QByteArray id;
-        QTest::qWaitFor([&] { return !(id = xdotool({"search", "--name", "^" + title + "$"})).isEmpty(); }, 10000);
+        (void)QTest::qWaitFor([&] { return !(id = xdotool({"search", "--name", "^" + title + "$"})).isEmpty(); }, 10000);
         return id.split('\n').value(0);
     }
 
