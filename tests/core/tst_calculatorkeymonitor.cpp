@@ -1,4 +1,5 @@
 #include "CalculatorKeyMonitor.h"
+#include "KeyRecorder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,17 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// A focusable control that does not take text and records the keys it gets.
-class KeyRecorder : public QWidget
-{
-public:
-    KeyRecorder() { setFocusPolicy(Qt::StrongFocus); }
-    QList<int> keys;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override { keys.append(event->key()); }
-};
 
 // Answers the input-method queries with what it is told.
 class InputMethodAnswers : public QObject

@@ -5,6 +5,7 @@
 // sheet's file buttons open their panels.
 #include "CalculatorPageGate.h"
 #include "FakeFileChooser.h"
+#include "KeyRecorder.h"
 #include "RootView.h"
 #include "ShellFixture.h"
 
@@ -16,17 +17,6 @@
 #include <QTest>
 
 namespace {
-// A window of its own that records the keys it receives.
-class KeyRecorder : public QWidget
-{
-public:
-    KeyRecorder() { setFocusPolicy(Qt::StrongFocus); }
-    QList<int> keys;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override { keys.append(event->key()); }
-};
-
 void type(QWidget *window, const QList<Qt::Key> &keys)
 {
     for (const Qt::Key key : keys)
