@@ -1,7 +1,8 @@
 #include "AccountInput.h"
 
+#include "UnicodeText.h"
+
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 namespace AccountInput {
 
@@ -30,15 +31,6 @@ const QRegularExpression &smsCodePattern()
 
 } // namespace
 
-int characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
 bool sameText(const QString &a, const QString &b)
 {
     return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
@@ -54,7 +46,7 @@ std::optional<QString> normalizePhone(const QString &phoneInput)
     }
     if (s.startsWith(QStringLiteral("+86")))
         s.remove(0, 3);
-    if (s.startsWith(QStringLiteral("86")) && characterCount(s) == 13)
+    if (s.startsWith(QStringLiteral("86")) && UnicodeText::graphemeCount(s) == 13)
         s.remove(0, 2);
     if (!phonePattern().match(s).hasMatch())
         return std::nullopt;

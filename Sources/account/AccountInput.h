@@ -13,8 +13,6 @@ std::optional<QString> normalizePhone(const QString &phoneInput);
 std::optional<QString> normalizeEmail(const QString &emailInput);
 // Exactly six decimal digits of any script (full-width digits count), untrimmed.
 bool isSmsCode(const QString &code);
-// Number of user-perceived characters (grapheme clusters).
-int characterCount(const QString &text);
 // Equality under canonical equivalence.
 bool sameText(const QString &a, const QString &b);
 

@@ -1,15 +1,15 @@
 #include "AuthStore.h"
 
-#include <memory>
-
 #include "AccountInput.h"
 #include "BuildConfig.h"
 #include "HttpTransport.h"
 #include "Keychain.h"
 #include "PlainJson.h"
+#include "UnicodeText.h"
 
 #include <QStringDecoder>
 #include <QTimer>
+#include <memory>
 
 namespace {
 
@@ -196,7 +196,7 @@ void AuthStore::registerAccount(const QString &phoneInput, const QString &emailI
             return;
         }
     }
-    if (AccountInput::characterCount(password) < 6) {
+    if (UnicodeText::graphemeCount(password) < 6) {
         setMessage(QStringLiteral("密码至少需要 6 位。"));
         return;
     }

@@ -1,6 +1,6 @@
 #include "CalculatorEngine.h"
 
-#include "UnicodeNumeric.h"
+#include "UnicodeText.h"
 
 #include <QChar>
 #include <QTextBoundaryFinder>
@@ -86,7 +86,7 @@ CalculatorEngine::Fields CalculatorEngine::backspace()
 {
     if (m_startsNewEntry)
         return {};
-    if (characterCount(m_display) >= 2) {
+    if (UnicodeText::graphemeCount(m_display) >= 2) {
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, m_display);
         finder.toEnd();
         m_display.truncate(finder.toPreviousBoundary());
@@ -166,7 +166,7 @@ CalculatorEngine::Fields CalculatorEngine::digit(const QString &key)
         m_display = key;
         m_startsNewEntry = false;
         changed |= Field::Display;
-    } else if (characterCount(m_display) < maxTypedLength) {
+    } else if (UnicodeText::graphemeCount(m_display) < maxTypedLength) {
         m_display += key;
         changed |= Field::Display;
     }
@@ -244,7 +244,7 @@ double CalculatorEngine::apply(const QString &op, double left, double right)
 
 bool CalculatorEngine::isNumericCodePoint(char32_t codePoint)
 {
-    return UnicodeNumeric::hasNumericType(codePoint);
+    return UnicodeText::hasNumericType(codePoint);
 }
 
 bool CalculatorEngine::isDigitText(const QString &text)
@@ -262,11 +262,3 @@ bool CalculatorEngine::isDigitText(const QString &text)
     return true;
 }
 
-int CalculatorEngine::characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}

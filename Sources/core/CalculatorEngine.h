@@ -44,8 +44,6 @@ public:
     // so Arabic-Indic digits, "½" and "三" count as well.
     static bool isDigitText(const QString &text);
     static bool isNumericCodePoint(char32_t codePoint);
-    // Length in user-perceived characters.
-    static int characterCount(const QString &text);
 
 private:
     Fields clear();

@@ -1,4 +1,5 @@
 #include "AccountInput.h"
+#include "UnicodeText.h"
 
 #include <QtTest>
 
@@ -97,7 +98,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(int, count);
-        QCOMPARE(AccountInput::characterCount(text), count);
+        QCOMPARE(UnicodeText::graphemeCount(text), count);
     }
 
     void canonicalEquivalence()

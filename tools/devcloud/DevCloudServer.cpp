@@ -1,6 +1,7 @@
 #include "DevCloudServer.h"
 
 #include "DevCloudAccounts.h"
+#include "UnicodeText.h"
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>
@@ -10,7 +11,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpServer>
-#include <QTextBoundaryFinder>
 #include <cstdio>
 
 // Hands every request to the server and writes its reply.
@@ -50,15 +50,6 @@ bool isEmail(const QString &email)
     static const QRegularExpression re(QStringLiteral("\\A[^\\s@]+@[^\\s@]+\\.[^\\s@]+\\z"),
                                        QRegularExpression::UseUnicodePropertiesOption);
     return re.match(email).hasMatch();
-}
-
-int characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
 }
 
 // Codes may be typed with any decimal digits (full-width ones too).
@@ -301,7 +292,7 @@ DevCloudServer::Reply DevCloudServer::registerAccount(const QByteArray &body)
         return error(400, "invalid_phone");
     if (*password != *confirmation)
         return error(400, "password_mismatch");
-    if (characterCount(*password) < 6 || (email && !isEmail(*email)))
+    if (UnicodeText::graphemeCount(*password) < 6 || (email && !isEmail(*email)))
         return error(400, "invalid_registration");
     if (m_accounts->findByPhone(*phone))
         return error(409, "phone_already_registered");

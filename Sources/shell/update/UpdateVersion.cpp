@@ -1,6 +1,6 @@
 #include "UpdateVersion.h"
 
-#include "UnicodeNumeric.h"
+#include "UnicodeText.h"
 
 #include <QTextBoundaryFinder>
 #include <algorithm>
@@ -27,7 +27,7 @@ qint64 pieceValue(const QString &piece)
     while (finder.toNextBoundary() != -1) {
         const qsizetype end = finder.position();
         const QStringView character = QStringView(piece).mid(start, end - start);
-        if (UnicodeNumeric::hasNumericType(firstScalar(character)))
+        if (UnicodeText::hasNumericType(firstScalar(character)))
             kept += character;
         start = end;
     }

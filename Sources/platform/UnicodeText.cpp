@@ -1,10 +1,11 @@
-#include "UnicodeNumeric.h"
+#include "UnicodeText.h"
 
 #include <QChar>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <iterator>
 
-namespace UnicodeNumeric {
+namespace UnicodeText {
 
 namespace {
 
@@ -28,4 +29,13 @@ bool hasNumericType(char32_t codePoint)
         || std::binary_search(std::begin(kNumericIdeographs), std::end(kNumericIdeographs), codePoint);
 }
 
-} // namespace UnicodeNumeric
+int graphemeCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+} // namespace UnicodeText
