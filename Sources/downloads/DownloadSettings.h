@@ -1,0 +1,28 @@
+#pragma once
+
+#include "DownloadBrowser.h"
+
+#include <QString>
+#include <QUrl>
+
+class SettingsStore;
+
+// The two stored download settings: their keys and defaults. The settings
+// sheet writes them, the downloads page reads them when a download starts;
+// nothing writes a default back.
+namespace DownloadSettings {
+
+inline const QString directoryKey = QStringLiteral("downloadDirectory");
+inline const QString browserKey = QStringLiteral("downloadBrowser");
+
+// The user's Downloads folder (XDG), or ~/Downloads when the desktop names none.
+QUrl defaultDirectoryURL();
+// Its absolute path without a trailing slash.
+QString defaultDirectoryPath();
+
+// The stored folder path, or the default when missing or not a text.
+QString directoryPath(const SettingsStore &settings);
+// The stored browser, or `None` when missing, not a text or not a raw value.
+DownloadBrowser browser(const SettingsStore &settings);
+
+} // namespace DownloadSettings
