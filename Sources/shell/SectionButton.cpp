@@ -1,6 +1,7 @@
 #include "SectionButton.h"
 
 #include "CalculatorSidebarIcon.h"
+#include "ClickActionAccessible.h"
 #include "SymbolIcon.h"
 #include "Theme.h"
 
@@ -21,7 +22,9 @@ SectionButton::SectionButton(SidebarSection section, const Look &look, QWidget *
     : QAbstractButton(parent), m_section(section), m_look(look)
 {
     setCheckable(look.checkable);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab, activated with Space; a click leaves the focus alone.
+    setFocusPolicy(Qt::TabFocus);
+    ClickActionAccessible::install(this);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(rawValue(section));
     m_animation.setEasingCurve(QEasingCurve::InOutQuad);
@@ -92,5 +95,10 @@ void SectionButton::paintEvent(QPaintEvent *)
         const QRectF titleRect(0, symbolFrame.bottom() + spacing, bounds.width(), titleHeight);
         const QString title = metrics.elidedText(rawValue(m_section), Qt::ElideRight, bounds.width());
         painter.drawText(titleRect, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(Theme::mint(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), m_look.cornerRadius - 1, m_look.cornerRadius - 1);
     }
 }

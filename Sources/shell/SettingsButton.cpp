@@ -1,5 +1,6 @@
 #include "SettingsButton.h"
 
+#include "ClickActionAccessible.h"
 #include "SymbolIcon.h"
 #include "Theme.h"
 
@@ -7,7 +8,8 @@
 
 SettingsButton::SettingsButton(QWidget *parent) : QAbstractButton(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
+    ClickActionAccessible::install(this);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(48);
     setShowsUpdateDot(false);
@@ -42,5 +44,10 @@ void SettingsButton::paintEvent(QPaintEvent *)
         painter.setBrush(QColor(255, 59, 48));
         painter.setPen(QPen(Qt::white, 1));
         painter.drawEllipse(dotRect());
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(Theme::mint(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
     }
 }

@@ -10,6 +10,7 @@
 #include "SidebarView.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDialog>
 #include <QLabel>
@@ -345,6 +346,85 @@ private Q_SLOTS:
         QTest::mouseDClick(sidebar->doubleClickArea(), Qt::LeftButton);
         QVERIFY(fixture->coordinator->isCollapsed());
         waitForWindowMotion();
+    }
+
+    // A screen reader's action does what a click does, and each control tells
+    // whether it is the selected one.
+    void accessibilityActionsClick_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<SidebarSection>("section");
+        QTest::newRow("navigation row") << "navigation" << SidebarSection::calculator;
+        QTest::newRow("navigation row already selected") << "navigation" << SidebarSection::clipboard;
+        QTest::newRow("edge panel button") << "edge panel" << SidebarSection::downloads;
+        QTest::newRow("settings button") << "settings" << SidebarSection::clipboard;
+    }
+    void accessibilityActionsClick()
+    {
+        QFETCH(QString, control);
+        QFETCH(SidebarSection, section);
+        signedIn();
+        if (control == QLatin1String("edge panel")) {
+            fixture->coordinator->toggleCollapse();
+            waitForWindowMotion();
+        }
+        QAbstractButton *button = nullptr;
+        if (control == QLatin1String("navigation"))
+            button = root->sidebar()->sectionButton(section);
+        else if (control == QLatin1String("edge panel"))
+            button = root->edgePanel()->sectionButton(section);
+        else
+            button = root->sidebar()->settingsButton();
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(accessible && accessible->actionInterface());
+        QAccessibleActionInterface *actions = accessible->actionInterface();
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        QVERIFY(!actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        if (control == QLatin1String("settings")) {
+            QVERIFY(root->showingSettings());
+            QVERIFY(!accessible->state().checkable);
+            root->setShowingSettings(false);
+            QTRY_VERIFY(!root->showingSettings());
+            return;
+        }
+        QCOMPARE(fixture->store->selectedSection(), section);
+        if (control == QLatin1String("edge panel")) {
+            QVERIFY(fixture->coordinator->isCollapsed()); // chosen for later, as a click does
+            QVERIFY(!accessible->state().checked);
+            return;
+        }
+        QCOMPARE(root->pageSection(), section);
+        // Exactly the chosen row reports itself checked.
+        for (SidebarSection other : allSidebarSections()) {
+            QAccessibleInterface *row = QAccessible::queryAccessibleInterface(root->sidebar()->sectionButton(other));
+            QVERIFY(row->state().checkable);
+            QCOMPARE(bool(row->state().checked), other == section);
+        }
+    }
+
+    void tabReachesTheNavigation()
+    {
+        signedIn();
+        root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(root.get()));
+        SidebarView *sidebar = root->sidebar();
+        QSet<QWidget *> reached;
+        for (int i = 0; i < 200 && !reached.contains(sidebar->settingsButton()); ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : root.get(), Qt::Key_Tab);
+            reached.insert(QApplication::focusWidget());
+        }
+        for (SidebarSection section : allSidebarSections())
+            QVERIFY2(reached.contains(sidebar->sectionButton(section)), qPrintable(rawValue(section)));
+        QVERIFY(reached.contains(sidebar->settingsButton()));
+
+        // Space on a focused row chooses it, as a click does.
+        SectionButton *team = sidebar->sectionButton(SidebarSection::team);
+        team->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(team, Qt::Key_Space);
+        QCOMPARE(fixture->store->selectedSection(), SidebarSection::team);
+        QVERIFY(team->isChecked());
     }
 
     void updateDotAndSettingsSheet()

@@ -1,0 +1,68 @@
+#include "ClickActionAccessible.h"
+
+#include <QAbstractButton>
+
+namespace {
+const char *const marker = "mireloClickAction";
+
+QAccessibleInterface *factory(const QString &, QObject *object)
+{
+    auto *button = qobject_cast<QAbstractButton *>(object);
+    if (button && button->property(marker).toBool())
+        return new ClickActionAccessible(button);
+    return nullptr;
+}
+} // namespace
+
+ClickActionAccessible::ClickActionAccessible(QAbstractButton *button)
+    : QAccessibleWidget(button, QAccessible::Button)
+{
+}
+
+void ClickActionAccessible::install(QAbstractButton *button)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(factory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    button->setProperty(marker, true);
+}
+
+QAbstractButton *ClickActionAccessible::button() const
+{
+    return static_cast<QAbstractButton *>(widget());
+}
+
+QAccessible::State ClickActionAccessible::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    const QAbstractButton *b = button();
+    state.checkable = b->isCheckable();
+    state.checked = b->isCheckable() && b->isChecked();
+    state.pressed = b->isDown();
+    return state;
+}
+
+QStringList ClickActionAccessible::actionNames() const
+{
+    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+}
+
+void ClickActionAccessible::doAction(const QString &actionName)
+{
+    // What a click does, nothing else: the click's own handlers decide.
+    if (actionName == pressAction()) {
+        if (button()->isEnabled())
+            button()->click();
+        return;
+    }
+    QAccessibleWidget::doAction(actionName);
+}
+
+QStringList ClickActionAccessible::keyBindingsForAction(const QString &actionName) const
+{
+    if (actionName == pressAction())
+        return {};
+    return QAccessibleWidget::keyBindingsForAction(actionName);
+}
