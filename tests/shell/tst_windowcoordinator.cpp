@@ -4,6 +4,7 @@
 #include "PrivateXServer.h"
 #include "Theme.h"
 #include "WindowCoordinator.h"
+#include "X11Screen.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -35,6 +36,7 @@ WId transientFor(WId window)
     free(reply);
     return parent;
 }
+
 } // namespace
 
 class TestWindowCoordinator : public QObject
@@ -190,6 +192,10 @@ private Q_SLOTS:
         QTRY_VERIFY(sheet->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
         QTRY_COMPARE(transientFor(sheet->windowHandle()->winId()), w->windowHandle()->winId());
+        // Above the window it blocks, where clicks reach it.
+        using namespace X11Screen;
+        QTRY_VERIFY(stackingPosition(windowOf(sheet->windowHandle())) > stackingPosition(windowOf(w->windowHandle())));
+        QVERIFY(stackingPosition(windowOf(w->windowHandle())) >= 0);
         // Still the sheet of that window: it blocks it.
         QCOMPARE(QGuiApplication::modalWindow(), sheet->windowHandle());
         QVERIFY(sheet->windowHandle()->transientParent() == w->windowHandle());

@@ -86,13 +86,18 @@ void WindowCoordinator::setWindowFlagKeepingGeometry(Qt::WindowType flag, bool o
     // manager would leave it behind the blocked main window: showing it again
     // names the new one.
     handle = w->windowHandle();
-    if (!handle || handle->winId() == nativeBefore)
-        return;
+    const bool newNativeWindow = handle && handle->winId() != nativeBefore;
     for (const QPointer<QWidget> &child : std::as_const(openChildWindows)) {
-        if (child && child->isVisible()) {
+        if (!child || !child->isVisible())
+            continue;
+        if (newNativeWindow) {
             child->hide();
             child->show();
         }
+        // The window was mapped again on top of it; with no window manager
+        // to keep it above its parent, the sheet would stay hidden behind
+        // the window it blocks.
+        child->raise();
     }
 }
 
