@@ -1,6 +1,7 @@
 #include "MireloApplication.h"
 
 #include "AppEnvironment.h"
+#include "ApplicationIcon.h"
 #include "AuthStore.h"
 #include "BuildConfig.h"
 #include "CalculatorPageGate.h"
@@ -13,7 +14,6 @@
 #include "RootView.h"
 #include "SecretServiceKeychain.h"
 #include "SingleInstance.h"
-#include "SymbolIcon.h"
 #include "Theme.h"
 #include "UpdateService.h"
 #include "WindowCoordinator.h"
@@ -24,33 +24,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QStandardPaths>
 #include <QVBoxLayout>
-
-namespace {
-// The application's icon: the clipboard symbol in white on a mint tile.
-QIcon applicationIcon()
-{
-    QIcon icon;
-    for (const int side : {16, 32, 64, 128, 256}) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath tile;
-        tile.addRoundedRect(QRectF(0, 0, side, side), side * 0.22, side * 0.22);
-        painter.fillPath(tile, Theme::mint());
-        const qreal inset = side * 0.2;
-        SymbolIcon::paint(&painter, QRectF(inset, inset, side - 2 * inset, side - 2 * inset),
-                          QStringLiteral("doc.on.clipboard"), Qt::white);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-} // namespace
 
 MireloApplication::MireloApplication() = default;
 
@@ -78,7 +53,7 @@ bool MireloApplication::start()
 
     QApplication::setApplicationDisplayName(QStringLiteral("Mirelo"));
     QApplication::setFont(Theme::font(13));
-    QApplication::setWindowIcon(applicationIcon());
+    QApplication::setWindowIcon(ApplicationIcon::icon());
 
     m_settings = QtSettingsStore::createDefault();
     m_keychain = std::make_unique<SecretServiceKeychain>();

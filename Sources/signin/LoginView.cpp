@@ -1,99 +1,251 @@
 #include "LoginView.h"
 
+#include "ApplicationIcon.h"
+#include "AuthBackground.h"
+#include "AuthBrandHeader.h"
+#include "AuthField.h"
+#include "AuthPasswordInput.h"
+#include "AuthPrimaryButton.h"
 #include "AuthStore.h"
-#include "Theme.h"
+#include "AuthSwitcher.h"
 #include "WindowCoordinator.h"
 
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QGuiApplication>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QPainter>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
-LoginView::LoginView(const AppEnvironment &env, QWidget *parent) : QWidget(parent), m_env(env)
+namespace {
+QIcon headerIcon()
 {
-    setFixedWidth(contentWidth);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(30, 60, 30, 30);
-    layout->setSpacing(14);
+    const QIcon running = QGuiApplication::windowIcon();
+    return running.isNull() ? ApplicationIcon::icon() : running;
+}
+} // namespace
 
-    auto *title = new QLabel(QStringLiteral("登录 Mirelo"), this);
-    title->setFont(Theme::font(26, QFont::Bold));
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, Theme::authTextMain());
-    title->setPalette(titlePalette);
-    layout->addWidget(title);
+LoginView::LoginView(const AppEnvironment &env, QWidget *parent)
+    : QWidget(parent), m_env(env), m_seenRegisteredPhone(env.authStore->registrationCompletedPhone())
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
 
-    auto *form = new QFormLayout;
-    form->setSpacing(10);
-    m_phone = new QLineEdit(this);
-    m_phone->setPlaceholderText(QStringLiteral("请输入手机号"));
-    form->addRow(QStringLiteral("手机号"), m_phone);
-    m_password = new QLineEdit(this);
-    m_password->setEchoMode(QLineEdit::Password);
-    m_password->setPlaceholderText(QStringLiteral("请输入密码"));
-    form->addRow(QStringLiteral("密码"), m_password);
-    m_smsCode = new QLineEdit(this);
-    m_smsCode->setPlaceholderText(QStringLiteral("注册时填写 6 位验证码"));
-    form->addRow(QStringLiteral("验证码"), m_smsCode);
-    layout->addLayout(form);
+    // Scrolls, without indicators, when the window is shorter than the
+    // screen; the background stays put behind it.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls, not the scroller
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_scroll);
 
-    auto *login = new QPushButton(QStringLiteral("登录"), this);
-    login->setDefault(true);
-    connect(login, &QPushButton::clicked, this,
-            [this] { m_env.authStore->login(m_phone->text(), m_password->text()); });
-    connect(m_password, &QLineEdit::returnPressed, login, &QPushButton::click);
-    layout->addWidget(login);
+    auto *content = new QWidget;
+    content->setMinimumSize(authWidth, contentHeight);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
 
-    auto *registerRow = new QHBoxLayout;
-    auto *sendCode = new QPushButton(QStringLiteral("获取注册验证码"), this);
-    connect(sendCode, &QPushButton::clicked, this, [this] { m_env.authStore->sendRegistrationCode(m_phone->text()); });
-    registerRow->addWidget(sendCode);
-    auto *registerButton = new QPushButton(QStringLiteral("注册"), this);
-    connect(registerButton, &QPushButton::clicked, this, [this] {
-        m_env.authStore->registerAccount(m_phone->text(), QString(), m_smsCode->text(), m_password->text(),
-                                         m_password->text());
+    m_header = new AuthBrandHeader(headerIcon(), content);
+    column->addWidget(m_header, 0, Qt::AlignHCenter);
+
+    m_modeSwitcher = new AuthSwitcher({rawValue(AuthMode::login), rawValue(AuthMode::registerAccount)},
+                                      AuthSwitcher::modeTrack(), AuthTabButton::modeLook(), content);
+    connect(m_modeSwitcher, &AuthSwitcher::tabClicked, this,
+            [this](int index) { selectMode(allAuthModes().at(index)); });
+    column->addWidget(m_modeSwitcher, 0, Qt::AlignHCenter);
+
+    m_loginForm = buildLoginForm();
+    m_registerForm = buildRegisterForm();
+    m_recoveryForm = buildRecoveryForm();
+    for (QWidget *form : {m_loginForm, m_registerForm, m_recoveryForm}) {
+        form->setParent(content);
+        form->setFixedWidth(formWidth);
+        column->addWidget(form, 0, Qt::AlignHCenter);
+    }
+    column->addStretch(1);
+    m_scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget turned it on: let the background show
+
+    connect(m_env.authStore, &AuthStore::isBusyChanged, this, [this] {
+        for (AuthPrimaryButton *button : std::as_const(m_primaryButtons))
+            button->setBusy(m_env.authStore->isBusy());
     });
-    registerRow->addWidget(registerButton);
-    layout->addLayout(registerRow);
-    m_actions = {login, sendCode, registerButton};
+    connect(m_env.authStore, &AuthStore::registrationCompletedPhoneChanged, this,
+            &LoginView::registrationCompletedPhoneChanged);
 
-    m_message = new QLabel(this);
-    m_message->setWordWrap(true);
-    layout->addWidget(m_message);
-    layout->addStretch(1);
+    // Return runs the primary button of the form on screen, from any control.
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Enter)}) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &LoginView::runPrimaryButton);
+    }
+    refresh(0);
+}
 
-    connect(m_env.authStore, &AuthStore::messageChanged, this, &LoginView::refreshState);
-    connect(m_env.authStore, &AuthStore::isBusyChanged, this, &LoginView::refreshState);
-    // After a registration, sign in with the registered phone.
-    // Consuming assigns the property again, which notifies again: only
-    // consume a phone that is there.
-    connect(m_env.authStore, &AuthStore::registrationCompletedPhoneChanged, this, [this] {
-        if (!m_env.authStore->registrationCompletedPhone())
+void LoginView::submit()
+{
+    AuthStore *auth = m_env.authStore;
+    if (m_mode == AuthMode::registerAccount)
+        auth->registerAccount(m_phone, m_email, m_smsCode, m_password, m_confirmation);
+    else if (m_loginMethod == LoginMethod::smsCode)
+        auth->loginWithSMSCode(m_phone, m_smsCode);
+    else
+        auth->login(m_phone, m_password);
+}
+
+void LoginView::resetPassword()
+{
+    m_env.authStore->resetPassword(m_recoveryPhone, m_recoveryEmail, m_recoveryPassword, m_recoveryConfirmation);
+}
+
+void LoginView::runPrimaryButton()
+{
+    for (AuthPrimaryButton *button : std::as_const(m_primaryButtons)) {
+        if (button->isVisibleTo(this)) {
+            if (button->isEnabled())
+                button->click();
             return;
-        if (const auto phone = m_env.authStore->consumeRegistrationCompletedPhone())
-            m_phone->setText(*phone);
-    });
-    refreshState();
+        }
+    }
+}
+
+int LoginView::switchDuration() const
+{
+    return m_env.reduceMotion() ? 0 : switchDurationMs;
+}
+
+void LoginView::selectMode(AuthMode mode)
+{
+    m_mode = mode;
+    refresh(switchDuration());
+}
+
+void LoginView::selectLoginMethod(LoginMethod method)
+{
+    m_loginMethod = method;
+    refresh(switchDuration());
+}
+
+void LoginView::setShowingRecovery(bool showing)
+{
+    m_env.authStore->setMessage(QString());
+    m_showingRecovery = showing;
+    refresh(0);
+}
+
+void LoginView::registrationCompletedPhoneChanged()
+{
+    const std::optional<QString> registered = m_env.authStore->registrationCompletedPhone();
+    if (registered == m_seenRegisteredPhone)
+        return;
+    m_seenRegisteredPhone = registered;
+    if (!registered || registered->isEmpty())
+        return;
+    setText(&LoginView::m_phone, *registered);
+    m_mode = AuthMode::login;
+    m_loginMethod = LoginMethod::smsCode;
+    for (TextField field : {&LoginView::m_email, &LoginView::m_smsCode, &LoginView::m_password,
+                            &LoginView::m_confirmation})
+        setText(field, QString());
+    refresh(0);
+    m_env.authStore->setMessage(QStringLiteral("注册成功，请使用手机号登录。"));
+    (void)m_env.authStore->consumeRegistrationCompletedPhone();
+}
+
+void LoginView::refresh(int durationMs)
+{
+    const bool recovery = m_showingRecovery;
+    const bool login = m_mode == AuthMode::login;
+    QString subtitle;
+    if (recovery)
+        subtitle = QStringLiteral("使用绑定的手机号和邮箱验证身份");
+    else if (login)
+        subtitle = QStringLiteral("同步和管理你的剪贴板");
+    else
+        subtitle = QStringLiteral("创建账号，开始保存你的数据");
+    m_header->setTexts(recovery ? QStringLiteral("找回Mirelo密码") : QStringLiteral("登录Mirelo"), subtitle);
+
+    m_modeSwitcher->setSelectedIndex(int(allAuthModes().indexOf(m_mode)), durationMs);
+    m_methodSwitcher->setSelectedIndex(int(allLoginMethods().indexOf(m_loginMethod)), durationMs);
+    const bool sms = m_loginMethod == LoginMethod::smsCode;
+    m_smsCodeBlock->setVisible(sms);
+    m_passwordBlock->setVisible(!sms);
+    m_forgotRow->setVisible(!sms);
+
+    m_modeSwitcher->setVisible(!recovery);
+    m_loginForm->setVisible(!recovery && login);
+    m_registerForm->setVisible(!recovery && !login);
+    m_recoveryForm->setVisible(recovery);
 }
 
 void LoginView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // The coordinator grants this once per run.
+    // Asked on every appearance; the coordinator sizes the window once per run.
     if (m_env.windowCoordinator)
         m_env.windowCoordinator->configureAuthWindowIfNeeded(contentHeight);
+    if (!m_focusPlaced && m_firstEntry) {
+        m_focusPlaced = true;
+        m_firstEntry->setFocus(Qt::OtherFocusReason);
+    }
 }
 
-void LoginView::refreshState()
+void LoginView::paintEvent(QPaintEvent *)
 {
-    const QString message = m_env.authStore->message();
-    m_message->setText(message);
-    QPalette palette = m_message->palette();
-    palette.setColor(QPalette::WindowText,
-                     message.contains(QStringLiteral("成功")) ? Theme::authPrimaryStart() : QColor(0xE6, 0x7E, 0x22));
-    m_message->setPalette(palette);
-    for (QPushButton *button : std::as_const(m_actions))
-        button->setEnabled(!m_env.authStore->isBusy());
+    QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    if (m_background.size() != size() * ratio || m_background.devicePixelRatio() != ratio)
+        m_background = AuthBackground::render(size(), ratio);
+    painter.drawImage(QPoint(0, 0), m_background);
+}
+
+// --- bindings
+
+void LoginView::bindText(QLineEdit *editor, TextField text)
+{
+    m_textEditors.append({text, editor});
+    editor->setText(this->*text);
+    connect(editor, &QLineEdit::textChanged, this, [this, editor, text](const QString &value) {
+        if (m_syncing)
+            return;
+        this->*text = value;
+        // The other forms' fields bound to the same text follow.
+        m_syncing = true;
+        for (const auto &[field, other] : std::as_const(m_textEditors)) {
+            if (field == text && other != editor && other->text() != value)
+                other->setText(value);
+        }
+        m_syncing = false;
+    });
+}
+
+void LoginView::setText(TextField text, const QString &value)
+{
+    this->*text = value;
+    m_syncing = true;
+    for (const auto &[field, editor] : std::as_const(m_textEditors)) {
+        if (field == text && editor->text() != value)
+            editor->setText(value);
+    }
+    m_syncing = false;
+}
+
+void LoginView::bindFlag(AuthPasswordInput *input, Flag flag)
+{
+    m_flagInputs.append({flag, input});
+    input->setShowsText(this->*flag);
+    connect(input, &AuthPasswordInput::toggleRequested, this, [this, flag] { setFlag(flag, !(this->*flag)); });
+}
+
+void LoginView::setFlag(Flag flag, bool value)
+{
+    this->*flag = value;
+    for (const auto &[f, input] : std::as_const(m_flagInputs)) {
+        if (f == flag)
+            input->setShowsText(value);
+    }
 }

@@ -175,7 +175,7 @@ private Q_SLOTS:
 
         QLineEdit *phone = nullptr;
         for (QLineEdit *edit : root->loginView()->findChildren<QLineEdit *>()) {
-            if (edit->placeholderText() == QStringLiteral("请输入手机号"))
+            if (edit->isVisibleTo(root->loginView()) && edit->placeholderText() == QStringLiteral("请输入手机号"))
                 phone = edit;
         }
         QVERIFY(phone);

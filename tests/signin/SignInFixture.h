@@ -1,0 +1,136 @@
+#pragma once
+
+// The sign-in screen's tests: the real account service against the local
+// cloud service (in this process, over real HTTP) and the real keychain,
+// and helpers that find the screen's controls the way a user sees them.
+#include "AppEnvironment.h"
+#include "AuthPrimaryButton.h"
+#include "AuthStatusLine.h"
+#include "AuthStore.h"
+#include "AuthTabButton.h"
+#include "CloudTestSupport.h"
+#include "FakeSettingsStore.h"
+#include "LoginView.h"
+#include "QtHttpTransport.h"
+#include "SecretServiceKeychain.h"
+#include "WindowCoordinator.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLineEdit>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace SignIn {
+
+inline const QString accountPhone = QStringLiteral("13800138000");
+inline const QString newPhone = QStringLiteral("13900139000");
+// Blanks at both ends: the screen must hand them over untouched.
+inline const QString accountPassword = QStringLiteral(" secret 1 ");
+inline const QString codeSent = QStringLiteral("验证码已发送，请查收短信。");
+
+// Accepts connections and never answers: a cloud that takes its time.
+// Dropping the connections ends the requests as failed.
+class SilentServer : public QTcpServer
+{
+public:
+    SilentServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                m_sockets.append(socket);
+                if (m_dropping)
+                    socket->abort();
+            }
+        });
+        listen(QHostAddress::LocalHost, 0);
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(serverPort())); }
+    int connections() const { return int(m_sockets.size()); }
+    // The client retries once on a dropped connection: drop that one too.
+    void dropAll()
+    {
+        m_dropping = true;
+        for (QTcpSocket *socket : std::as_const(m_sockets))
+            socket->abort();
+    }
+
+private:
+    QList<QTcpSocket *> m_sockets;
+    bool m_dropping = false;
+};
+
+// The visible control of type T that assistive technology names `name`.
+template<class T>
+T *visible(QWidget *root, const QString &name)
+{
+    const auto widgets = root->findChildren<T *>();
+    for (T *widget : widgets) {
+        if (widget->isVisibleTo(root) && widget->accessibleName() == name)
+            return widget;
+    }
+    return nullptr;
+}
+
+template<class T>
+T *visible(QWidget *root)
+{
+    const auto widgets = root->findChildren<T *>();
+    for (T *widget : widgets) {
+        if (widget->isVisibleTo(root))
+            return widget;
+    }
+    return nullptr;
+}
+
+inline void click(QWidget *widget)
+{
+    QVERIFY(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+inline QString saveScreenshot(QWidget *widget, const QString &name)
+{
+    QDir().mkpath(QStringLiteral(MIRELO_SCREENSHOT_DIR));
+    const QString path = QStringLiteral(MIRELO_SCREENSHOT_DIR "/") + name;
+    widget->grab().toImage().save(path);
+    return path;
+}
+
+struct Fixture
+{
+    std::unique_ptr<LocalCloud> cloud = std::make_unique<LocalCloud>();
+    QtHttpTransport http;
+    SecretServiceKeychain keychain;
+    QString service = testKeychainService("signin");
+    FakeSettingsStore settings;
+    std::unique_ptr<AuthStore> auth;
+    std::unique_ptr<WindowCoordinator> coordinator;
+
+    Fixture()
+    {
+        // Switches happen at once unless a test asks for motion.
+        settings.setValue(QStringLiteral("reduceMotion"), true);
+        cloud->server->addAccount(accountPhone, accountPassword);
+    }
+    ~Fixture() { keychain.remove(service, AuthStore::keychainAccount()); }
+
+    // The account service, its session restore over (there is no stored token).
+    void startAuth(const QUrl &url = {})
+    {
+        auth = std::make_unique<AuthStore>(http, keychain, url.isEmpty() ? cloud->url() : url, service);
+        coordinator = std::make_unique<WindowCoordinator>(settings);
+        QTRY_VERIFY(!auth->isRestoring());
+    }
+    AppEnvironment env()
+    {
+        AppEnvironment e;
+        e.authStore = auth.get();
+        e.windowCoordinator = coordinator.get();
+        e.settings = &settings;
+        return e;
+    }
+};
+
+} // namespace SignIn
