@@ -6,6 +6,35 @@
 #include <QPainter>
 #include <QPainterPath>
 
+namespace {
+// The track's outline, laid over the tabs so the selected one's edge is
+// framed too; it takes no clicks.
+class TrackOutline : public QWidget
+{
+public:
+    TrackOutline(const QColor &colour, qreal radius, QWidget *parent)
+        : QWidget(parent), m_colour(colour), m_radius(radius)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+        painter.strokePath(outline, QPen(m_colour, 1));
+    }
+
+private:
+    QColor m_colour;
+    qreal m_radius;
+};
+} // namespace
+
 AuthSwitcher::Track AuthSwitcher::modeTrack()
 {
     return Track{QSize(360, 42), Theme::authTabBackground(), QColor::fromRgbF(1, 1, 1, 0.75f), 12};
@@ -30,6 +59,11 @@ AuthSwitcher::AuthSwitcher(const QStringList &captions, const Track &track, cons
         layout->addWidget(tab);
         m_tabs.append(tab);
     }
+    if (track.outline.alpha() > 0) {
+        auto *outline = new TrackOutline(track.outline, track.cornerRadius, this);
+        outline->setGeometry(rect());
+        outline->raise();
+    }
 }
 
 void AuthSwitcher::setSelectedIndex(int index, int durationMs)
@@ -45,10 +79,4 @@ void AuthSwitcher::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), m_track.cornerRadius, m_track.cornerRadius);
     painter.fillPath(shape, m_track.fill);
-    if (m_track.outline.alpha() > 0) {
-        QPainterPath outline;
-        outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_track.cornerRadius,
-                               m_track.cornerRadius);
-        painter.strokePath(outline, QPen(m_track.outline, 1));
-    }
 }

@@ -504,6 +504,25 @@ private Q_SLOTS:
             QCOMPARE(entry(caption)->text(), QString());
     }
 
+    void registrationFinishedBeforeTheScreenStartsNothing()
+    {
+        fixture->startAuth();
+        fixture->auth->sendRegistrationCode(newPhone);
+        QTRY_COMPARE(fixture->auth->message(), codeSent);
+        fixture->auth->registerAccount(newPhone, QString(), *fixture->cloud->server->lastSmsCode(newPhone),
+                                       QStringLiteral("secret1"), QStringLiteral("secret1"));
+        QTRY_COMPARE(fixture->auth->registrationCompletedPhone(), std::optional<QString>(newPhone));
+        fixture->auth->setMessage(QString());
+
+        LoginView late(fixture->env());
+        late.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&late));
+        QTest::qWait(50);
+        QCOMPARE(late.phone(), QString());
+        QCOMPARE(fixture->auth->registrationCompletedPhone(), std::optional<QString>(newPhone));
+        QCOMPARE(fixture->auth->message(), QString());
+    }
+
     // --- Return
 
     void returnRunsTheVisibleForm_data()
