@@ -96,7 +96,8 @@ void SectionButton::paintEvent(QPaintEvent *)
         const QString title = metrics.elidedText(rawValue(m_section), Qt::ElideRight, bounds.width());
         painter.drawText(titleRect, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, title);
     }
-    if (hasFocus()) {
+    // The ring follows the keyboard, as the platform style's focus frame does.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         painter.setPen(QPen(Theme::mint(), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), m_look.cornerRadius - 1, m_look.cornerRadius - 1);

@@ -45,7 +45,8 @@ void SettingsButton::paintEvent(QPaintEvent *)
         painter.setPen(QPen(Qt::white, 1));
         painter.drawEllipse(dotRect());
     }
-    if (hasFocus()) {
+    // The ring follows the keyboard, as the platform style's focus frame does.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         painter.setPen(QPen(Theme::mint(), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
