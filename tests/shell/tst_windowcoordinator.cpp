@@ -6,8 +6,10 @@
 #include "WindowCoordinator.h"
 #include "X11Screen.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -200,6 +202,49 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::modalWindow(), sheet->windowHandle());
         QVERIFY(sheet->windowHandle()->transientParent() == w->windowHandle());
         QTRY_VERIFY(!coordinator->isAnimating());
+    }
+
+    // Changing the window's flags unmaps and maps it again, which leaves the
+    // keyboard with nobody when no window manager hands it back: the window
+    // that had it keeps it, so its shortcuts still work.
+    void flagChangesKeepTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("collapse") << "collapse";
+        QTest::newRow("restore") << "restore";
+        QTest::newRow("always on top") << "onTop";
+    }
+    void flagChangesKeepTheKeyboard()
+    {
+        QFETCH(QString, change);
+        QWidget *w = attachedWindow();
+        auto *copyAnswer = new QAction(w);
+        copyAnswer->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
+        copyAnswer->setShortcutContext(Qt::ApplicationShortcut);
+        w->addAction(copyAnswer);
+        QSignalSpy triggered(copyAnswer, &QAction::triggered);
+        if (change == QLatin1String("restore")) {
+            coordinator->toggleCollapse();
+            QTRY_VERIFY(!coordinator->isAnimating());
+        }
+        w->activateWindow();
+        QTRY_COMPARE(X11Screen::inputFocus(), X11Screen::windowOf(w->windowHandle()));
+        QTRY_VERIFY(w->isActiveWindow());
+
+        if (change == QLatin1String("onTop"))
+            coordinator->setAlwaysOnTop(true);
+        else
+            coordinator->toggleCollapse();
+        QTRY_VERIFY(!coordinator->isAnimating());
+        QTRY_COMPARE(X11Screen::inputFocus(), X11Screen::windowOf(w->windowHandle()));
+        QTRY_VERIFY(w->isActiveWindow());
+
+        // The key press a person makes, through the X server.
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+c")});
+        QVERIFY(xdotool.waitForFinished(10000));
+        QCOMPARE(xdotool.exitCode(), 0);
+        QTRY_COMPARE(triggered.count(), 1);
     }
 
     void setAlwaysOnTopWithoutWindowOnlyWrites()

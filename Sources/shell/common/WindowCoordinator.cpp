@@ -3,6 +3,7 @@
 #include "SettingsStore.h"
 #include "Theme.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -76,6 +77,10 @@ void WindowCoordinator::setWindowFlagKeepingGeometry(Qt::WindowType flag, bool o
         if (child->isWindow() && child->isVisible())
             openChildWindows.append(child);
     }
+    // The window, or its open sheet, that has the keyboard now.
+    QPointer<QWidget> active = QApplication::activeWindow();
+    if (active && active != w && !w->isAncestorOf(active))
+        active = nullptr;
     w->setWindowFlag(flag, on);
     if (!wasVisible)
         return;
@@ -99,6 +104,17 @@ void WindowCoordinator::setWindowFlagKeepingGeometry(Qt::WindowType flag, bool o
         // the window it blocks.
         child->raise();
     }
+    // Unmapping the window left the keyboard with nobody, and with no window
+    // manager nobody hands it back: the application's shortcuts would be
+    // dead until the next click. Give it back to where it was.
+    if (!active || !active->isVisible())
+        return;
+    active->activateWindow();
+    // Hiding the window cleared the widgets' active window while the window
+    // system kept its focus on it, so no activation change comes to set it
+    // again (and the calculator asks for an active window).
+    if (QGuiApplication::focusWindow() == active->windowHandle() && QApplication::activeWindow() != active)
+        QApplication::setActiveWindow(active);
 }
 
 QScreen *WindowCoordinator::screenOfWindow() const
