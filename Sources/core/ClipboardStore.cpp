@@ -14,11 +14,12 @@
 #include "QAImport.h"
 #include "QAEntryEditing.h"
 #include "QARecognizer.h"
+#include "RegularFileReader.h"
 #include "SettingsStore.h"
 #include "Workspace.h"
 
 #include <QDateTime>
-#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
 #include <QPointer>
@@ -32,6 +33,8 @@ namespace {
 constexpr int pollIntervalMs = 250;
 constexpr qint64 ignoreWindowMs = 350;
 constexpr int historyCap = 200;
+// Larger than any image or RTF file a capture makes; QImageReader refuses more anyway.
+constexpr qint64 maxCopiedFileSize = qint64(256) << 20;
 
 qint64 nowMs()
 {
@@ -277,6 +280,18 @@ QString ClipboardStore::richDataPath() const
     return m_files->richDataPath(currentAccount());
 }
 
+std::optional<QByteArray> ClipboardStore::readEntryFile(const QString &path, qint64 maxSize) const
+{
+    const std::optional<QUuid> account = currentAccount();
+    if (!account || path.isEmpty())
+        return std::nullopt;
+    const QString folder = QFileInfo(m_files->accountPath(account)).canonicalFilePath();
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (folder.isEmpty() || canonical.isEmpty() || !canonical.startsWith(folder + QLatin1Char('/')))
+        return std::nullopt;
+    return RegularFileReader::read(canonical, maxSize);
+}
+
 // --- cloud mirroring
 
 void ClipboardStore::syncFromCloud()
@@ -390,7 +405,8 @@ void ClipboardStore::copy(const ClipboardItem &item)
     m_ignoreClipboardUntilMs = clockMs() + ignoreWindowMs;
     auto data = std::make_unique<QMimeData>();
     if (item.kind() == ClipKind::image && item.imagePath()) {
-        const QImage image = ImageCodec::imageFromFile(*item.imagePath());
+        const std::optional<QByteArray> bytes = readEntryFile(*item.imagePath(), maxCopiedFileSize);
+        const QImage image = bytes ? ImageCodec::imageFromData(*bytes) : QImage();
         if (!image.isNull()) {
             data->setImageData(image);
             m_clipboard.setMimeData(std::move(data));
@@ -398,12 +414,8 @@ void ClipboardStore::copy(const ClipboardItem &item)
         }
     }
     if (item.rtfPath()) {
-        QFile file(*item.rtfPath());
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray rtf = file.readAll();
-            if (file.error() == QFileDevice::NoError)
-                data->setData(QStringLiteral("text/rtf"), rtf);
-        }
+        if (const std::optional<QByteArray> rtf = readEntryFile(*item.rtfPath(), maxCopiedFileSize))
+            data->setData(QStringLiteral("text/rtf"), *rtf);
     }
     if (item.html() && !item.html()->isEmpty())
         data->setHtml(*item.html());

@@ -127,6 +127,13 @@ public:
     QString imagesPath() const;
     QString richDataPath() const;
 
+    // The bytes of a file an entry names (its image or RTF file, a thumbnail),
+    // read only when the path resolves, links followed, to a regular file of
+    // at most maxSize bytes inside the signed-in account's folder. Paths come
+    // from the history file and the cloud, so a FIFO, a device or another
+    // private file gives nothing; so does every path while signed out.
+    std::optional<QByteArray> readEntryFile(const QString &path, qint64 maxSize) const;
+
     // --- for tests
     // Runs one capture step at once, as the poll timer's next tick would.
     void pollPasteboardNow() { pollPasteboard(); }

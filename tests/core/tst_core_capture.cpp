@@ -7,6 +7,8 @@
 #include <QImageWriter>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using Formats = QList<QPair<QString, QByteArray>>;
 Q_DECLARE_METATYPE(Formats)
 
@@ -319,6 +321,107 @@ private Q_SLOTS:
         h->store->setClockForTesting(1'000'000 + 350);
         h->store->pollPasteboardNow();
         QVERIFY(h->store->items().isEmpty());
+    }
+
+    // Entry paths come from the history file and the cloud: only a regular
+    // file of bounded size inside the account's own folder is read.
+    void entryFilesAreReadOnlyInsideTheAccountFolder_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<qint64>("maxSize");
+        QTest::addColumn<bool>("readable");
+
+        QTest::newRow("inside") << "inside" << qint64(1 << 20) << true;
+        QTest::newRow("link to a file inside") << "link in" << qint64(1 << 20) << true;
+        QTest::newRow("exactly the limit") << "inside" << qint64(-2) << true;
+        QTest::newRow("over the limit") << "inside" << qint64(-3) << false;
+        QTest::newRow("missing") << "missing" << qint64(1 << 20) << false;
+        QTest::newRow("fifo") << "fifo" << qint64(1 << 20) << false;
+        QTest::newRow("device") << "/dev/zero" << qint64(1 << 20) << false;
+        QTest::newRow("folder") << "folder" << qint64(1 << 20) << false;
+        QTest::newRow("outside the data folder") << "outside" << qint64(1 << 20) << false;
+        QTest::newRow("another account's folder") << "other account" << qint64(1 << 20) << false;
+        QTest::newRow("dot-dot out of the folder") << "dot-dot" << qint64(1 << 20) << false;
+        QTest::newRow("link out of the folder") << "link out" << qint64(1 << 20) << false;
+        QTest::newRow("relative") << "relative" << qint64(1 << 20) << false;
+    }
+
+    void entryFilesAreReadOnlyInsideTheAccountFolder()
+    {
+        QFETCH(QString, place);
+        QFETCH(qint64, maxSize);
+        QFETCH(bool, readable);
+
+        start();
+        const QByteArray image = encodedImage("tiff");
+        const QString images = h->store->imagesPath();
+        const QString inside = images + "/inside.tiff";
+        QVERIFY(writeFile(inside, image));
+        const QString outside = h->dataDir.path() + "/outside.tiff";
+        QVERIFY(writeFile(outside, image));
+        const QString otherAccount = h->root() + "/users/" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        QVERIFY(writeFile(otherAccount + "/images/x.tiff", image));
+
+        QString path;
+        if (place == "inside" || place == "/dev/zero") {
+            path = place == "inside" ? inside : place;
+        } else if (place == "link in") {
+            path = h->accountDir() + "/link.tiff";
+            QVERIFY(QFile::link(inside, path));
+        } else if (place == "missing") {
+            path = images + "/gone.tiff";
+        } else if (place == "fifo") {
+            path = images + "/pipe.tiff";
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (place == "folder") {
+            path = images;
+        } else if (place == "outside") {
+            path = outside;
+        } else if (place == "other account") {
+            path = otherAccount + "/images/x.tiff";
+        } else if (place == "dot-dot") {
+            path = images + "/../../../../outside.tiff";
+            QVERIFY(QFileInfo(path).isFile());
+        } else if (place == "link out") {
+            path = images + "/out.tiff";
+            QVERIFY(QFile::link(outside, path));
+        } else if (place == "relative") {
+            path = "inside.tiff";
+        }
+        if (maxSize == -2)
+            maxSize = image.size();
+        else if (maxSize == -3)
+            maxSize = image.size() - 1;
+
+        const std::optional<QByteArray> read = h->store->readEntryFile(path, maxSize);
+        QCOMPARE(read.has_value(), readable);
+        if (readable)
+            QCOMPARE(*read, image);
+
+        if (maxSize != (1 << 20))
+            return; // copy has its own limit
+        // copy() takes the file as the entry's image or RTF only when it may read it.
+        const ClipboardItem imageItem(ClipKind::image, "图片", QString(), path, std::nullopt, std::nullopt);
+        h->store->copy(imageItem);
+        QCOMPARE(h->clipboard.content()->hasImage(), readable);
+        QCOMPARE(h->clipboard.content()->hasText(), !readable);
+        const ClipboardItem richItem(ClipKind::text, "t", "t", std::nullopt, std::nullopt, path);
+        h->store->copy(richItem);
+        QCOMPARE(h->clipboard.content()->hasFormat("text/rtf"), readable);
+        QCOMPARE(h->clipboard.content()->text(), QStringLiteral("t"));
+    }
+
+    void entryFilesAreNotReadSignedOut()
+    {
+        start();
+        const QString inside = h->store->imagesPath() + "/inside.tiff";
+        QVERIFY(writeFile(inside, encodedImage("tiff")));
+        QVERIFY(h->store->readEntryFile(inside, 1 << 20));
+        h->auth->logout();
+        QTRY_VERIFY(!h->auth->currentUser());
+        QVERIFY(!h->store->readEntryFile(inside, 1 << 20));
+        h->store->copy(ClipboardItem(ClipKind::text, "t", "t", std::nullopt, std::nullopt, inside));
+        QVERIFY(!h->clipboard.content()->hasFormat("text/rtf"));
     }
 
     void ignoreWindowEnds()

@@ -38,4 +38,14 @@ QImage imageFromFile(const QString &path)
     return reader.read();
 }
 
+QImage imageFromData(const QByteArray &data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    return reader.read();
+}
+
 } // namespace ImageCodec

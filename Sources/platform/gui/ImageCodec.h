@@ -17,5 +17,7 @@ std::optional<QByteArray> tiffFromImageData(const QByteArray &data);
 std::optional<QByteArray> tiffFromImage(const QImage &image);
 // A null image when the file is missing or does not decode.
 QImage imageFromFile(const QString &path);
+// A null image when the data does not decode.
+QImage imageFromData(const QByteArray &data);
 
 } // namespace ImageCodec
