@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace PlainJson {
@@ -11,8 +12,10 @@ namespace {
 
 // 2001-01-01T00:00:00Z in milliseconds since the Unix epoch.
 constexpr qint64 referenceDateMs = 978307200000LL;
-// Far beyond any real date, well inside what QDateTime can hold.
-constexpr double maxSeconds = 1e13;
+// Every date is held within ±9.2e15 s of the reference date (about 290
+// million years): a qint64 of milliseconds holds it with room to spare, so a
+// date held here is written as a number that reads back to a date.
+constexpr double maxSeconds = 9.2e15;
 
 } // namespace
 
@@ -57,10 +60,20 @@ double secondsSinceReferenceDate(const QDateTime &date)
 
 std::optional<QDateTime> dateFromSecondsSinceReferenceDate(double seconds)
 {
-    if (!std::isfinite(seconds) || std::fabs(seconds) > maxSeconds)
+    if (!std::isfinite(seconds))
         return std::nullopt;
-    const qint64 ms = std::llround(seconds * 1000.0) + referenceDateMs;
+    const qint64 ms = std::llround(std::clamp(seconds, -maxSeconds, maxSeconds) * 1000.0) + referenceDateMs;
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+std::optional<QDateTime> dateFromMillisecondsSince1970(double milliseconds)
+{
+    if (!std::isfinite(milliseconds))
+        return std::nullopt;
+    const double limit = maxSeconds * 1000.0;
+    const double reference = double(referenceDateMs);
+    return QDateTime::fromMSecsSinceEpoch(std::llround(std::clamp(milliseconds, reference - limit, reference + limit)),
+                                          Qt::UTC);
 }
 
 std::optional<QDateTime> readDate(const QJsonValue &value)

@@ -27,11 +27,16 @@ std::optional<QUuid> readUuid(const QJsonValue &value);
 QJsonValue writeUuid(const QUuid &id);
 
 // Accepts any JSON number (integer or fraction); text dates are refused.
+// Every finite number gives a date, those beyond about 290 million years
+// from 2001 being held at that bound, so whatever is read is written back
+// as a number that reads again.
 std::optional<QDateTime> readDate(const QJsonValue &value);
 // Always a finite number; an invalid date is written as the reference date.
 QJsonValue writeDate(const QDateTime &date);
 double secondsSinceReferenceDate(const QDateTime &date);
-std::optional<QDateTime> dateFromSecondsSinceReferenceDate(double seconds);
+std::optional<QDateTime> dateFromSecondsSinceReferenceDate(double seconds); // nullopt when not finite
+// The same rule for times counted in ms since 1970 (the legacy history's).
+std::optional<QDateTime> dateFromMillisecondsSince1970(double milliseconds);
 
 std::optional<QString> readString(const QJsonValue &value);
 std::optional<bool> readBool(const QJsonValue &value); // numbers are not Booleans

@@ -1,6 +1,7 @@
 #include "LegacyCopyQImporter.h"
 
 #include "LegacyDataReader.h"
+#include "PlainJson.h"
 #include "RegularFileReader.h"
 
 #include <QDir>
@@ -435,10 +436,9 @@ std::optional<QDateTime> LegacyCopyQImporter::creationTime(const QByteArray &tex
     else if (ec != std::errc() || end != text.constData() + n)
         return std::nullopt;
 
-    if (!std::isfinite(milliseconds / 1000.0) || std::fabs(milliseconds) >= 9.0e18)
-        return std::nullopt;
-    const QDateTime time = QDateTime::fromMSecsSinceEpoch(std::llround(milliseconds), Qt::UTC);
-    if (!time.isValid())
+    // The history file's rule: any finite number is a time, held within the dates it can store.
+    const std::optional<QDateTime> time = PlainJson::dateFromMillisecondsSince1970(milliseconds);
+    if (!time || !time->isValid())
         return std::nullopt;
     return time;
 }

@@ -85,6 +85,7 @@ public:
     // non-empty part after "/", or "img" when it is not a plain extension.
     static QString imageExtension(const QString &formatName);
     // Milliseconds since 1970 as strict decimal text; nothing when it is no
-    // finite number or lies outside what a date can hold.
+    // finite number. Times beyond the dates the history file holds are held
+    // at its bound, so an imported entry always reads back.
     static std::optional<QDateTime> creationTime(const QByteArray &text);
 };

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QtTest>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -61,7 +62,6 @@ private Q_SLOTS:
         QTest::newRow("numeric text") << QJsonValue(QStringLiteral("12")) << "";
         QTest::newRow("null") << QJsonValue(QJsonValue::Null) << "";
         QTest::newRow("Boolean") << QJsonValue(true) << "";
-        QTest::newRow("absurdly large") << QJsonValue(1e300) << "";
     }
     void date()
     {
@@ -73,6 +73,33 @@ private Q_SLOTS:
             return;
         QCOMPARE(d->toUTC().toString(Qt::ISODateWithMs), expected);
         QCOMPARE(PlainJson::writeDate(*d).toDouble(), value.toDouble());
+    }
+
+    // Any finite number is a date, and the number written for it reads back
+    // to the same date: a far date must not make a stored list unreadable.
+    void everyNumberReadsBack_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<double>("written");
+        QTest::newRow("30 million years on") << 1e15 << 1e15;
+        QTest::newRow("30 million years before") << -1e15 << -1e15;
+        QTest::newRow("at the bound") << 9.2e15 << 9.2e15;
+        QTest::newRow("absurdly large") << 1e300 << 9.2e15;
+        QTest::newRow("absurdly small") << -1e300 << -9.2e15;
+        QTest::newRow("largest double") << std::numeric_limits<double>::max() << 9.2e15;
+        QTest::newRow("smallest fraction") << std::numeric_limits<double>::denorm_min() << 0.0;
+    }
+    void everyNumberReadsBack()
+    {
+        QFETCH(double, seconds);
+        QFETCH(double, written);
+        const auto d = PlainJson::readDate(QJsonValue(seconds));
+        QVERIFY(d && d->isValid());
+        const QJsonValue out = PlainJson::writeDate(*d);
+        QCOMPARE(out.toDouble(), written);
+        // Through JSON text, as the files and the cloud carry it.
+        const QJsonArray parsed = QJsonDocument::fromJson(QJsonDocument(QJsonArray{out}).toJson()).array();
+        QCOMPARE(PlainJson::readDate(parsed.at(0)), d);
     }
 
     // A date is always written as a finite number, never as null.

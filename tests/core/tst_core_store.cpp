@@ -279,6 +279,34 @@ private Q_SLOTS:
         QCOMPARE(readFile(h.historyFile()), QByteArray("[]"));
     }
 
+    // Any number is a date: a far one must not set the history aside.
+    void farDatesLoad_data()
+    {
+        QTest::addColumn<QByteArray>("createdAt");
+        QTest::newRow("1e15 s") << QByteArray("1e15");
+        QTest::newRow("-1e15 s") << QByteArray("-1e15");
+        QTest::newRow("1e300 s") << QByteArray("1e300");
+        QTest::newRow("integer") << QByteArray("123456789012345678");
+    }
+
+    void farDatesLoad()
+    {
+        QFETCH(QByteArray, createdAt);
+        StoreHarness h;
+        QVERIFY(h.startSignedIn(phoneA));
+        const QByteArray content = historyJson({"recent"}).chopped(1)
+            + ",{\"id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\",\"kind\":\"text\",\"title\":\"far\",\"createdAt\":"
+            + createdAt + "}]";
+        QVERIFY(writeFile(h.historyFile(), content));
+        QVERIFY(h.login(phoneA));
+        QCOMPARE(titles(h.store->items()), (QStringList{"recent", "far"}));
+        QVERIFY(setAsideFiles(h.accountDir(), "clipboard-items.json").isEmpty());
+        // Saved again, it still reads.
+        QVERIFY(h.copyText(QStringLiteral("after")));
+        QCOMPARE(titles(*ClipboardItem::listFromJsonBytes(readFile(h.historyFile()))),
+                 (QStringList{"after", "recent", "far"}));
+    }
+
     void unreadableFileIsSetAside_data()
     {
         QTest::addColumn<QString>("fileName");

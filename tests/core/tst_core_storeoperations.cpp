@@ -4,6 +4,7 @@
 #include "CoreTestSupport.h"
 #include "FakeFileChooser.h"
 #include "LegacyHistoryImport.h"
+#include "LegacyTabWriter.h"
 #include "QAImport.h"
 
 #include <QKeyEvent>
@@ -464,6 +465,41 @@ private Q_SLOTS:
         QCOMPARE(h.store->migrationMessage(), QStringLiteral("已导入 3 条旧版记录（跳过重复 10 条）"));
         QCOMPARE(h.store->items().size(), 17);
         QCOMPARE(h.store->items().mid(3), items);
+    }
+
+    // A legacy time far from now is kept in a form the history file and the
+    // cloud read back: after a restart the entries are all there.
+    void legacyImportOfFarDatesSurvivesARestart()
+    {
+        QTemporaryDir dir;
+        const QString tab = dir.filePath(QStringLiteral("far.dat"));
+        const auto row = [](const QByteArray &text, const QByteArray &createdAt) {
+            return LegacyTabWriter::Item{{QStringLiteral("text/plain"), text},
+                                         {QStringLiteral("application/x-copyq-private-created-at"), createdAt}};
+        };
+        QVERIFY(writeFile(tab, LegacyTabWriter::write({row("near the end", "8.9e18"), row("beyond", "1e300"),
+                                                       row("before", "-1e300"), row("now", "1700000000000")},
+                                                      LegacyTabWriter::Layout::current)));
+        const QStringList imported = {"near the end", "beyond", "before", "now"};
+        {
+            StoreHarness h;
+            QVERIFY(h.startSignedIn(phoneA));
+            FakeFileChooser chooser;
+            chooser.openResult = tab;
+            h.store->setFileChooser(&chooser);
+            h.store->importLegacyCopyQ();
+            QCOMPARE(titles(h.store->items()), imported);
+            QTRY_COMPARE(titles(h.lastPutItems()), imported);
+
+            // A restart reads the history file, then the cloud's copy of it.
+            QVERIFY(h.settle());
+            h.store.reset();
+            h.store = std::make_unique<ClipboardStore>(*h.auth, h.clipboard, h.workspace, h.settings, h.dataDir.path());
+            QVERIFY(h.settle());
+            QCOMPARE(titles(h.store->items()), imported);
+            QVERIFY(QDir(h.accountDir()).entryList({"*.unreadable-*"}).isEmpty());
+            QVERIFY(ClipboardItem::listFromJson(*h.cloud->clipboardItems(phoneA)));
+        }
     }
 
     void legacyDefaultFileNeedsNoPanel()

@@ -8,7 +8,9 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -813,7 +815,7 @@ void TestLegacyCopyQImporter::imageExtension()
 void TestLegacyCopyQImporter::creationTime_data()
 {
     QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<qint64>("msecs"); // -1 = the current time
+    QTest::addColumn<qint64>("msecs"); // -1 = the current time, -2 = held at the farthest date
 
     QTest::newRow("milliseconds") << QByteArray("1700000000123") << qint64(1700000000123);
     QTest::newRow("fraction, to the millisecond") << QByteArray("1700000000123.6") << qint64(1700000000124);
@@ -832,7 +834,9 @@ void TestLegacyCopyQImporter::creationTime_data()
     QTest::newRow("infinity") << QByteArray("-infinity") << qint64(-1);
     QTest::newRow("hex") << QByteArray("0x10") << qint64(-1);
     QTest::newRow("overflow") << QByteArray("1e400") << qint64(-1);
-    QTest::newRow("finite but beyond any date") << QByteArray("1e300") << qint64(-1);
+    QTest::newRow("near the end of what a date holds") << QByteArray("8.9e18") << qint64(8900000000000000000);
+    QTest::newRow("finite but beyond any date") << QByteArray("1e300") << qint64(-2);
+    QTest::newRow("finite but before any date") << QByteArray("-1e300") << qint64(-2);
     QTest::newRow("exponent without digits") << QByteArray("1e") << qint64(-1);
     QTest::newRow("point alone") << QByteArray(".") << qint64(-1);
     QTest::newRow("two signs") << QByteArray("+-1") << qint64(-1);
@@ -851,9 +855,16 @@ void TestLegacyCopyQImporter::creationTime()
     if (msecs == -1) {
         QVERIFY(!LegacyCopyQImporter::creationTime(text));
         QVERIFY(item->createdAt() >= before && item->createdAt() <= after);
+    } else if (msecs == -2) {
+        QVERIFY(std::abs(item->createdAt().toMSecsSinceEpoch()) > qint64(9e18));
     } else {
         QCOMPARE(item->createdAt().toMSecsSinceEpoch(), msecs);
     }
+    // Whatever time is taken, the entry reads back from the history file.
+    const std::optional<ClipboardItem> stored = ClipboardItem::fromJson(item->toJson());
+    QVERIFY(stored);
+    // Far dates move by at most a double's step there (2 s at 9e15 s).
+    QVERIFY(std::abs(item->createdAt().msecsTo(stored->createdAt())) <= 2048);
 }
 
 void TestLegacyCopyQImporter::source()
