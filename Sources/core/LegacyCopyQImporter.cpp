@@ -62,12 +62,45 @@ struct ChosenFormats
     }
 };
 
-// Like a plain UTF-8 decode elsewhere: invalid sequences become U+FFFD, and
-// a leading byte-order mark stays part of the text.
+// How many bytes at the end start a UTF-8 sequence that the data cuts off
+// (a lead byte and fitting continuation bytes, too few of them); 0 if none.
+qsizetype cutSequenceLength(QByteArrayView bytes)
+{
+    const qsizetype n = bytes.size();
+    for (qsizetype have = 1; have <= 3 && have <= n; ++have) {
+        const uchar lead = uchar(bytes[n - have]);
+        if (lead >= 0x80 && lead <= 0xBF)
+            continue; // a continuation byte: look further back
+        const int need = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4                 ? 4
+                                                                      : 0;
+        if (have >= need)
+            return 0;
+        if (have >= 2) {
+            // The second byte's narrower ranges (no overlong forms, surrogates or code points past U+10FFFF).
+            const uchar second = uchar(bytes[n - have + 1]);
+            const uchar low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+            const uchar high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+            if (second < low || second > high)
+                return 0;
+        }
+        return have;
+    }
+    return 0;
+}
+
+// Like a plain UTF-8 decode elsewhere: invalid sequences become U+FFFD, so
+// does a sequence cut off at the end (one U+FFFD for it), and a leading
+// byte-order mark stays part of the text.
 QString utf8(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    return decoder(bytes);
+    const qsizetype cut = cutSequenceLength(bytes);
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    QString text = decoder(QByteArrayView(bytes).chopped(cut));
+    if (cut > 0)
+        text += QChar(QChar::ReplacementCharacter);
+    return text;
 }
 
 bool isLineBreak(QChar c)

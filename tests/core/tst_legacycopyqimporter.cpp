@@ -151,6 +151,8 @@ private Q_SLOTS:
 
     void makeItemTextAndLinks_data();
     void makeItemTextAndLinks();
+    void cutSequenceEndsInReplacement_data();
+    void cutSequenceEndsInReplacement();
     void makeItemImage();
     void makeItemImageFolderUnwritable();
     void imageExtension_data();
@@ -745,6 +747,55 @@ void TestLegacyCopyQImporter::makeItemTextAndLinks()
         QVERIFY(!item->imagePath() && !item->html() && !item->rtfPath() && item->fileURLs().isEmpty());
         QVERIFY(!item->favorite() && !item->pinned() && item->note().isEmpty());
     }
+}
+
+// A value whose bytes stop inside a UTF-8 sequence keeps a U+FFFD for the cut
+// character, in every field read as text, so it is no duplicate of the shorter text.
+void TestLegacyCopyQImporter::cutSequenceEndsInReplacement_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("text") << "text" << QByteArray("abc\xe4\xb8") << "abc\uFFFD";
+    QTest::newRow("text, one byte of four") << "text" << QByteArray("abc\xf0") << "abc\uFFFD";
+    QTest::newRow("text, whole character") << "text" << QByteArray("abc\xe4\xb8\x80") << "abc\u4E00";
+    QTest::newRow("html") << "html" << QByteArray("<b>\xe4\xb8") << "<b>\uFFFD";
+    QTest::newRow("uri list") << "uri list" << QByteArray("https://example.com/\xe4\xb8") << "https://example.com/\uFFFD";
+    QTest::newRow("source") << "source" << QByteArray("Editor \xe4\xb8") << "Editor \uFFFD";
+    QTest::newRow("file reference") << "file" << QByteArray("value\xe4\xb8") << "from the file";
+}
+
+void TestLegacyCopyQImporter::cutSequenceEndsInReplacement()
+{
+    QFETCH(QString, field);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+
+    if (field == QLatin1String("file")) {
+        // The name read is "value\uFFFD", not "value", which holds something else.
+        QVERIFY(writeFile(m_dir->filePath(QStringLiteral("value\uFFFD")), "from the file"));
+        QVERIFY(writeFile(m_dir->filePath(QStringLiteral("value")), "wrong file"));
+        const QByteArray path = QFile::encodeName(m_dir->path()) + "/" + bytes;
+        const QList<ClipboardItem> items = loadBytes(
+            Bytes().int32(1).item(2).format("4", "inline").format("0FILE:text/plain", path));
+        QCOMPARE(summaries(items), QStringList{"text:" + expected});
+        return;
+    }
+    std::optional<ClipboardItem> item;
+    if (field == QLatin1String("text"))
+        item = make({{"text/plain", bytes}});
+    else if (field == QLatin1String("html"))
+        item = make({{"text/plain", "t"}, {"text/html", bytes}});
+    else if (field == QLatin1String("uri list"))
+        item = make({{"text/uri-list", bytes}});
+    else if (field == QLatin1String("source"))
+        item = make({{"text/plain", "t"}, {"application/x-copyq-owner-window-title", bytes}});
+    QVERIFY(item);
+    const QString got = field == QLatin1String("html") ? item->html().value_or(QString())
+        : field == QLatin1String("source")             ? item->source()
+                                                       : item->text();
+    QCOMPARE(got, expected);
 }
 
 void TestLegacyCopyQImporter::makeItemImage()
