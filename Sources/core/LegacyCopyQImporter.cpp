@@ -250,7 +250,7 @@ LegacyCopyQImporter::Result LegacyCopyQImporter::load(const QString &filePath, c
 LegacyCopyQImporter::Result LegacyCopyQImporter::load(const QString &filePath, const QString &imageDestination,
                                                       const QStringList &referenceFolders)
 {
-    QString error;
+    RegularFileReader::Failure error = RegularFileReader::Failure::other;
     const std::optional<QByteArray> data = RegularFileReader::read(filePath, maxFileSize, &error);
     if (!data)
         return {{}, LegacyImportError::unreadableFile(error)};

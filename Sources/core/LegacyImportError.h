@@ -1,10 +1,12 @@
 #pragma once
 
+#include "RegularFileReader.h"
+
 #include <QString>
 
 // Why a legacy history file could not be imported. The reader's own errors
 // carry the domain "MireloLegacyImport" and codes 1 to 3; a file that cannot
-// be read at all carries the system's description.
+// be read at all says why in a short Chinese reason.
 class LegacyImportError
 {
 public:
@@ -18,7 +20,7 @@ public:
     static QString fileDomain();   // errors of reading the file itself
 
     static LegacyImportError reader(Code code);
-    static LegacyImportError unreadableFile(const QString &description);
+    static LegacyImportError unreadableFile(RegularFileReader::Failure failure);
 
     const QString &domain() const { return m_domain; }
     int code() const { return m_code; }

@@ -9,11 +9,37 @@
 
 namespace {
 
-std::optional<QByteArray> fail(QString *error, const QString &description)
+using Failure = RegularFileReader::Failure;
+
+std::optional<QByteArray> fail(Failure *failure, Failure why)
 {
-    if (error)
-        *error = description;
+    if (failure)
+        *failure = why;
     return std::nullopt;
+}
+
+Failure failureOf(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+        return Failure::missing;
+    case EACCES:
+    case EPERM:
+        return Failure::denied;
+    case EISDIR:
+        return Failure::directory;
+    case EFBIG:
+    case EOVERFLOW:
+        return Failure::tooLarge;
+    case ENXIO:
+    case ENODEV:
+        return Failure::notRegular;
+    default:
+        return Failure::other;
+    }
 }
 
 class FileDescriptor
@@ -35,23 +61,23 @@ private:
 
 } // namespace
 
-std::optional<QByteArray> RegularFileReader::read(const QString &path, qint64 maxSize, QString *error)
+std::optional<QByteArray> RegularFileReader::read(const QString &path, qint64 maxSize, Failure *failure)
 {
     if (path.isEmpty())
-        return fail(error, qt_error_string(ENOENT));
+        return fail(failure, Failure::missing);
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
     const FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0)
-        return fail(error, qt_error_string(errno));
+        return fail(failure, failureOf(errno));
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
-        return fail(error, qt_error_string(errno));
+        return fail(failure, failureOf(errno));
     if (S_ISDIR(info.st_mode))
-        return fail(error, qt_error_string(EISDIR));
+        return fail(failure, Failure::directory);
     if (!S_ISREG(info.st_mode))
-        return fail(error, QStringLiteral("Not a regular file"));
+        return fail(failure, Failure::notRegular);
     if (maxSize >= 0 && info.st_size > maxSize)
-        return fail(error, qt_error_string(EFBIG));
+        return fail(failure, Failure::tooLarge);
 
     // The size is the file's own, not a number read from it; a file that grows
     // meanwhile is read up to the size seen here.
@@ -62,7 +88,7 @@ std::optional<QByteArray> RegularFileReader::read(const QString &path, qint64 ma
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return fail(error, qt_error_string(errno));
+            return fail(failure, failureOf(errno));
         }
         if (n == 0)
             break;

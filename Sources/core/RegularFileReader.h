@@ -12,6 +12,8 @@ class RegularFileReader
 public:
     RegularFileReader() = delete;
 
-    // maxSize < 0: no limit. On failure `error` gets the system's description.
-    static std::optional<QByteArray> read(const QString &path, qint64 maxSize = -1, QString *error = nullptr);
+    enum class Failure { missing, denied, directory, notRegular, tooLarge, other };
+
+    // maxSize < 0: no limit. On failure `failure` says why.
+    static std::optional<QByteArray> read(const QString &path, qint64 maxSize = -1, Failure *failure = nullptr);
 };

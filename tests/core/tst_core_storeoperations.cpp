@@ -524,7 +524,7 @@ private Q_SLOTS:
         QTest::newRow("text file") << true << std::optional<QString>(QStringLiteral("@text"))
                                    << QStringLiteral("导入失败：不是可识别的旧版剪贴板数据文件");
         QTest::newRow("missing file") << true << std::optional<QString>(qaFixture("missing.dat"))
-                                      << QStringLiteral("导入失败：");
+                                      << QStringLiteral("导入失败：文件不存在");
     }
 
     void legacyImportThatReadsNothing()

@@ -434,18 +434,30 @@ void TestLegacyCopyQImporter::errorAfterImagesKeepsThemButReturnsNothing()
 void TestLegacyCopyQImporter::unreadableFiles_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("missing") << "missing";
-    QTest::newRow("directory") << "directory";
-    QTest::newRow("fifo, no writer") << "fifo";
-    QTest::newRow("/dev/zero") << "device";
-    QTest::newRow("larger than 2 GiB (sparse)") << "huge";
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << "missing" << "文件不存在";
+    QTest::newRow("in a missing folder") << "missing folder" << "文件不存在";
+    QTest::newRow("no permission") << "denied" << "没有读取该文件的权限";
+    QTest::newRow("directory") << "directory" << "选择的是文件夹，不是文件";
+    QTest::newRow("fifo, no writer") << "fifo" << "不是普通文件";
+    QTest::newRow("/dev/zero") << "device" << "不是普通文件";
+    QTest::newRow("larger than 2 GiB (sparse)") << "huge" << "文件太大";
 }
 
-// The file itself cannot be read: the system's description, never a hang.
+// The file itself cannot be read: a Chinese reason, never a hang.
 void TestLegacyCopyQImporter::unreadableFiles()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, message);
     QString path = m_dir->filePath(QStringLiteral("legacy.dat"));
+    if (kind == QLatin1String("missing folder"))
+        path = m_dir->filePath(QStringLiteral("gone/legacy.dat"));
+    if (kind == QLatin1String("denied")) {
+        if (::geteuid() == 0)
+            QSKIP("file permissions do not bind root");
+        QVERIFY(writeFile(path, Bytes().int32(1).textItem("a")));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    }
     if (kind == QLatin1String("directory"))
         QVERIFY(QDir().mkpath(path));
     else if (kind == QLatin1String("fifo"))
@@ -462,7 +474,7 @@ void TestLegacyCopyQImporter::unreadableFiles()
     const LegacyCopyQImporter::Result result = LegacyCopyQImporter::load(path, m_images);
     QVERIFY(result.error);
     QCOMPARE(result.error->domain(), LegacyImportError::fileDomain());
-    QVERIFY(!result.error->message().isEmpty());
+    QCOMPARE(result.error->message(), message);
     QVERIFY(result.items.isEmpty());
 }
 
