@@ -1,5 +1,6 @@
 #include "QACsvCodec.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -37,6 +38,9 @@ public:
     {
         if (!text.contains(u'"'))
             return;
+        m_lastContent = text.size() - 1;
+        while (m_lastContent >= 0 && isLineBreak(text.at(m_lastContent)))
+            --m_lastContent;
         // m_closeFrom[i]: the quote that ends a quoted field whose content
         // starts at or after i in a run of quotes that begins there: the last
         // quote of the first run of odd length. -1 when there is none.
@@ -98,7 +102,7 @@ private:
         const qsizetype start = m_pos;
         if (start < m_text.size() && m_text.at(start) == u'"') {
             const qsizetype close = closingQuote(start + 1);
-            if (close >= 0 && endsField(close + 1)) {
+            if (close >= 0 && endsField(close + 1) && !swallowsTheRest(start, close)) {
                 m_pos = close + 1;
                 return m_text.mid(start + 1, close - start - 1).replace(QStringLiteral("\"\""), QStringLiteral("\""));
             }
@@ -109,7 +113,20 @@ private:
         return withoutOuterQuotes(QStringView(m_text).mid(start, m_pos - start));
     }
 
+    // A quote that opens a field and first closes with the file's last
+    // character, over lines holding commas, is most likely a stray one in a
+    // hand-made list: taken as quoted, it would turn every line after it
+    // into one field. Such a field is read line by line instead.
+    bool swallowsTheRest(qsizetype open, qsizetype close) const
+    {
+        if (close != m_lastContent)
+            return false;
+        const QStringView content = QStringView(m_text).mid(open + 1, close - open - 1);
+        return content.contains(u',') && std::any_of(content.begin(), content.end(), isLineBreak);
+    }
+
     const QString &m_text;
+    qsizetype m_lastContent = -1; // the last character that is no line break
     qsizetype m_pos = 0;
     std::vector<qsizetype> m_closeFrom;
 };

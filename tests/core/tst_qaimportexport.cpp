@@ -194,6 +194,15 @@ void TestQAImportExport::csvReading_data()
     QTest::newRow("quote then text is not a quoted field") << header + "\n\"a\"b,c" << Rows{{"a\"b", "c", "", "", "", "", "是"}};
     QTest::newRow("unterminated quote") << header + "\n\"abc,def\nq,a" << Rows{
         {"abc", "def", "", "", "", "", "是"}, {"q", "a", "", "", "", "", "是"}};
+    // A stray opening quote whose only close is the file's last character.
+    QTest::newRow("stray quote closing at the end") << header + "\n\"退款,联系客服\n发货,三天\n地址,北京\"" << Rows{
+        {"退款", "联系客服", "", "", "", "", "是"}, {"发货", "三天", "", "", "", "", "是"}, {"地址", "北京", "", "", "", "", "是"}};
+    QTest::newRow("stray quote closing at the end, then line breaks") << header + "\nq,\"a\nr,b\nlast,c\"\r\n\n" << Rows{
+        {"q", "a", "", "", "", "", "是"}, {"r", "b", "", "", "", "", "是"}, {"last", "c", "", "", "", "", "是"}};
+    QTest::newRow("multi-line field before the end") << header + "\nq,\"a,\nb\"\nr,c" << Rows{
+        {"q", "a,\nb", "", "", "", "", "是"}, {"r", "c", "", "", "", "", "是"}};
+    QTest::newRow("multi-line field without commas at the end") << header + "\nq,\"line 1\nline 2\"" << Rows{
+        {"q", "line 1\nline 2", "", "", "", "", "是"}};
     QTest::newRow("only quotes") << header + "\n\"\"\",a" << Rows{{"", "a", "", "", "", "", "是"}};
     // Quoted fields as spreadsheets and our own export write them.
     QTest::newRow("comma inside quotes") << header + "\n\"q, with comma\",\"a\"" << Rows{{"q, with comma", "a", "", "", "", "", "是"}};
