@@ -77,6 +77,8 @@ public:
         calls.append(call);
         const QByteArray name = request.method + ' ' + request.url.path().toUtf8();
         sent.append(name);
+        if (onSend)
+            onSend(name, call);
         ++inFlight;
         QObject::connect(call, &HttpCall::finished, &m_context, [this, call, name] {
             if (call->response().error == HttpResponse::Error::Cancelled)
@@ -105,6 +107,7 @@ public:
 
     std::function<bool(const HttpRequest &)> hold;
     std::function<void(HttpRequest &)> edit; // changes a request before it goes out
+    std::function<void(const QByteArray &name, HttpCall *call)> onSend; // each call as it goes out
     QList<QPointer<RelayCall>> calls;
     QList<QByteArray> sent; // "METHOD /path" in the order they went out
     QList<QByteArray> cancelled; // likewise, the calls that ended cancelled
@@ -199,6 +202,8 @@ struct StoreHarness
     }
     QString historyFile() const { return accountDir() + QStringLiteral("/clipboard-items.json"); }
     QString qaFile() const { return accountDir() + QStringLiteral("/qa-entries.json"); }
+
+    int sentCount(const QByteArray &name) const { return int(http.sent.count(name)); }
 
     int requests(const QByteArray &method, const QString &path = QStringLiteral("/v1/clipboard")) const
     {

@@ -1,3 +1,4 @@
+#include "CloudSync.h"
 #include "CoreTestSupport.h"
 
 #include <QtTest>
@@ -44,6 +45,31 @@ private Q_SLOTS:
         QCOMPARE(titles(h->lastPutItems()), titles(numbered("local ", 3)));
         QCOMPARE(titles(*h->cloud->clipboardItems(phoneA)), QStringList({"local 0", "local 1", "local 2"}));
         QCOMPARE(titles(h->store->items()), QStringList({"local 0", "local 1", "local 2"}));
+    }
+
+    // The pull's upload to an empty cloud does not wait for the push delay:
+    // it is on its way before a timer started at the GET's answer runs out,
+    // one far shorter than the delay.
+    void emptyCloudListIsAnsweredAtOnce()
+    {
+        auto h = std::make_unique<StoreHarness>();
+        QVERIFY(h->startSignedIn(phoneA));
+        QVERIFY(writeFile(h->historyFile(), ClipboardItem::listToJsonBytes(numbered("local ", 3))));
+        QObject context;
+        std::optional<int> putsAtReference;
+        h->http.onSend = [&](const QByteArray &name, HttpCall *call) {
+            if (name != "GET /v1/clipboard")
+                return;
+            QObject::connect(call, &HttpCall::finished, &context, [&] {
+                QTimer::singleShot(CloudSync::pushDelayMs / 2, Qt::PreciseTimer, &context,
+                                   [&] { putsAtReference = h->sentCount("PUT /v1/clipboard"); });
+            });
+        };
+        h->http.sent.clear();
+        QVERIFY(h->login(phoneA));
+        QTRY_VERIFY(putsAtReference.has_value());
+        QCOMPARE(*putsAtReference, 1);
+        QCOMPARE(titles(h->lastPutItems()), titles(numbered("local ", 3)));
     }
 
     void cloudListReplacesTheHistory()
@@ -190,6 +216,47 @@ private Q_SLOTS:
         QTest::qWait(1200);
         QCOMPARE(h->requests("PUT"), 1);
         QCOMPARE(titles(h->lastPutItems()), QStringList({"three", "two", "one"}));
+    }
+
+    // Saves replace the waiting upload; the last one goes out its delay after
+    // the last save, with the history of that save. Every step runs on a
+    // timer started from the one before, and Qt runs due timers in the order
+    // they fall due, so a loaded machine shifts the steps but not their order.
+    void uploadWaitsItsDelayAfterTheLastSave()
+    {
+        auto h = signedIn(numbered("local ", 3), {});
+        QVERIFY(h);
+        QVERIFY(h->settle());
+        h->http.sent.clear();
+        h->cloud->clearReceivedRequests();
+        const QString put = QStringLiteral("PUT /v1/clipboard");
+        QObject context;
+        QList<ClipboardItem> lastSave;
+        std::optional<int> putsBeforeTheDelay;
+        std::optional<int> putsAfterTheDelay;
+        const auto later = [&](int ms, std::function<void()> step) {
+            QTimer::singleShot(ms, Qt::PreciseTimer, &context, std::move(step));
+        };
+
+        h->store->toggleFavorite(h->store->items().at(0));
+        later(300, [&] {
+            h->store->togglePinned(h->store->items().at(1));
+            later(300, [&] {
+                // Started before the save: falls due before its upload could.
+                later(CloudSync::pushDelayMs - 100, [&] { putsBeforeTheDelay = h->sentCount(put.toUtf8()); });
+                h->store->setNote(QStringLiteral("third"), h->store->items().at(2));
+                lastSave = h->store->items();
+                later(CloudSync::pushDelayMs + 200, [&] { putsAfterTheDelay = h->sentCount(put.toUtf8()); });
+            });
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(putsAfterTheDelay.has_value(), 20000);
+        QCOMPARE(*putsBeforeTheDelay, 0);
+        QCOMPARE(*putsAfterTheDelay, 1);
+        QVERIFY(h->settle());
+        QCOMPARE(h->lastPutItems(), ClipboardItem::listToJson(lastSave));
+        QVERIFY(h->lastPutItems().at(2).toObject().value("note") == QStringLiteral("third"));
+        QTest::qWait(1200);
+        QCOMPARE(h->requests("PUT"), 1);
     }
 
     void uploadsCarryAtMost500()
