@@ -10,17 +10,43 @@
 #include "AuthSwitcher.h"
 #include "WindowCoordinator.h"
 
-#include <QGuiApplication>
+#include <QGraphicsOpacityEffect>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
+// Shows or hides `widget`; with a duration, a widget that appears fades in.
+void setShown(QWidget *widget, bool shown, int durationMs)
+{
+    const bool appearing = shown && widget->isHidden();
+    widget->setVisible(shown);
+    if (!appearing || durationMs <= 0)
+        return;
+    QPointer<QGraphicsOpacityEffect> effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(0);
+    widget->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", widget);
+    fade->setDuration(durationMs);
+    fade->setEasingCurve(QEasingCurve::InOutQuad);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    QObject::connect(fade, &QPropertyAnimation::finished, widget, [widget, effect] {
+        // A later switch may have put its own fade in place meanwhile.
+        if (effect && widget->graphicsEffect() == effect)
+            widget->setGraphicsEffect(nullptr);
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 QIcon headerIcon()
 {
-    const QIcon running = QGuiApplication::windowIcon();
+    const QIcon running = QApplication::windowIcon();
     return running.isNull() ? ApplicationIcon::icon() : running;
 }
 } // namespace
@@ -158,6 +184,7 @@ void LoginView::registrationCompletedPhoneChanged()
 
 void LoginView::refresh(int durationMs)
 {
+    QWidget *focus = QApplication::focusWidget();
     const bool recovery = m_showingRecovery;
     const bool login = m_mode == AuthMode::login;
     QString subtitle;
@@ -172,14 +199,25 @@ void LoginView::refresh(int durationMs)
     m_modeSwitcher->setSelectedIndex(int(allAuthModes().indexOf(m_mode)), durationMs);
     m_methodSwitcher->setSelectedIndex(int(allLoginMethods().indexOf(m_loginMethod)), durationMs);
     const bool sms = m_loginMethod == LoginMethod::smsCode;
-    m_smsCodeBlock->setVisible(sms);
-    m_passwordBlock->setVisible(!sms);
-    m_forgotRow->setVisible(!sms);
+    setShown(m_smsCodeBlock, sms, durationMs);
+    setShown(m_passwordBlock, !sms, durationMs);
+    setShown(m_forgotRow, !sms, durationMs);
 
     m_modeSwitcher->setVisible(!recovery);
-    m_loginForm->setVisible(!recovery && login);
-    m_registerForm->setVisible(!recovery && !login);
+    setShown(m_loginForm, !recovery && login, durationMs);
+    setShown(m_registerForm, !recovery && !login, durationMs);
     m_recoveryForm->setVisible(recovery);
+
+    // Focus in a field that went away goes to the first field on screen,
+    // not round the chain to whatever control follows.
+    if (focus && isAncestorOf(focus) && !focus->isVisibleTo(this)) {
+        for (const auto &[field, editor] : std::as_const(m_textEditors)) {
+            if (editor->isVisibleTo(this)) {
+                editor->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
 }
 
 void LoginView::showEvent(QShowEvent *event)

@@ -219,8 +219,38 @@ private Q_SLOTS:
         AuthTabButton *registerTab = tab(QStringLiteral("注册"));
         QCOMPARE(registerTab->isSelected(), true);
         QCOMPARE(registerTab->selection() < 1.0, !reduceMotion);
+        // The form that appears fades in with it.
+        QWidget *form = primary()->parentWidget();
+        QCOMPARE(bool(form->graphicsEffect()), !reduceMotion);
         QTRY_COMPARE(registerTab->selection(), 1.0);
         QCOMPARE(tab(QStringLiteral("登录"))->selection(), 0.0);
+        QTRY_VERIFY(!form->graphicsEffect());
+    }
+
+    void focusLeavingWithItsFormGoesToTheNewForm_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("focusAfter");
+        QTest::newRow("to register") << QStringList{"注册"} << "手机号" << "手机号";
+        QTest::newRow("method change") << QStringList{"密码登录"} << "验证码" << "手机号";
+        QTest::newRow("to recovery") << QStringList{"密码登录", "忘记密码?"} << "密码" << "手机号";
+        QTest::newRow("a shown field keeps it") << QStringList{"密码登录"} << "手机号" << "手机号";
+    }
+    void focusLeavingWithItsFormGoesToTheNewForm()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, focus);
+        QFETCH(QString, focusAfter);
+        open();
+        for (const QString &step : steps) {
+            if (QLineEdit *field = entry(focus))
+                field->setFocus(Qt::MouseFocusReason);
+            go({step});
+        }
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused && focused->isVisibleTo(view.get()));
+        QCOMPARE(focused, static_cast<QWidget *>(entry(focusAfter)));
     }
 
     void fieldsAreSharedBetweenTabs()
