@@ -17,4 +17,8 @@ public:
     // A file to write; `defaultName` fills the name field, and its suffix is
     // added when the user types a name without one.
     virtual std::optional<QString> saveFile(const QString &defaultName, const QStringList &nameFilters) = 0;
+    // Exactly one folder, no files: the panel opens in `startFolder` (or the
+    // nearest folder above it that exists) and its confirm button reads
+    // `confirmTitle`. The path has no trailing slash.
+    virtual std::optional<QString> chooseFolder(const QString &confirmTitle, const QString &startFolder) = 0;
 };

@@ -1,68 +1,135 @@
 #include "SettingsPage.h"
 
-#include "AuthStore.h"
-#include "ClipboardStore.h"
+#include "AccountSettingsSection.h"
+#include "CaptureSettingsSection.h"
+#include "RoundedCard.h"
+#include "SectionText.h"
+#include "SettingsSectionButton.h"
+#include "SmallButtonStyle.h"
 #include "Theme.h"
-#include "WindowCoordinator.h"
+#include "UpdateSettingsSection.h"
+#include "WindowSettingsSection.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 SettingsPage::SettingsPage(const AppEnvironment &env, std::function<void()> dismiss, QWidget *parent)
     : QWidget(parent), m_env(env), m_dismiss(std::move(dismiss))
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 20);
-    layout->setSpacing(12);
+    setFixedSize(sheetWidth, sheetHeight);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(buildSidebar());
+    row->addWidget(buildDetail());
+    setSelectedSection(SettingsSection::save);
+    // The keyboard starts on the shown section's row.
+    m_buttons.value(m_selected)->setFocus();
+}
 
-    auto *title = new QLabel(QStringLiteral("设置"), this);
-    title->setFont(Theme::font(20, QFont::Bold));
-    layout->addWidget(title);
+QWidget *SettingsPage::buildSidebar()
+{
+    auto *sidebar = new RoundedCard(Theme::navigationBackground(), 0, this);
+    sidebar->setFixedWidth(sidebarWidth);
+    auto *column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(7);
+    QLabel *heading = SectionText::line(QStringLiteral("设置"), 18, QFont::DemiBold, Theme::ink(), sidebar);
+    heading->setContentsMargins(8, 0, 8, 0);
+    column->addWidget(heading);
+    column->addSpacing(7);
+    for (SettingsSection section : allSettingsSections()) {
+        auto *button = new SettingsSectionButton(section, sidebar);
+        m_buttons.insert(section, button);
+        column->addWidget(button);
+        connect(button, &SettingsSectionButton::clicked, this, [this, section] { setSelectedSection(section); });
+    }
+    column->addStretch(1);
+    return sidebar;
+}
 
-    if (m_env.authStore && m_env.authStore->currentUser())
-        layout->addWidget(new QLabel(QStringLiteral("当前账号：") + m_env.authStore->currentUser()->phone, this));
+QWidget *SettingsPage::buildDetail()
+{
+    auto *pane = new QWidget(this);
+    pane->setObjectName(QStringLiteral("settingsDetail"));
+    pane->setAttribute(Qt::WA_StyledBackground);
+    // The divider between the sidebar and the pane, on the pane's first column.
+    pane->setStyleSheet(QStringLiteral("#settingsDetail { border-left: 1px solid rgba(0,0,0,0.1); }"));
+    pane->setFixedWidth(detailWidth);
+    auto *column = new QVBoxLayout(pane);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(0);
 
-    auto *onTop = new QCheckBox(QStringLiteral("窗口置顶"), this);
-    onTop->setChecked(m_env.settings && m_env.settings->boolValue(QStringLiteral("alwaysOnTop"), false));
-    // Connected after filling, so opening the sheet writes nothing.
-    connect(onTop, &QCheckBox::toggled, this, [this](bool on) { m_env.windowCoordinator->setAlwaysOnTop(on); });
-    layout->addWidget(onTop);
+    m_title = SectionText::line(QString(), 16, QFont::DemiBold, Theme::ink(), pane);
+    column->addWidget(m_title);
+    column->addSpacing(4);
+    m_subtitle = SectionText::line(QString(), 11, QFont::Normal, Theme::mutedInk(), pane);
+    column->addWidget(m_subtitle);
+    column->addSpacing(16);
 
-    auto *legacy = new QHBoxLayout;
-    auto *importLegacy = new QPushButton(QStringLiteral("导入旧版历史"), this);
-    importLegacy->setAutoDefault(false);
-    connect(importLegacy, &QPushButton::clicked, this, [this] { m_env.store->importLegacyCopyQ(); });
-    legacy->addWidget(importLegacy);
-    legacy->addStretch(1);
-    layout->addLayout(legacy);
-    m_migrationMessage = new QLabel(this);
-    m_migrationMessage->setWordWrap(true);
-    layout->addWidget(m_migrationMessage);
-    const auto showMessage = [this] { m_migrationMessage->setText(m_env.store->migrationMessage()); };
-    connect(m_env.store, &ClipboardStore::migrationMessageChanged, this, showMessage);
-    showMessage();
-    layout->addStretch(1);
+    m_stack = new QStackedWidget(pane);
+    for (SettingsSection section : allSettingsSections()) {
+        // Each section keeps to its own height at the top of the pane.
+        auto *holder = new QWidget(m_stack);
+        auto *holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        QWidget *content = buildContent(section, holder);
+        holderLayout->addWidget(content);
+        holderLayout->addStretch(1);
+        m_contents.insert(section, content);
+        m_stack->addWidget(holder);
+    }
+    column->addWidget(m_stack, 1);
+    column->addSpacerItem(new QSpacerItem(0, 12, QSizePolicy::Minimum, QSizePolicy::Fixed));
 
-    auto *buttons = new QHBoxLayout;
-    auto *signOut = new QPushButton(QStringLiteral("退出登录"), this);
-    signOut->setAutoDefault(false);
-    connect(signOut, &QPushButton::clicked, this, [this] {
-        m_env.authStore->logout();
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    m_done = new QPushButton(QStringLiteral("完成"), pane);
+    SmallButtonStyle::applyProminent(m_done, Theme::mint());
+    m_done->setAccessibleName(m_done->text());
+    connect(m_done, &QPushButton::clicked, this, [this] {
         if (m_dismiss)
             m_dismiss();
     });
-    buttons->addWidget(signOut);
-    buttons->addStretch(1);
-    auto *done = new QPushButton(QStringLiteral("完成"), this);
-    done->setDefault(true);
-    connect(done, &QPushButton::clicked, this, [this] {
-        if (m_dismiss)
-            m_dismiss();
-    });
-    buttons->addWidget(done);
-    layout->addLayout(buttons);
-    setMinimumSize(360, 260);
+    bottom->addWidget(m_done);
+    column->addLayout(bottom);
+    return pane;
+}
+
+QWidget *SettingsPage::buildContent(SettingsSection section, QWidget *parent)
+{
+    switch (section) {
+    case SettingsSection::account:
+        if (m_env.authStore)
+            return new AccountSettingsSection(*m_env.authStore, m_dismiss, parent);
+        break;
+    case SettingsSection::save:
+        if (m_env.settings && m_env.store)
+            return new CaptureSettingsSection(*m_env.settings, *m_env.store, parent);
+        break;
+    case SettingsSection::download:
+        break;
+    case SettingsSection::hidden:
+        if (m_env.settings && m_env.windowCoordinator)
+            return new WindowSettingsSection(*m_env.settings, *m_env.windowCoordinator, parent);
+        break;
+    case SettingsSection::update:
+        if (m_env.updateService)
+            return new UpdateSettingsSection(*m_env.updateService, parent);
+        break;
+    }
+    return new QWidget(parent);
+}
+
+void SettingsPage::setSelectedSection(SettingsSection section)
+{
+    m_selected = section;
+    m_title->setText(rawValue(section));
+    m_subtitle->setText(subtitle(section));
+    m_stack->setCurrentIndex(int(allSettingsSections().indexOf(section)));
+    for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it)
+        it.value()->setSelected(it.key() == section);
 }

@@ -1,23 +1,58 @@
 #pragma once
 
 #include "AppEnvironment.h"
+#include "SettingsSection.h"
 
+#include <QMap>
 #include <QWidget>
 #include <functional>
 
+class AccountSettingsSection;
+class CaptureSettingsSection;
 class QLabel;
+class QPushButton;
+class QStackedWidget;
+class SettingsSectionButton;
+class UpdateSettingsSection;
+class WindowSettingsSection;
 
-// The content of the settings sheet. For now: the window's always-on-top
-// switch, the import of the earlier product's history with its outcome, and
-// signing out. It closes itself through `dismiss`.
+// The settings sheet, 500 x 390: a sidebar of the five sections, the shown
+// section under its title and subtitle, and "完成", which closes the sheet
+// through `dismiss`. Every control stores its setting when the user changes
+// it; opening the sheet reads settings and starts nothing. A fresh page
+// starts on "保存".
 class SettingsPage : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int sheetWidth = 500;
+    static constexpr int sheetHeight = 390;
+    static constexpr int sidebarWidth = 112;
+    static constexpr int detailWidth = 388;
+
     SettingsPage(const AppEnvironment &env, std::function<void()> dismiss, QWidget *parent = nullptr);
 
+    SettingsSection selectedSection() const { return m_selected; }
+    void setSelectedSection(SettingsSection section);
+
+    SettingsSectionButton *sectionButton(SettingsSection section) const { return m_buttons.value(section); }
+    QWidget *sectionContent(SettingsSection section) const { return m_contents.value(section); }
+    QLabel *titleLabel() const { return m_title; }
+    QLabel *subtitleLabel() const { return m_subtitle; }
+    QPushButton *doneButton() const { return m_done; }
+
 private:
+    QWidget *buildSidebar();
+    QWidget *buildDetail();
+    QWidget *buildContent(SettingsSection section, QWidget *parent);
+
     AppEnvironment m_env;
     std::function<void()> m_dismiss;
-    QLabel *m_migrationMessage;
+    SettingsSection m_selected = SettingsSection::save;
+    QMap<SettingsSection, SettingsSectionButton *> m_buttons;
+    QMap<SettingsSection, QWidget *> m_contents;
+    QLabel *m_title = nullptr;
+    QLabel *m_subtitle = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QPushButton *m_done = nullptr;
 };

@@ -262,6 +262,7 @@ void RootView::setShowingSettings(bool showing)
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize); // the sheet is as large as its page
     QPointer<QDialog> guard(sheet);
     layout->addWidget(m_factories.settingsPage(
         m_env, [guard] {

@@ -1,6 +1,7 @@
 #include "QtFileChooser.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void saveAddsTheSuffix();
     void openReturnsTheChosenFile();
     void cancelGivesNothing();
+    void folderPanel_data();
+    void folderPanel();
 
 private:
     QTemporaryDir m_dir;
@@ -112,6 +115,56 @@ void TestQtFileChooser::cancelGivesNothing()
     DialogDriver driver([](QFileDialog *dialog) { dialog->reject(); });
     QCOMPARE(m_chooser.openFile({}), std::nullopt);
     QCOMPARE(m_chooser.saveFile(QStringLiteral("x.csv"), {}), std::nullopt);
+    QCOMPARE(m_chooser.chooseFolder(QStringLiteral("选择"), m_dir.path()), std::nullopt);
+}
+
+// The panel offers folders only, one at a time, under the caller's confirm
+// title, opening at the caller's folder or the nearest one above it.
+void TestQtFileChooser::folderPanel_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("opensAt");
+    QTest::newRow("existing folder") << "media" << "media";
+    QTest::newRow("trailing slash") << "media/" << "media";
+    QTest::newRow("folder that is gone") << "media/gone/deeper" << "media";
+    QTest::newRow("a file") << "media/clip.mp4" << "media";
+    QTest::newRow("empty: home") << "" << "~";
+    QTest::newRow("relative: home") << "relative/path" << "~";
+}
+
+void TestQtFileChooser::folderPanel()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, opensAt);
+    const QString root = m_dir.path();
+    QVERIFY(QDir(root).mkpath(QStringLiteral("media/sub")));
+    QFile file(m_dir.filePath(QStringLiteral("media/clip.mp4")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    bool dirsOnly = false;
+    QString confirm;
+    QString openedAt;
+    DialogDriver driver([&](QFileDialog *dialog) {
+        mode = dialog->fileMode();
+        dirsOnly = dialog->testOption(QFileDialog::ShowDirsOnly);
+        confirm = dialog->labelText(QFileDialog::Accept);
+        openedAt = dialog->directory().absolutePath();
+        dialog->setDirectory(root + QStringLiteral("/media"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("sub"));
+        static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept is protected
+    });
+    const QString startPath = start.isEmpty() || start.startsWith(QLatin1String("relative"))
+        ? start
+        : root + QLatin1Char('/') + start;
+    const std::optional<QString> chosen = m_chooser.chooseFolder(QStringLiteral("选择下载目录"), startPath);
+
+    QCOMPARE(mode, QFileDialog::Directory);
+    QVERIFY(dirsOnly);
+    QCOMPARE(confirm, QStringLiteral("选择下载目录"));
+    QCOMPARE(openedAt, opensAt == QLatin1String("~") ? QDir::homePath() : root + QLatin1Char('/') + opensAt);
+    QCOMPARE(chosen, std::optional<QString>(root + QStringLiteral("/media/sub")));
 }
 
 QTEST_MAIN(TestQtFileChooser)

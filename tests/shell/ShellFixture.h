@@ -8,6 +8,7 @@
 #include "ClipboardStore.h"
 #include "FakeClipboard.h"
 #include "FakeDesktopOpener.h"
+#include "FakeFileChooser.h"
 #include "FakeHttpTransport.h"
 #include "FakeKeychain.h"
 #include "FakeSettingsStore.h"
@@ -32,10 +33,12 @@ struct ShellFixture
     FakeClipboard clipboard;
     FakeWorkspace workspace;
     FakeDesktopOpener opener;
+    FakeFileChooser fileChooser;
     std::unique_ptr<AuthStore> authStore;
     std::unique_ptr<ClipboardStore> store;
     std::unique_ptr<WindowCoordinator> coordinator;
     std::unique_ptr<UpdateService> updateService;
+    SettingsStore *activeSettings;
 
     bool holdRestore = false;     // leave GET /v1/auth/me unanswered
     QByteArray manifest;          // empty: the manifest host answers 404
@@ -46,7 +49,10 @@ struct ShellFixture
         return R"({"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","phone":"13800138000","createdAt":700000000})";
     }
 
-    explicit ShellFixture(bool storedToken)
+    // `settingsStore`: the stored settings the run uses instead of the
+    // in-memory `settings` (a settings file, for tests that read it back).
+    explicit ShellFixture(bool storedToken, SettingsStore *settingsStore = nullptr)
+        : activeSettings(settingsStore ? settingsStore : &settings)
     {
         if (storedToken)
             keychain.items.insert({keychainService, AuthStore::keychainAccount()}, "stored-token");
@@ -71,8 +77,9 @@ struct ShellFixture
         };
         authStore = std::make_unique<AuthStore>(http, keychain, QUrl(QStringLiteral("http://cloud.test")),
                                                 keychainService);
-        store = std::make_unique<ClipboardStore>(*authStore, clipboard, workspace, settings, dataDir.path());
-        coordinator = std::make_unique<WindowCoordinator>(settings);
+        store = std::make_unique<ClipboardStore>(*authStore, clipboard, workspace, *activeSettings, dataDir.path());
+        store->setFileChooser(&fileChooser);
+        coordinator = std::make_unique<WindowCoordinator>(*activeSettings);
         updateService = std::make_unique<UpdateService>(http, opener, manifestUrl, QStringLiteral("0.2.0"));
     }
 
@@ -83,10 +90,11 @@ struct ShellFixture
         e.store = store.get();
         e.windowCoordinator = coordinator.get();
         e.updateService = updateService.get();
-        e.settings = &settings;
+        e.settings = activeSettings;
         e.clipboard = &clipboard;
         e.workspace = &workspace;
         e.desktopOpener = &opener;
+        e.fileChooser = &fileChooser;
         return e;
     }
 

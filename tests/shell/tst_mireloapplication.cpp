@@ -1,6 +1,7 @@
 // The application: one running copy, the window, and the copy-answer
 // command that also works while a sheet is open.
 #include "MireloApplication.h"
+#include "RootView.h"
 #include "SingleInstance.h"
 
 #include <QAction>
@@ -128,6 +129,21 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&sheet));
         QTest::keyClick(&sheet, Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
         QCOMPARE(triggered.count(), 2);
+        sheet.close();
+
+        // The settings sheet too, with the keyboard focus on one of its controls.
+        auto *rootView = window->findChild<RootView *>();
+        QVERIFY(rootView);
+        rootView->setShowingSettings(true);
+        QDialog *settings = rootView->settingsSheet();
+        QVERIFY(settings);
+        settings->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(settings));
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused && settings->isAncestorOf(focused));
+        QTest::keyClick(focused, Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(triggered.count(), 3);
+        settings->close();
 
         // While this copy runs, another start gives way.
         MireloApplication second;

@@ -20,11 +20,22 @@ public:
         lastNameFilters = nameFilters;
         return saveResult;
     }
+    std::optional<QString> chooseFolder(const QString &confirmTitle, const QString &startFolder) override
+    {
+        ++folderCalls;
+        lastConfirmTitle = confirmTitle;
+        lastStartFolder = startFolder;
+        return folderResult;
+    }
 
     std::optional<QString> openResult;
     std::optional<QString> saveResult;
+    std::optional<QString> folderResult;
     int openCalls = 0;
     int saveCalls = 0;
+    int folderCalls = 0;
+    QString lastConfirmTitle;
+    QString lastStartFolder;
     QString lastDefaultName;
     QStringList lastNameFilters;
 };

@@ -42,12 +42,41 @@ std::optional<QString> QtFileChooser::run(bool save, const QString &defaultName,
             dialog.setDefaultSuffix(suffix);
         dialog.selectFile(defaultName);
     }
-    dialog.setWindowModality(m_parent ? Qt::WindowModal : Qt::ApplicationModal);
-    if (dialog.exec() != QDialog::Accepted)
+    if (exec(dialog) != QDialog::Accepted)
         return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty() || files.first().isEmpty())
         return std::nullopt;
     m_directory = QFileInfo(files.first()).absolutePath();
     return files.first();
+}
+
+std::optional<QString> QtFileChooser::chooseFolder(const QString &confirmTitle, const QString &startFolder)
+{
+    // A folder that is gone opens at the nearest one above it that exists.
+    QString start = startFolder.isEmpty() ? QString() : QDir::cleanPath(startFolder);
+    while (!start.isEmpty() && !QFileInfo(start).isDir()) {
+        const QString up = QFileInfo(start).path();
+        start = up == start ? QString() : up;
+    }
+    if (start.isEmpty() || !QDir::isAbsolutePath(start))
+        start = QDir::homePath();
+
+    QFileDialog dialog(m_parent, QString(), start);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setLabelText(QFileDialog::Accept, confirmTitle);
+    if (exec(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList folders = dialog.selectedFiles();
+    if (folders.isEmpty() || folders.first().isEmpty())
+        return std::nullopt;
+    return QDir::cleanPath(folders.first());
+}
+
+int QtFileChooser::exec(QDialog &dialog) const
+{
+    dialog.setWindowModality(m_parent ? Qt::WindowModal : Qt::ApplicationModal);
+    return dialog.exec();
 }

@@ -1,0 +1,28 @@
+#include "SettingToggle.h"
+
+#include "SettingsStore.h"
+#include "Theme.h"
+
+SettingToggle::SettingToggle(const QString &caption, const QString &key, bool defaultValue, SettingsStore &settings,
+                             QWidget *parent)
+    : QCheckBox(caption, parent), m_key(key), m_default(defaultValue), m_settings(settings)
+{
+    setFont(Theme::font(13));
+    setAccessibleName(caption);
+    showStored();
+    connect(&m_settings, &SettingsStore::valueChanged, this, [this](const QString &changed) {
+        if (changed == m_key)
+            showStored();
+    });
+    // `clicked` comes only from the user (mouse, Space, the accessibility
+    // action); setChecked while showing the stored value never stores.
+    connect(this, &QCheckBox::clicked, this, [this](bool on) {
+        m_settings.setValue(m_key, on);
+        Q_EMIT switched(on);
+    });
+}
+
+void SettingToggle::showStored()
+{
+    setChecked(m_settings.boolValue(m_key, m_default));
+}

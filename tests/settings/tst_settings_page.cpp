@@ -1,0 +1,319 @@
+// The settings sheet as a user meets it: its frame and sidebar, the stored
+// settings its toggles write (read back from the settings file), the
+// account card, the legacy import's message and the always-on-top switch.
+#include "AccountSettingsSection.h"
+#include "CaptureSettingsSection.h"
+#include "ClipboardStore.h"
+#include "LineLimitedLabel.h"
+#include "SettingToggle.h"
+#include "SettingsSheetHarness.h"
+#include "Theme.h"
+#include "WindowSettingsSection.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(SettingsSection)
+
+namespace {
+const QStringList sidebarOrder{"账号", "保存", "下载", "隐藏", "更新"};
+
+QCheckBox *toggle(SettingsPage *page, const QString &caption)
+{
+    for (SettingsSection section : allSettingsSections()) {
+        if (auto *box = findByText<QCheckBox>(page->sectionContent(section), caption))
+            return box;
+    }
+    return nullptr;
+}
+
+QString legacyFixture()
+{
+    return QStringLiteral(MIRELO_TEST_DATA_DIR "/legacy/copyq-2016-compressed.dat");
+}
+} // namespace
+
+class TestSettingsPage : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SettingsSheetHarness> h;
+
+private Q_SLOTS:
+    void init() { h = std::make_unique<SettingsSheetHarness>(); }
+    void cleanup() { h.reset(); }
+
+    void frameAndSidebar()
+    {
+        h->start();
+        SettingsPage *page = h->openSheet();
+        QVERIFY(page);
+        QCOMPARE(page->size(), QSize(500, 390));
+        QCOMPARE(h->sheet()->size(), QSize(500, 390));
+        QCOMPARE(page->selectedSection(), SettingsSection::save);
+
+        QStringList names;
+        int lastTop = -1;
+        for (SettingsSection section : allSettingsSections()) {
+            SettingsSectionButton *button = page->sectionButton(section);
+            names << button->accessibleName();
+            QVERIFY(button->y() > lastTop);
+            lastTop = button->y();
+            QCOMPARE(button->height(), 34);
+            QCOMPARE(button->isChecked(), section == SettingsSection::save);
+        }
+        QCOMPARE(names, sidebarOrder);
+        QCOMPARE(page->titleLabel()->text(), QStringLiteral("保存"));
+        QCOMPARE(page->subtitleLabel()->text(), QStringLiteral("选择需要保存到剪贴板历史的内容"));
+
+        const QMap<SettingsSection, QString> subtitles{
+            {SettingsSection::account, "查看当前账号和退出登录"},
+            {SettingsSection::download, "设置下载位置和登录浏览器"},
+            {SettingsSection::hidden, "设置窗口收缩和显示方式"},
+            {SettingsSection::update, "检查并安装Mirelo最新版本"},
+            {SettingsSection::save, "选择需要保存到剪贴板历史的内容"},
+        };
+        for (auto it = subtitles.cbegin(); it != subtitles.cend(); ++it) {
+            h->showSection(it.key());
+            QCOMPARE(page->titleLabel()->text(), rawValue(it.key()));
+            QCOMPARE(page->subtitleLabel()->text(), it.value());
+            QVERIFY(page->sectionContent(it.key())->isVisible());
+            for (SettingsSection other : allSettingsSections())
+                QCOMPARE(page->sectionButton(other)->isChecked(), other == it.key());
+        }
+        // The shown section's button again: nothing changes.
+        QTest::mouseClick(page->sectionButton(SettingsSection::save), Qt::LeftButton);
+        QCOMPARE(page->selectedSection(), SettingsSection::save);
+        QVERIFY(page->sectionButton(SettingsSection::save)->isChecked());
+    }
+
+    // A fresh sheet each time, starting on "保存".
+    void reopenedSheetStartsOnSave()
+    {
+        h->start();
+        QVERIFY(h->openSheet());
+        h->showSection(SettingsSection::account);
+        h->closeWithDone();
+        QVERIFY(!h->root->showingSettings());
+        SettingsPage *page = h->openSheet();
+        QVERIFY(page);
+        QCOMPARE(page->selectedSection(), SettingsSection::save);
+        QCOMPARE(page->titleLabel()->text(), QStringLiteral("保存"));
+    }
+
+    void openingAndClosingWritesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("planted");
+        QTest::newRow("no settings file") << QByteArray();
+        QTest::newRow("values of every kind")
+            << QByteArray("[General]\nalwaysOnTop=true\ncaptureImages=false\ncaptureText=abc\n"
+                          "downloadBrowser=Chrome\ndownloadDirectory=/srv/media\nseparateNavigationLayout=false\n");
+    }
+    void openingAndClosingWritesNothing()
+    {
+        QFETCH(QByteArray, planted);
+        if (!planted.isEmpty())
+            h->plantSettingsFile(planted);
+        h->start();
+        QVERIFY(h->openSheet());
+        for (SettingsSection section : allSettingsSections())
+            h->showSection(section);
+        h->closeWithDone();
+        if (planted.isEmpty())
+            QVERIFY(!QFile::exists(h->settingsFile()));
+        else
+            QCOMPARE(h->settingsBytes(), planted);
+    }
+
+    void toggleStoresItsKeyAndNothingElse_data()
+    {
+        QTest::addColumn<SettingsSection>("section");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("planted");
+        QTest::addColumn<bool>("shownBefore");
+        const QByteArray others = "[General]\nsomethingElse=1\ndownloadDirectory=/srv/media\n";
+        const auto row = [&](SettingsSection s, const char *caption, const char *key, const QByteArray &extra,
+                             bool before) {
+            QTest::addRow("%s%s", key, extra.isEmpty() ? "" : ", stored")
+                << s << QString::fromUtf8(caption) << QString::fromLatin1(key) << (others + extra) << before;
+        };
+        row(SettingsSection::save, "保存文本", "captureText", {}, true);
+        row(SettingsSection::save, "保存图片", "captureImages", {}, true);
+        row(SettingsSection::save, "保存网址", "captureURLs", {}, true);
+        row(SettingsSection::save, "保存富文本格式（HTML / RTF）", "captureRichText", {}, true);
+        row(SettingsSection::hidden, "双击左侧导航空白处缩小到右侧", "doubleClickCollapseEnabled", {}, true);
+        row(SettingsSection::hidden, "窗口置顶", "alwaysOnTop", {}, false);
+        row(SettingsSection::save, "保存图片", "captureImages", "captureImages=false\n", false);
+        row(SettingsSection::hidden, "窗口置顶", "alwaysOnTop", "alwaysOnTop=true\n", true);
+        // A value of another type shows the default, and the switch replaces it.
+        row(SettingsSection::save, "保存网址", "captureURLs", "captureURLs=yes\n", true);
+    }
+    void toggleStoresItsKeyAndNothingElse()
+    {
+        QFETCH(SettingsSection, section);
+        QFETCH(QString, caption);
+        QFETCH(QString, key);
+        QFETCH(QByteArray, planted);
+        QFETCH(bool, shownBefore);
+        h->plantSettingsFile(planted);
+        h->start();
+        SettingsPage *page = h->openSheet();
+        QVERIFY(page);
+        h->showSection(section);
+        QCheckBox *box = toggle(page, caption);
+        QVERIFY(box);
+        QCOMPARE(box->accessibleName(), caption);
+        QCOMPARE(box->isChecked(), shownBefore);
+        const QMap<QString, QString> before = h->storedSettings();
+
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(box->isChecked(), !shownBefore);
+        QMap<QString, QString> expected = before;
+        expected.insert(key, shownBefore ? QStringLiteral("false") : QStringLiteral("true"));
+        QCOMPARE(h->storedSettings(), expected);
+
+        // Space on the focused toggle is the same switch, back again; "完成" keeps it.
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+        expected.insert(key, shownBefore ? QStringLiteral("true") : QStringLiteral("false"));
+        QCOMPARE(h->storedSettings(), expected);
+        h->closeWithDone();
+        QCOMPARE(h->storedSettings(), expected);
+    }
+
+    // Another part of the program (or the window's own menu) changes a
+    // setting while the sheet is open: the toggle follows and stores nothing.
+    void togglesFollowChangesMadeElsewhere()
+    {
+        h->start();
+        SettingsPage *page = h->openSheet();
+        QVERIFY(page);
+        QCheckBox *text = toggle(page, QStringLiteral("保存文本"));
+        QVERIFY(text && text->isChecked());
+        h->settings->setValue(QStringLiteral("captureText"), false);
+        QVERIFY(!text->isChecked());
+        QCOMPARE(h->storedSettings(), (QMap<QString, QString>{{"captureText", "false"}}));
+    }
+
+    void alwaysOnTopReachesTheWindow()
+    {
+        h->start();
+        SettingsPage *page = h->openSheet();
+        QVERIFY(page);
+        h->showSection(SettingsSection::hidden);
+        QCheckBox *onTop = toggle(page, QStringLiteral("窗口置顶"));
+        QVERIFY(onTop);
+        QTest::mouseClick(onTop, Qt::LeftButton);
+        QVERIFY(h->root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(h->storedSettings().value(QStringLiteral("alwaysOnTop")), QStringLiteral("true"));
+        QTRY_VERIFY(h->sheet() && h->sheet()->isVisible()); // the sheet follows the re-shown window
+        QTest::mouseClick(onTop, Qt::LeftButton);
+        QVERIFY(!h->root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(h->storedSettings(), (QMap<QString, QString>{{"alwaysOnTop", "false"}}));
+    }
+
+    void legacyImportMessage_data()
+    {
+        QTest::addColumn<QString>("chosen"); // empty: the panel is cancelled
+        QTest::addColumn<QString>("messagePrefix");
+        QTest::newRow("a legacy history") << legacyFixture() << "已导入 ";
+        QTest::newRow("a file that is gone") << "/nonexistent/legacy.dat" << "导入失败：";
+        QTest::newRow("not a legacy file") << QStringLiteral(MIRELO_TEST_DATA_DIR "/legacy/README.md") << "导入失败：";
+        QTest::newRow("cancelled") << "" << "";
+    }
+    void legacyImportMessage()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, messagePrefix);
+        h->start();
+        SettingsPage *page = h->openSheet();
+        QVERIFY(page);
+        auto *capture = qobject_cast<CaptureSettingsSection *>(page->sectionContent(SettingsSection::save));
+        QVERIFY(capture);
+        QCOMPARE(capture->importButton()->accessibleName(), QStringLiteral("导入旧版Mirelo历史"));
+        QVERIFY(!capture->messageLabel()->isVisible()); // no message yet: no line
+        if (!chosen.isEmpty())
+            h->fixture->fileChooser.openResult = chosen;
+
+        QTest::mouseClick(capture->importButton(), Qt::LeftButton);
+        QCOMPARE(h->fixture->fileChooser.openCalls, 1);
+        const QString message = h->fixture->store->migrationMessage();
+        QVERIFY2(messagePrefix.isEmpty() ? message.isEmpty() : message.startsWith(messagePrefix), qPrintable(message));
+        QCOMPARE(capture->messageLabel()->text(), message);
+        QCOMPARE(capture->messageLabel()->isVisible(), !message.isEmpty());
+        if (messagePrefix == QLatin1String("已导入 ")) {
+            QVERIFY(!h->fixture->store->items().isEmpty());
+            QVERIFY(message.endsWith(QStringLiteral("条旧版记录（跳过重复 0 条）")));
+            // Again: every entry is known now, and the message says so.
+            QTest::mouseClick(capture->importButton(), Qt::LeftButton);
+            QVERIFY2(capture->messageLabel()->text().startsWith(QStringLiteral("已导入 0 条旧版记录")),
+                     qPrintable(capture->messageLabel()->text()));
+            // Cancelling the panel keeps the last message.
+            h->fixture->fileChooser.openResult.reset();
+            QTest::mouseClick(capture->importButton(), Qt::LeftButton);
+            QVERIFY(capture->messageLabel()->text().startsWith(QStringLiteral("已导入 0 条")));
+        }
+        saveScreenshot(page, QStringLiteral("settings-save-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'));
+    }
+
+    // Very long outcomes keep to two lines, cut at the end.
+    void longImportMessageKeepsToTwoLines()
+    {
+        h->start();
+        SettingsPage *page = h->openSheet();
+        QVERIFY(page);
+        auto *capture = qobject_cast<CaptureSettingsSection *>(page->sectionContent(SettingsSection::save));
+        QTemporaryDir dir;
+        // A missing file whose long name makes the failure text long.
+        h->fixture->fileChooser.openResult = dir.filePath(QString(120, QLatin1Char('x')) + QStringLiteral(".dat"));
+        QTest::mouseClick(capture->importButton(), Qt::LeftButton);
+        LineLimitedLabel *label = capture->messageLabel();
+        QVERIFY(label->text().startsWith(QStringLiteral("导入失败：")));
+        label->setText(label->text().repeated(6)); // whatever the reason's length, more than two lines
+        QCOMPARE(label->visibleLines(label->contentsRect().width()).size(), 2);
+        QVERIFY(label->visibleLines(label->contentsRect().width()).last().endsWith(QChar(0x2026)));
+        QVERIFY(label->isTruncated());
+        QTRY_COMPARE(label->height(), 2 * QFontMetrics(label->font()).lineSpacing());
+    }
+
+    void accountCard()
+    {
+        h->start();
+        SettingsPage *page = h->openSheet();
+        QVERIFY(page);
+        h->showSection(SettingsSection::account);
+        auto *account = qobject_cast<AccountSettingsSection *>(page->sectionContent(SettingsSection::account));
+        QVERIFY(account);
+        QCOMPARE(account->phoneLabel()->text(), QStringLiteral("13800138000"));
+        QVERIFY(!account->emailLabel()->isVisible()); // the account has no e-mail: two lines
+        QCOMPARE(account->signOutButton()->accessibleName(), QStringLiteral("退出登录"));
+        saveScreenshot(page, QStringLiteral("settings-account.png"));
+    }
+
+    void accountCardWhileSignedOut()
+    {
+        h->start(false);
+        AccountSettingsSection section(*h->fixture->authStore, {});
+        QCOMPARE(section.phoneLabel()->text(), QStringLiteral("未登录"));
+        QVERIFY(section.emailLabel()->isHidden());
+    }
+
+    void windowSectionScreenshot()
+    {
+        h->start();
+        SettingsPage *page = h->openSheet();
+        QVERIFY(page);
+        h->showSection(SettingsSection::hidden);
+        const QImage image = page->grab().toImage();
+        saveScreenshot(page, QStringLiteral("settings-window.png"));
+        // Sidebar ground, the shown section's tile, the pane's white ground.
+        QCOMPARE(QColor(image.pixel(4, 380)).rgb(), Theme::navigationBackground().rgb());
+        const QRect tile = page->sectionButton(SettingsSection::hidden)->geometry();
+        QCOMPARE(QColor(image.pixel(tile.right() - 4, tile.center().y())).rgb(), Theme::mintSoft().rgb());
+    }
+};
+
+QTEST_MAIN(TestSettingsPage)
+#include "tst_settings_page.moc"
