@@ -1,12 +1,16 @@
 #include "SettingToggle.h"
 
+#include "ClickActionAccessible.h"
 #include "SettingsStore.h"
 #include "Theme.h"
 
 SettingToggle::SettingToggle(const QString &caption, const QString &key, bool defaultValue, SettingsStore &settings,
                              QWidget *parent)
-    : QCheckBox(caption, parent), m_key(key), m_default(defaultValue), m_settings(settings)
+    : QCheckBox(parent), m_key(key), m_default(defaultValue), m_settings(settings)
 {
+    // Before the caption: naming the box may already ask for its interface.
+    ClickActionAccessible::install(this);
+    setText(caption);
     setFont(Theme::font(13));
     setAccessibleName(caption);
     showStored();

@@ -2,6 +2,7 @@
 
 #include "AccountSettingsSection.h"
 #include "CaptureSettingsSection.h"
+#include "DownloadSettingsSection.h"
 #include "RoundedCard.h"
 #include "SectionText.h"
 #include "SettingsSectionButton.h"
@@ -111,6 +112,8 @@ QWidget *SettingsPage::buildContent(SettingsSection section, QWidget *parent)
             return new CaptureSettingsSection(*m_env.settings, *m_env.store, parent);
         break;
     case SettingsSection::download:
+        if (m_env.settings)
+            return new DownloadSettingsSection(*m_env.settings, m_env.fileChooser, parent);
         break;
     case SettingsSection::hidden:
         if (m_env.settings && m_env.windowCoordinator)

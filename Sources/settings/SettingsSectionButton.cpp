@@ -1,5 +1,6 @@
 #include "SettingsSectionButton.h"
 
+#include "ClickActionAccessible.h"
 #include "PressFeedbackButtonStyle.h"
 #include "SymbolIcon.h"
 #include "Theme.h"
@@ -10,6 +11,7 @@
 SettingsSectionButton::SettingsSectionButton(SettingsSection section, QWidget *parent)
     : QAbstractButton(parent), m_section(section)
 {
+    ClickActionAccessible::install(this);
     setCheckable(true);
     setFocusPolicy(Qt::TabFocus); // Tab reaches it; a click leaves the focus alone
     setCursor(Qt::PointingHandCursor);

@@ -3,6 +3,10 @@
 // account card, the legacy import's message and the always-on-top switch.
 #include "AccountSettingsSection.h"
 #include "CaptureSettingsSection.h"
+#include "DownloadPathDisplay.h"
+#include "DownloadSettings.h"
+#include "DownloadSettingsSection.h"
+#include "MenuPicker.h"
 #include "ClipboardStore.h"
 #include "LineLimitedLabel.h"
 #include "SettingToggle.h"
@@ -10,11 +14,14 @@
 #include "Theme.h"
 #include "WindowSettingsSection.h"
 
+#include <QAccessible>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(SettingsSection)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 const QStringList sidebarOrder{"账号", "保存", "下载", "隐藏", "更新"};
@@ -26,6 +33,19 @@ QCheckBox *toggle(SettingsPage *page, const QString &caption)
             return box;
     }
     return nullptr;
+}
+
+// What a screen reader announces for a control: its name, or for a picker
+// (whose name on Linux is the chosen row) the label it is labelled by.
+QString caption(QWidget *control)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+    if (accessible->role() == QAccessible::ComboBox) {
+        for (const auto &[label, relation] : accessible->relations(QAccessible::Label))
+            return label->text(QAccessible::Name);
+        return {};
+    }
+    return accessible->text(QAccessible::Name);
 }
 
 QString legacyFixture()
@@ -179,8 +199,73 @@ private Q_SLOTS:
         QTest::keyClick(box, Qt::Key_Space);
         expected.insert(key, shownBefore ? QStringLiteral("true") : QStringLiteral("false"));
         QCOMPARE(h->storedSettings(), expected);
+        // The accessibility action does what a click does.
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(box);
+        QCOMPARE(accessible->role(), QAccessible::CheckBox);
+        QCOMPARE(accessible->text(QAccessible::Name), caption);
+        QCOMPARE(bool(accessible->state().checked), shownBefore);
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        expected.insert(key, shownBefore ? QStringLiteral("false") : QStringLiteral("true"));
+        QCOMPARE(h->storedSettings(), expected);
+        QCOMPARE(box->isChecked(), !shownBefore);
+
         h->closeWithDone();
         QCOMPARE(h->storedSettings(), expected);
+    }
+
+    // Tab reaches every control of the shown section, the sidebar and "完成",
+    // each under its caption.
+    void keyboardReachesEveryControl_data()
+    {
+        QTest::addColumn<SettingsSection>("section");
+        QTest::addColumn<QStringList>("controls");
+        QTest::newRow("账号") << SettingsSection::account << QStringList{"退出登录"};
+        QTest::newRow("保存") << SettingsSection::save
+                            << QStringList{"保存文本", "保存图片", "保存网址", "保存富文本格式（HTML / RTF）",
+                                           "导入旧版Mirelo历史"};
+        QTest::newRow("下载") << SettingsSection::download << QStringList{"选择", "默认下载身份"};
+        QTest::newRow("隐藏") << SettingsSection::hidden << QStringList{"双击左侧导航空白处缩小到右侧", "窗口置顶"};
+        QTest::newRow("更新") << SettingsSection::update << QStringList{"检查更新"};
+    }
+    void keyboardReachesEveryControl()
+    {
+        QFETCH(SettingsSection, section);
+        QFETCH(QStringList, controls);
+        h->start();
+        SettingsPage *page = h->openSheet();
+        QVERIFY(page);
+        h->sheet()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h->sheet()));
+        // Space on a focused sidebar row shows its section.
+        page->sectionButton(section)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(page->sectionButton(section), Qt::Key_Space);
+        QCOMPARE(page->selectedSection(), section);
+
+        QStringList reached;
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused && h->sheet()->isAncestorOf(focused));
+            reached << caption(focused);
+        }
+        for (const QString &name : controls + sidebarOrder + QStringList{"完成"})
+            QVERIFY2(reached.contains(name), qPrintable(name + QStringLiteral(" not in ") + reached.join('|')));
+        for (const QString &name : std::as_const(reached))
+            QVERIFY2(!name.isEmpty(), qPrintable(reached.join('|')));
+    }
+
+    void sectionButtonsForAssistiveTechnology()
+    {
+        h->start();
+        SettingsPage *page = h->openSheet();
+        QVERIFY(page);
+        QAccessibleInterface *row = QAccessible::queryAccessibleInterface(page->sectionButton(SettingsSection::update));
+        QCOMPARE(row->text(QAccessible::Name), QStringLiteral("更新"));
+        QVERIFY(!row->state().checked);
+        row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(page->selectedSection(), SettingsSection::update);
+        QVERIFY(row->state().checked);
+        QVERIFY(!QAccessible::queryAccessibleInterface(page->sectionButton(SettingsSection::save))->state().checked);
     }
 
     // Another part of the program (or the window's own menu) changes a
@@ -276,6 +361,122 @@ private Q_SLOTS:
         QVERIFY(label->visibleLines(label->contentsRect().width()).last().endsWith(QChar(0x2026)));
         QVERIFY(label->isTruncated());
         QTRY_COMPARE(label->height(), 2 * QFontMetrics(label->font()).lineSpacing());
+    }
+
+    void downloadFolder_data()
+    {
+        QTest::addColumn<QByteArray>("planted");
+        QTest::addColumn<std::optional<QString>>("chosen"); // nothing: the panel is cancelled
+        QTest::addColumn<QString>("stored");                // afterwards; empty: no value
+        const QString home = QDir::homePath();
+        QTest::newRow("cancelled, nothing stored") << QByteArray() << std::optional<QString>() << "";
+        QTest::newRow("cancelled, a folder stored") << QByteArray("[General]\ndownloadDirectory=/srv/media\n")
+                                                    << std::optional<QString>() << "/srv/media";
+        QTest::newRow("a folder elsewhere") << QByteArray() << std::optional<QString>("/srv/媒体") << "/srv/媒体";
+        QTest::newRow("a folder in home") << QByteArray("[General]\ndownloadDirectory=/srv/media\n")
+                                          << std::optional<QString>(home + "/Videos") << home + "/Videos";
+    }
+    void downloadFolder()
+    {
+        QFETCH(QByteArray, planted);
+        QFETCH(std::optional<QString>, chosen);
+        QFETCH(QString, stored);
+        if (!planted.isEmpty())
+            h->plantSettingsFile(planted);
+        h->start();
+        SettingsPage *page = h->openSheet();
+        QVERIFY(page);
+        h->showSection(SettingsSection::download);
+        auto *download = qobject_cast<DownloadSettingsSection *>(page->sectionContent(SettingsSection::download));
+        QVERIFY(download);
+        const QString before = DownloadSettings::directoryPath(*h->settings);
+        QCOMPARE(download->pathLabel()->text(), displayDownloadPath(before, QDir::homePath()));
+        const QMap<QString, QString> settingsBefore = h->storedSettings();
+        h->fixture->fileChooser.folderResult = chosen;
+
+        QCOMPARE(download->chooseButton()->accessibleName(), QStringLiteral("选择"));
+        QTest::mouseClick(download->chooseButton(), Qt::LeftButton);
+        QCOMPARE(h->fixture->fileChooser.folderCalls, 1);
+        QCOMPARE(h->fixture->fileChooser.lastConfirmTitle, QStringLiteral("选择下载目录"));
+        QCOMPARE(h->fixture->fileChooser.lastStartFolder, before); // opens at the stored folder
+
+        QMap<QString, QString> expected = settingsBefore;
+        if (chosen)
+            expected.insert(QStringLiteral("downloadDirectory"), *chosen);
+        QCOMPARE(h->storedSettings(), expected);
+        QCOMPARE(h->storedSettings().value(QStringLiteral("downloadDirectory")), stored);
+        QCOMPARE(download->pathLabel()->text(),
+                 displayDownloadPath(DownloadSettings::directoryPath(*h->settings), QDir::homePath()));
+        if (chosen && chosen->startsWith(QDir::homePath()))
+            QCOMPARE(download->pathLabel()->text(), QStringLiteral("~/Videos"));
+    }
+
+    // A long folder keeps one line and both of its ends.
+    void longDownloadFolderIsShortenedInTheMiddle()
+    {
+        const QByteArray deep = "/srv/" + QByteArray("子目录/").repeated(30) + "最后一层";
+        h->plantSettingsFile("[General]\ndownloadDirectory=" + deep + "\n");
+        h->start();
+        SettingsPage *page = h->openSheet();
+        QVERIFY(page);
+        h->showSection(SettingsSection::download);
+        auto *download = qobject_cast<DownloadSettingsSection *>(page->sectionContent(SettingsSection::download));
+        LineLimitedLabel *path = download->pathLabel();
+        QCOMPARE(path->text(), QString::fromUtf8(deep));
+        const QStringList lines = path->visibleLines(path->contentsRect().width());
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.first().startsWith(QStringLiteral("/srv/")));
+        QVERIFY(lines.first().endsWith(QStringLiteral("最后一层")));
+        QVERIFY(lines.first().contains(QChar(0x2026)));
+        QVERIFY(path->geometry().right() < download->chooseButton()->geometry().left());
+        saveScreenshot(page, QStringLiteral("settings-download.png"));
+    }
+
+    void browserPicker_data()
+    {
+        QTest::addColumn<QByteArray>("planted");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("pick");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("nothing stored, pick Chrome") << QByteArray() << "不使用登录状态" << 1 << "chrome";
+        QTest::newRow("firefox stored, pick none") << QByteArray("downloadBrowser=firefox\n") << "Firefox" << 0 << "none";
+        QTest::newRow("unknown name, pick the row shown") << QByteArray("downloadBrowser=Chrome\n") << "不使用登录状态"
+                                                          << 0 << "none";
+        QTest::newRow("edge stored, pick Safari") << QByteArray("downloadBrowser=edge\n") << "Edge" << 3 << "safari";
+    }
+    void browserPicker()
+    {
+        QFETCH(QByteArray, planted);
+        QFETCH(QString, shown);
+        QFETCH(int, pick);
+        QFETCH(QString, stored);
+        h->plantSettingsFile("[General]\nsomethingElse=1\n" + planted);
+        h->start();
+        SettingsPage *page = h->openSheet();
+        QVERIFY(page);
+        h->showSection(SettingsSection::download);
+        auto *download = qobject_cast<DownloadSettingsSection *>(page->sectionContent(SettingsSection::download));
+        MenuPicker *picker = download->browserPicker();
+        QStringList rows;
+        for (int i = 0; i < picker->count(); ++i)
+            rows << picker->itemText(i);
+        QCOMPARE(rows, (QStringList{"不使用登录状态", "Chrome", "Edge", "Safari", "Firefox"}));
+        QCOMPARE(picker->currentText(), shown);
+        QCOMPARE(caption(picker), QStringLiteral("默认下载身份"));
+        QCOMPARE(picker->height(), 25);
+        const QMap<QString, QString> before = h->storedSettings();
+
+        // The user opens the menu and clicks a row.
+        picker->showPopup();
+        QAbstractItemView *view = picker->view();
+        QTRY_VERIFY(view->isVisible());
+        const QRect rowRect = view->visualRect(view->model()->index(pick, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowRect.center());
+        QTRY_VERIFY(!view->isVisible());
+        QMap<QString, QString> expected = before;
+        expected.insert(QStringLiteral("downloadBrowser"), stored);
+        QCOMPARE(h->storedSettings(), expected);
+        QCOMPARE(picker->currentIndex(), pick);
     }
 
     void accountCard()

@@ -130,6 +130,7 @@ private Q_SLOTS:
         QTest::keyClick(&sheet, Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
         QCOMPARE(triggered.count(), 2);
         sheet.close();
+        QTRY_VERIFY(window->isActiveWindow());
 
         // The settings sheet too, with the keyboard focus on one of its controls.
         auto *rootView = window->findChild<RootView *>();
@@ -138,7 +139,7 @@ private Q_SLOTS:
         QDialog *settings = rootView->settingsSheet();
         QVERIFY(settings);
         settings->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(settings));
+        QTRY_VERIFY(settings->isActiveWindow());
         QWidget *focused = QApplication::focusWidget();
         QVERIFY(focused && settings->isAncestorOf(focused));
         QTest::keyClick(focused, Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);

@@ -227,7 +227,7 @@ private Q_SLOTS:
         root->setShowingSettings(true);
         QDialog *sheet = root->settingsSheet();
         QVERIFY(sheet);
-        QAbstractButton *importButton = buttonNamed(sheet, QStringLiteral("导入旧版历史"));
+        QAbstractButton *importButton = buttonNamed(sheet, QStringLiteral("导入旧版Mirelo历史"));
         QVERIFY(importButton);
         importButton->click();
         QCOMPARE(chooser.openCalls, 1);

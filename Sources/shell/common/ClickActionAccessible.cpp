@@ -1,6 +1,7 @@
 #include "ClickActionAccessible.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 
 namespace {
 const char *const marker = "mireloClickAction";
@@ -15,7 +16,7 @@ QAccessibleInterface *factory(const QString &, QObject *object)
 } // namespace
 
 ClickActionAccessible::ClickActionAccessible(QAbstractButton *button)
-    : QAccessibleWidget(button, QAccessible::Button)
+    : QAccessibleWidget(button, qobject_cast<QCheckBox *>(button) ? QAccessible::CheckBox : QAccessible::Button)
 {
 }
 
