@@ -356,7 +356,8 @@ private Q_SLOTS:
         QTest::mouseClick(capture->importButton(), Qt::LeftButton);
         LineLimitedLabel *label = capture->messageLabel();
         QVERIFY(label->text().startsWith(QStringLiteral("导入失败：")));
-        label->setText(label->text().repeated(6)); // whatever the reason's length, more than two lines
+        // Whatever the reason's length, far more than two lines.
+        label->setText(label->text().repeated(1 + 3 * 400 / qMax<qsizetype>(1, label->text().size())));
         QCOMPARE(label->visibleLines(label->contentsRect().width()).size(), 2);
         QVERIFY(label->visibleLines(label->contentsRect().width()).last().endsWith(QChar(0x2026)));
         QVERIFY(label->isTruncated());
