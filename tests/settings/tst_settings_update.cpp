@@ -170,6 +170,8 @@ private Q_SLOTS:
         QVERIFY(rig.shows(rig.section->installButton()));
         QVERIFY(rig.section->installButton()->isEnabled());
         saveScreenshot(rig.page.get(), QStringLiteral("settings-update-checking.png"));
+        // Ended from the server's side (a retry gets an error, not another stall).
+        rig.server.serve(QStringLiteral("/manifest.json"), 500, "");
         rig.server.closeStalled();
         QTRY_VERIFY_WITH_TIMEOUT(!rig.service->isChecking(), 30000);
         // The failed check leaves the release found before.
@@ -193,6 +195,7 @@ private Q_SLOTS:
         QCOMPARE(s->statusLabel()->text(), QStringLiteral("正在下载 v1.3…"));
         QCOMPARE(textColour(s->statusLabel()), Theme::mint());
         saveScreenshot(rig.page.get(), QStringLiteral("settings-update-installing.png"));
+        rig.server.serve(QStringLiteral("/Mirelo-1.3.deb"), 500, "");
         rig.server.closeStalled();
         QTRY_VERIFY_WITH_TIMEOUT(!rig.service->isInstalling(), 30000);
         QVERIFY(s->checkButton()->isEnabled());
