@@ -10,6 +10,7 @@
 #include "SettingsPage.h"
 #include "SettingsSectionButton.h"
 #include "ShellFixture.h"
+#include "DoubleClickArea.h"
 #include "SidebarView.h"
 
 #include <QDialog>

@@ -12,6 +12,7 @@
 #include "SettingToggle.h"
 #include "SettingsSheetHarness.h"
 #include "Theme.h"
+#include "WindowCoordinator.h"
 #include "WindowSettingsSection.h"
 
 #include <QAccessible>
@@ -297,6 +298,31 @@ private Q_SLOTS:
         QTest::mouseClick(onTop, Qt::LeftButton);
         QVERIFY(!h->root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(h->storedSettings(), (QMap<QString, QString>{{"alwaysOnTop", "false"}}));
+    }
+
+    // The double-click toggle is read at the next double-click: off, the
+    // navigation's empty area does nothing; on again, it collapses.
+    void doubleClickToggleTakesEffectAtTheNextDoubleClick()
+    {
+        h->start();
+        SettingsPage *page = h->openSheet();
+        QVERIFY(page);
+        h->showSection(SettingsSection::hidden);
+        QCheckBox *collapse = toggle(page, QStringLiteral("双击左侧导航空白处缩小到右侧"));
+        QTest::mouseClick(collapse, Qt::LeftButton);
+        h->closeWithDone();
+        QTest::mouseDClick(h->root->sidebar()->doubleClickArea(), Qt::LeftButton);
+        QVERIFY(!h->fixture->coordinator->isCollapsed());
+
+        page = h->openSheet();
+        h->showSection(SettingsSection::hidden);
+        collapse = toggle(page, QStringLiteral("双击左侧导航空白处缩小到右侧"));
+        QVERIFY(!collapse->isChecked());
+        QTest::mouseClick(collapse, Qt::LeftButton);
+        h->closeWithDone();
+        QTest::mouseDClick(h->root->sidebar()->doubleClickArea(), Qt::LeftButton);
+        QVERIFY(h->fixture->coordinator->isCollapsed());
+        QTRY_VERIFY(!h->fixture->coordinator->isAnimating());
     }
 
     void legacyImportMessage_data()

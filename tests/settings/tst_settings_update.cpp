@@ -244,7 +244,7 @@ private Q_SLOTS:
     {
         UpdateRig rig;
         const QString notes = QStringLiteral("本次更新修复了剪贴板历史在某些情况下无法保存图片的问题，").repeated(8);
-        rig.offer(QStringLiteral("1.3"), notes, Package::served);
+        rig.offer(QStringLiteral("1.3"), notes, Package::missing);
         QVERIFY(rig.check());
         LineLimitedLabel *label = rig.section->notesLabel();
         QCOMPARE(label->text(), notes);
@@ -252,6 +252,16 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 3);
         QVERIFY(lines.last().endsWith(QChar(0x2026)));
         QTRY_COMPARE(label->height(), 3 * QFontMetrics(label->font()).lineSpacing());
+        // With a failure text under it all, the section still ends above "完成".
+        rig.install();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.service->isInstalling(), 30000);
+        QVERIFY(rig.section->statusLabel()->text().startsWith(QStringLiteral("下载更新失败：")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QLabel *hint = rig.section->findChildren<QLabel *>().last();
+        QCOMPARE(hint->text(), QStringLiteral("有新版本时，主页面右下角的设置图标会显示红点。"));
+        const QRect hintOnPage(hint->mapTo(rig.page.get(), QPoint()), hint->size());
+        QVERIFY(hintOnPage.bottom() < rig.page->doneButton()->mapTo(rig.page.get(), QPoint()).y());
+        QCOMPARE(hint->height(), hint->heightForWidth(hint->width()));
         saveScreenshot(rig.page.get(), QStringLiteral("settings-update-long-notes.png"));
     }
 
