@@ -60,6 +60,54 @@ void CompactEdgePanel::syncSelection()
         button->setSelected(button->section() == selected);
 }
 
+void CompactEdgePanel::shapeWindow()
+{
+    QWidget *w = window();
+    if (w == this)
+        return;
+    if (w != m_shapedWindow) {
+        if (m_shapedWindow)
+            m_shapedWindow->removeEventFilter(this);
+        m_shapedWindow = w;
+        w->installEventFilter(this);
+    }
+    // A mask rather than a translucent window: it needs no compositing manager.
+    QPainterPath panel;
+    panel.addRoundedRect(QRectF(mapTo(w, QPoint(0, 0)), size()), cornerRadius, cornerRadius);
+    w->setMask(QRegion(panel.toFillPolygon().toPolygon()));
+}
+
+void CompactEdgePanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    shapeWindow();
+}
+
+void CompactEdgePanel::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_shapedWindow) {
+        m_shapedWindow->removeEventFilter(this);
+        m_shapedWindow->clearMask();
+        m_shapedWindow = nullptr;
+    }
+}
+
+void CompactEdgePanel::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (m_shapedWindow)
+        shapeWindow();
+}
+
+bool CompactEdgePanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window moves the panel as it changes size (the panel stays centred).
+    if (watched == m_shapedWindow && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &CompactEdgePanel::shapeWindow, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
 void CompactEdgePanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -4,6 +4,7 @@
 #include "SidebarSection.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class SectionButton;
@@ -24,12 +25,19 @@ public:
     SectionButton *sectionButton(SidebarSection section) const;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void syncSelection();
+    // The window shows the rounded panel alone (its corners show the desktop).
+    void shapeWindow();
 
     AppEnvironment m_env;
     QList<SectionButton *> m_buttons;
+    QPointer<QWidget> m_shapedWindow;
 };

@@ -1,0 +1,121 @@
+// The window as the X server shows it, with no window manager: the edge
+// panel's rounded corners against the desktop.
+#include "CompactEdgePanel.h"
+#include "PrivateXServer.h"
+#include "RootView.h"
+#include "ShellFixture.h"
+#include "Theme.h"
+#include "X11Screen.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+// A colour no view of the window paints.
+constexpr QRgb desktop = 0xff00ff;
+
+bool same(QRgb a, const QColor &b)
+{
+    return (a & 0xffffff) == (b.rgb() & 0xffffff);
+}
+
+QString save(const QImage &image, const QString &name)
+{
+    QDir().mkpath(QStringLiteral(MIRELO_SCREENSHOT_DIR));
+    const QString path = QStringLiteral(MIRELO_SCREENSHOT_DIR "/") + name;
+    image.save(path);
+    return path;
+}
+} // namespace
+
+class TestRootViewX11 : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ShellFixture> fixture;
+    std::unique_ptr<QWidget> window;
+    RootView *root = nullptr;
+
+    // The window as the application builds it: the root view inside a
+    // top-level widget whose size only the coordinator sets.
+    void build(bool storedToken)
+    {
+        fixture = std::make_unique<ShellFixture>(storedToken);
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSizeConstraint(QLayout::SetNoConstraint);
+        root = new RootView(fixture->env());
+        layout->addWidget(root);
+        window->move(200, 40);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    QRect onScreen() const
+    {
+        return window->geometry();
+    }
+    void waitForWindowMotion()
+    {
+        QTRY_VERIFY(!fixture->coordinator->isAnimating());
+        QTest::qWait(100); // the last frame reaches the screen
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        X11Screen::setDesktopColour(desktop);
+    }
+    void cleanup()
+    {
+        window.reset();
+        fixture.reset();
+    }
+
+    // The collapsed window is the rounded panel: the desktop shows in its
+    // corners.
+    void edgePanelHasRoundedCorners()
+    {
+        build(true);
+        QTRY_COMPARE(root->state(), RootView::State::expanded);
+        fixture->coordinator->toggleCollapse();
+        waitForWindowMotion();
+        const QRect panel = onScreen();
+        QCOMPARE(panel.size(), QSize(CompactEdgePanel::panelWidth, CompactEdgePanel::panelHeight));
+        const QImage screen = X11Screen::grab(panel);
+        save(screen, QStringLiteral("edge-panel-on-desktop.png"));
+        QVERIFY(!screen.isNull());
+        const int r = int(CompactEdgePanel::cornerRadius);
+        const int w = panel.width();
+        const int h = panel.height();
+        // Each corner's tip shows the desktop; the panel begins a radius in.
+        for (const QPoint &corner : {QPoint(1, 1), QPoint(w - 2, 1), QPoint(1, h - 2), QPoint(w - 2, h - 2)})
+            QVERIFY2(same(screen.pixel(corner), QColor(desktop)), qPrintable(QStringLiteral("corner %1,%2").arg(corner.x()).arg(corner.y())));
+        for (const QPoint &edge : {QPoint(1, h / 2), QPoint(w - 2, h / 2), QPoint(w / 2, 1), QPoint(w / 2, h - 2), QPoint(r, r)})
+            QVERIFY2(same(screen.pixel(edge), Theme::navigationBackground()), qPrintable(QStringLiteral("edge %1,%2").arg(edge.x()).arg(edge.y())));
+
+        // Restored: a plain rectangle again.
+        fixture->coordinator->toggleCollapse();
+        waitForWindowMotion();
+        const QRect expanded = onScreen();
+        const QImage restored = X11Screen::grab(expanded);
+        QVERIFY(!same(restored.pixel(1, 1), QColor(desktop)));
+        QVERIFY(!same(restored.pixel(expanded.width() - 2, expanded.height() - 2), QColor(desktop)));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    PrivateXServer display;
+    if (!display.start("1280x1024x24")) {
+        qWarning("no private X server");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    TestRootViewX11 test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_rootview_x11.moc"
