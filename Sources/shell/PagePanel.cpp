@@ -3,24 +3,65 @@
 #include "RoundedCornerOverlay.h"
 #include "Theme.h"
 
-#include <QGraphicsOpacityEffect>
+#include <QLayout>
 #include <QPainter>
-#include <QPropertyAnimation>
+#include <QVariantAnimation>
 
 namespace {
-QPropertyAnimation *fade(QWidget *page, qreal from, qreal to, int ms)
+// A page as it shows on the panel: on the canvas, which pages leave showing.
+QPixmap snapshot(QWidget *page)
 {
-    auto *effect = new QGraphicsOpacityEffect(page);
-    effect->setOpacity(from);
-    page->setGraphicsEffect(effect);
-    auto *animation = new QPropertyAnimation(effect, "opacity", page);
-    animation->setDuration(ms);
-    animation->setStartValue(from);
-    animation->setEndValue(to);
-    animation->setEasingCurve(QEasingCurve::InOutQuad);
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
-    return animation;
+    const qreal ratio = page->devicePixelRatioF();
+    QPixmap pixmap(page->size() * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Theme::canvas());
+    page->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+    return pixmap;
 }
+
+// Both pages as they looked when the change began, the outgoing one fading
+// out while the incoming one fades in over the canvas. Painting pictures
+// rather than fading the live pages keeps every part of both pages in the
+// fade (a part that repaints on its own would escape an opacity effect).
+// Clicks pass through to the incoming page, which lies underneath.
+class CrossFade : public QWidget
+{
+public:
+    CrossFade(QWidget *panel, QPixmap outgoing, QPixmap incoming, int ms)
+        : QWidget(panel), m_outgoing(std::move(outgoing)), m_incoming(std::move(incoming))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(panel->rect());
+        auto *animation = new QVariantAnimation(this);
+        animation->setDuration(ms);
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        animation->setEasingCurve(QEasingCurve::InOutQuad);
+        connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_progress = value.toReal();
+            update();
+        });
+        connect(animation, &QAbstractAnimation::finished, this, &QObject::deleteLater);
+        animation->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Theme::canvas());
+        painter.setOpacity(1.0 - m_progress);
+        painter.drawPixmap(rect(), m_outgoing);
+        painter.setOpacity(m_progress);
+        painter.drawPixmap(rect(), m_incoming);
+    }
+
+private:
+    QPixmap m_outgoing;
+    QPixmap m_incoming;
+    qreal m_progress = 0;
+};
 } // namespace
 
 PagePanel::PagePanel(QWidget *parent) : QWidget(parent)
@@ -42,20 +83,19 @@ void PagePanel::setPage(QWidget *page, bool animate)
     }
     if (!old)
         return;
-    if (!animate || !page) {
-        // Later: the change may come from inside the old page.
-        old->hide();
-        old->deleteLater();
-        return;
+    // A fade still running shows pictures of pages already replaced.
+    delete m_crossFade;
+    if (animate && page && isVisible()) {
+        if (QLayout *layout = page->layout())
+            layout->activate();
+        m_crossFade = new CrossFade(this, snapshot(old), snapshot(page), fadeMs);
+        m_crossFade->show();
+        if (m_overlay)
+            m_overlay->raise();
     }
-    // The outgoing page fades under the incoming one, takes no input, and
-    // goes away when its fade ends.
-    old->setAttribute(Qt::WA_TransparentForMouseEvents);
-    old->clearFocus();
-    QPropertyAnimation *out = fade(old, 1.0, 0.0, fadeMs);
-    connect(out, &QAbstractAnimation::finished, old, &QObject::deleteLater);
-    QPropertyAnimation *in = fade(page, 0.0, 1.0, fadeMs);
-    connect(in, &QAbstractAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
+    // Later: the change may come from inside the old page.
+    old->hide();
+    old->deleteLater();
 }
 
 void PagePanel::paintEvent(QPaintEvent *)

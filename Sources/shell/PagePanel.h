@@ -3,8 +3,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class QGraphicsOpacityEffect;
-
 // Holds the page of the selected section on the canvas colour. Replacing
 // the page drops the old one with all its state; with a fade the old page
 // fades out while the new one fades in.
@@ -29,4 +27,5 @@ protected:
 private:
     QPointer<QWidget> m_page;
     QPointer<QWidget> m_overlay;
+    QPointer<QWidget> m_crossFade;
 };

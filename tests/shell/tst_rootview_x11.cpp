@@ -1,5 +1,6 @@
-// The window as the X server shows it, with no window manager: the edge
-// panel's rounded corners against the desktop.
+// The window as the X server shows it, with no window manager: the page
+// switch's cross-fade and the edge panel's rounded corners against the
+// desktop.
 #include "CompactEdgePanel.h"
 #include "PrivateXServer.h"
 #include "RootView.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QAbstractAnimation>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -72,6 +74,54 @@ private Q_SLOTS:
     {
         window.reset();
         fixture.reset();
+    }
+
+    // Half-way through a section change both pages show on the screen, each
+    // half faded: where the two pages differ, the screen shows neither of
+    // them as it is.
+    void pageSwitchCrossFades()
+    {
+        build(true);
+        QTRY_COMPARE(root->state(), RootView::State::expanded);
+        QWidget *panel = root->page()->parentWidget();
+        QTest::qWait(200);
+        const QRect area(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+        const QImage outgoing = X11Screen::grab(area);
+        QPointer<QWidget> old = root->page();
+
+        fixture->store->setSelectedSection(SidebarSection::team);
+        QList<QAbstractAnimation *> fades = panel->findChildren<QAbstractAnimation *>();
+        QVERIFY(!fades.isEmpty());
+        for (QAbstractAnimation *fade : std::as_const(fades)) {
+            fade->pause();
+            fade->setCurrentTime(fade->duration() / 2);
+        }
+        QTest::qWait(200);
+        const QImage halfway = X11Screen::grab(area);
+        for (QAbstractAnimation *fade : std::as_const(fades))
+            fade->setCurrentTime(fade->duration());
+        QTRY_VERIFY(!old);
+        QTest::qWait(200);
+        const QImage arrived = X11Screen::grab(area);
+        save(halfway, QStringLiteral("page-switch-halfway.png"));
+
+        auto distance = [](QRgb a, QRgb b) {
+            return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+        };
+        int differing = 0, likeOutgoing = 0, likeArrived = 0;
+        for (int y = 0; y < outgoing.height(); ++y) {
+            for (int x = 0; x < outgoing.width(); ++x) {
+                const QRgb before = outgoing.pixel(x, y), after = arrived.pixel(x, y), mid = halfway.pixel(x, y);
+                if (distance(before, after) < 90)
+                    continue;
+                ++differing;
+                likeOutgoing += distance(mid, before) < 12;
+                likeArrived += distance(mid, after) < 12;
+            }
+        }
+        QVERIFY2(differing > 200, "the two pages look alike: no way to tell a cross-fade");
+        QVERIFY2(likeOutgoing < differing / 20, qPrintable(QStringLiteral("%1 of %2 pixels still the outgoing page's").arg(likeOutgoing).arg(differing)));
+        QVERIFY2(likeArrived < differing / 20, qPrintable(QStringLiteral("%1 of %2 pixels already the incoming page's").arg(likeArrived).arg(differing)));
     }
 
     // The collapsed window is the rounded panel: the desktop shows in its
