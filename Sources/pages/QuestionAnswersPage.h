@@ -1,23 +1,74 @@
 #pragma once
 
 #include "AppEnvironment.h"
+#include "QAEntry.h"
 
+#include <QPointer>
 #include <QWidget>
+#include <optional>
 
+class QAEditorSheet;
+class QAEntryListView;
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class TintedButton;
+class WrappingLabel;
 
-// The Q&A page. For now it shows the current question and the recognised
-// answer, copies the answer, and imports, exports and writes the template.
+// The Q&A page: the question being recognised (typed, read from the
+// clipboard, or fed by capture), the matched question and its answer ready
+// to copy, and the list of prepared answers with its editor sheet, import,
+// export and template. Everything it shows comes from the store.
 class QuestionAnswersPage : public QWidget
 {
     Q_OBJECT
 public:
     explicit QuestionAnswersPage(const AppEnvironment &env, QWidget *parent = nullptr);
 
+    static constexpr int matchLineLimit = 3;
+    // The colour of the match line while a question matched.
+    static QColor matchedColor();
+
+    // The open editor sheet, if any.
+    QAEditorSheet *editorSheet() const;
+    bool showingEditor() const { return m_showingEditor; }
+    // The entry last handed to the editor.
+    const std::optional<QAEntry> &editingEntry() const { return m_editingEntry; }
+
+    QLineEdit *questionField() const { return m_question; }
+    TintedButton *readClipboardButton() const { return m_readClipboard; }
+    WrappingLabel *matchLine() const { return m_match; }
+    QPlainTextEdit *answerArea() const { return m_answer; }
+    TintedButton *copyAnswerButton() const { return m_copyAnswer; }
+    TintedButton *newButton() const { return m_new; }
+    TintedButton *templateButton() const { return m_template; }
+    TintedButton *importButton() const { return m_import; }
+    TintedButton *exportButton() const { return m_export; }
+    QAEntryListView *list() const { return m_list; }
+
+Q_SIGNALS:
+    void showingEditorChanged();
+
 private:
-    void refresh();
+    QWidget *buildResultPanel();
+    QLayout *buildListHeader();
+    void showQuestion();
+    void showMatch();
+    void openEditor(const QAEntry &entry);
 
     AppEnvironment m_env;
-    QLabel *m_question;
-    QLabel *m_answer;
+    std::optional<QAEntry> m_editingEntry;
+    QPointer<QAEditorSheet> m_sheet;
+    bool m_showingEditor = false;
+
+    QLineEdit *m_question;
+    TintedButton *m_readClipboard;
+    WrappingLabel *m_match;
+    QPlainTextEdit *m_answer;
+    TintedButton *m_copyAnswer;
+    TintedButton *m_new;
+    TintedButton *m_template;
+    TintedButton *m_import;
+    TintedButton *m_export;
+    QAEntryListView *m_list;
 };

@@ -19,10 +19,10 @@ TeamPlaceholder::TeamPlaceholder(QWidget *parent) : QWidget(parent)
     layout->addWidget(symbol);
 
     auto *title = new QLabel(QStringLiteral("团队"), this);
-    title->setFont(Theme::font(22, QFont::Bold));
+    title->setFont(Theme::font(17, QFont::Bold)); // the title-2 text style
     title->setAlignment(Qt::AlignCenter);
     QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, Theme::ink());
+    titlePalette.setColor(QPalette::WindowText, Theme::primaryText());
     title->setPalette(titlePalette);
     layout->addWidget(title);
 

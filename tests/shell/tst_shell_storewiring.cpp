@@ -213,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(chooser.saveCalls, 1);
         QCOMPARE(chooser.lastDefaultName, QStringLiteral("Mirelo问答.csv"));
 
-        QAbstractButton *templateButton = buttonNamed(page, QStringLiteral("模板"));
+        QAbstractButton *templateButton = buttonNamed(page, QStringLiteral("下载模板"));
         QVERIFY(templateButton);
         templateButton->click();
         QCOMPARE(chooser.saveCalls, 2);

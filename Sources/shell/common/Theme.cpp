@@ -34,6 +34,12 @@ MIRELO_THEME_COLOUR(navigationBackground, 0.95, 0.98, 0.96)
 
 #undef MIRELO_THEME_COLOUR
 
+const QColor &primaryText()
+{
+    static const QColor colour(0, 0, 0, 217);
+    return colour;
+}
+
 const QColor &authInputBackground()
 {
     static const QColor colour = QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.92f);

@@ -15,6 +15,8 @@ const QColor &canvas();
 const QColor &layoutCanvas();
 const QColor &ink();
 const QColor &mutedInk();
+// The platform's primary label colour (black at 0.85): the pages' default text colour.
+const QColor &primaryText();
 
 // Sign-in screen.
 const QColor &authTextMain();

@@ -1,0 +1,107 @@
+#include "QAEditorSheet.h"
+
+#include "RoundedBox.h"
+#include "RoundedTextField.h"
+#include "Theme.h"
+#include "TintedButton.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int answerHeight = 90;
+
+QColor systemGray(qreal opacity)
+{
+    return QColor::fromRgbF(0.56f, 0.56f, 0.58f, float(opacity));
+}
+} // namespace
+
+QAEditorSheet::QAEditorSheet(const QAEntry &entry, SaveCallback onSave, QWidget *parent)
+    : QDialog(parent), m_entry(entry), m_onSave(std::move(onSave))
+{
+    setFixedWidth(sheetWidth);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(12);
+
+    m_title = new QLabel(this);
+    m_title->setFont(Theme::font(17, QFont::Bold)); // the title-2 text style
+    layout->addWidget(m_title);
+
+    m_question = addField(QStringLiteral("问题"), &QAEntry::question);
+    connect(m_question, &QLineEdit::textChanged, this, &QAEditorSheet::updateTitle);
+
+    // The answer: several lines, outlined, with no caption of its own.
+    auto *answerBox = new RoundedBox(Qt::white, 7, this);
+    answerBox->setOutline(systemGray(0.25));
+    answerBox->setFixedHeight(answerHeight);
+    auto *answerLayout = new QVBoxLayout(answerBox);
+    answerLayout->setContentsMargins(3, 3, 3, 3);
+    m_answer = new QPlainTextEdit(answerBox);
+    m_answer->setFrameShape(QFrame::NoFrame);
+    m_answer->setFont(Theme::font(13));
+    m_answer->setPlainText(m_entry.answer);
+    m_answer->setTabChangesFocus(true); // Tab goes on to the next field
+    m_answer->setAccessibleName(QStringLiteral("答案"));
+    m_answer->viewport()->setAutoFillBackground(false);
+    m_answer->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: rgba(0,0,0,217); }"));
+    answerLayout->addWidget(m_answer);
+    connect(m_answer, &QPlainTextEdit::textChanged, this, [this] { m_entry.answer = m_answer->toPlainText(); });
+    layout->addWidget(answerBox);
+
+    m_aliases = addField(QStringLiteral("别名（用 | 分隔）"), &QAEntry::aliases);
+    m_keywords = addField(QStringLiteral("关键词（用 | 分隔）"), &QAEntry::keywords);
+    m_category = addField(QStringLiteral("分类"), &QAEntry::category);
+    m_note = addField(QStringLiteral("备注"), &QAEntry::note);
+
+    m_enabled = new QCheckBox(QStringLiteral("启用"), this);
+    m_enabled->setFont(Theme::font(13));
+    m_enabled->setChecked(m_entry.enabled);
+    // toggled, not clicked: assistive technology's Toggle action sends only toggled.
+    connect(m_enabled, &QCheckBox::toggled, this, [this](bool on) { m_entry.enabled = on; });
+    layout->addWidget(m_enabled);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    m_cancel = new TintedButton(QStringLiteral("取消"), TintedButton::Kind::bordered, this);
+    m_save = new TintedButton(QStringLiteral("保存"), TintedButton::Kind::borderedProminent, this);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_save);
+    layout->addLayout(buttons);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        if (m_onSave)
+            m_onSave(m_entry);
+        accept();
+    });
+
+    m_question->setFocus(Qt::OtherFocusReason);
+    updateTitle();
+    // The height follows the content.
+    setFixedHeight(sizeHint().height());
+}
+
+QLineEdit *QAEditorSheet::addField(const QString &placeholder, QString QAEntry::*field)
+{
+    auto *edit = new RoundedTextField(placeholder, this);
+    edit->setText(m_entry.*field);
+    connect(edit, &QLineEdit::textChanged, this, [this, field](const QString &text) { m_entry.*field = text; });
+    static_cast<QBoxLayout *>(layout())->addWidget(edit);
+    return edit;
+}
+
+QString QAEditorSheet::title() const
+{
+    return m_entry.question.isEmpty() ? QStringLiteral("新建问答") : QStringLiteral("编辑问答");
+}
+
+void QAEditorSheet::updateTitle()
+{
+    m_title->setText(title());
+    setWindowTitle(title());
+}

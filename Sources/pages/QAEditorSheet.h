@@ -1,0 +1,59 @@
+#pragma once
+
+#include "QAEntry.h"
+
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class TintedButton;
+
+// The sheet that fills in or changes one Q&A entry. It edits a copy taken
+// when it is built; nothing leaves it until "保存", which hands the copy,
+// exactly as typed, to the save callback and closes the sheet. "取消"
+// closes it and drops the edits. Return in a field presses no button.
+class QAEditorSheet : public QDialog
+{
+    Q_OBJECT
+public:
+    using SaveCallback = std::function<void(const QAEntry &entry)>;
+
+    static constexpr int sheetWidth = 480;
+
+    QAEditorSheet(const QAEntry &entry, SaveCallback onSave, QWidget *parent = nullptr);
+
+    // The copy as edited so far.
+    const QAEntry &entry() const { return m_entry; }
+    // "新建问答" while the question is empty, "编辑问答" otherwise.
+    QString title() const;
+
+    QLineEdit *questionField() const { return m_question; }
+    QPlainTextEdit *answerEditor() const { return m_answer; }
+    QLineEdit *aliasesField() const { return m_aliases; }
+    QLineEdit *keywordsField() const { return m_keywords; }
+    QLineEdit *categoryField() const { return m_category; }
+    QLineEdit *noteField() const { return m_note; }
+    QCheckBox *enabledToggle() const { return m_enabled; }
+    TintedButton *cancelButton() const { return m_cancel; }
+    TintedButton *saveButton() const { return m_save; }
+
+private:
+    QLineEdit *addField(const QString &placeholder, QString QAEntry::*field);
+    void updateTitle();
+
+    QAEntry m_entry;
+    SaveCallback m_onSave;
+    QLabel *m_title;
+    QLineEdit *m_question;
+    QPlainTextEdit *m_answer;
+    QLineEdit *m_aliases;
+    QLineEdit *m_keywords;
+    QLineEdit *m_category;
+    QLineEdit *m_note;
+    QCheckBox *m_enabled;
+    TintedButton *m_cancel;
+    TintedButton *m_save;
+};

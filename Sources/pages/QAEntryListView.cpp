@@ -1,0 +1,140 @@
+#include "QAEntryListView.h"
+
+#include "QAEntryListModel.h"
+#include "TintedButton.h"
+
+#include <QEvent>
+#include <QScrollBar>
+
+QAEntryListView::QAEntryListView(QWidget *parent)
+    : QListView(parent), m_model(new QAEntryListModel(this)), m_delegate(new QAEntryRowDelegate(this))
+{
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setResizeMode(QListView::Adjust);
+    // Large lists are laid out in steps, so the page shows at once.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(200);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(false);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setAccessibleName(QStringLiteral("我的问答"));
+    verticalScrollBar()->setSingleStep(20);
+
+    const auto makeButton = [this](const QString &caption) {
+        auto *button = new TintedButton(caption, TintedButton::Kind::borderless, viewport());
+        button->setFont(QAEntryRowDelegate::buttonFont());
+        // The drawn button beneath takes the clicks.
+        button->setAttribute(Qt::WA_TransparentForMouseEvents);
+        button->setFocusPolicy(Qt::TabFocus);
+        button->installEventFilter(this);
+        button->hide();
+        return button;
+    };
+    m_edit = makeButton(QStringLiteral("编辑"));
+    m_remove = makeButton(QStringLiteral("删除"));
+    m_remove->setDestructive(true);
+    setTabOrder(this, m_edit);
+    setTabOrder(m_edit, m_remove);
+    connect(m_edit, &QPushButton::clicked, this,
+            [this] { request(currentIndex().row(), QAEntryRowDelegate::Button::edit); });
+    connect(m_remove, &QPushButton::clicked, this,
+            [this] { request(currentIndex().row(), QAEntryRowDelegate::Button::remove); });
+
+    m_delegate->setCoveredRow([this](const QModelIndex &index) { return !m_edit->isHidden() && index == currentIndex(); });
+    connect(m_delegate, &QAEntryRowDelegate::buttonClicked, this,
+            [this](const QModelIndex &index, QAEntryRowDelegate::Button button) { request(index.row(), button); });
+}
+
+void QAEntryListView::setEntries(const QList<QAEntry> &entries)
+{
+    m_model->setEntries(entries);
+    if (!currentIndex().isValid() && m_model->rowCount() > 0)
+        selectionModel()->setCurrentIndex(m_model->index(0), QItemSelectionModel::NoUpdate);
+    placeButtons();
+}
+
+QRect QAEntryListView::buttonRect(int row, QAEntryRowDelegate::Button button) const
+{
+    const QModelIndex index = m_model->index(row);
+    const QAEntryRowDelegate::Geometry g = QAEntryRowDelegate::geometry(visualRect(index), row == m_model->rowCount() - 1);
+    return button == QAEntryRowDelegate::Button::edit ? g.edit : g.remove;
+}
+
+void QAEntryListView::request(int row, QAEntryRowDelegate::Button button)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const QAEntry entry = m_model->entry(row);
+    if (button == QAEntryRowDelegate::Button::edit)
+        Q_EMIT editRequested(entry);
+    else
+        Q_EMIT removeRequested(entry);
+}
+
+void QAEntryListView::placeButtons()
+{
+    if (!m_edit || !m_remove)
+        return;
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) {
+        // A focused button that goes away hands the focus to the list.
+        if (m_edit->hasFocus() || m_remove->hasFocus())
+            setFocus(Qt::OtherFocusReason);
+        m_edit->hide();
+        m_remove->hide();
+        return;
+    }
+    const QString question = QAEntryListModel::shownQuestion(m_model->entry(current.row()).question);
+    for (auto [button, which] : {std::pair{m_edit, QAEntryRowDelegate::Button::edit},
+                                  std::pair{m_remove, QAEntryRowDelegate::Button::remove}}) {
+        button->setGeometry(buttonRect(current.row(), which));
+        // Which row the button acts on, for a screen reader.
+        button->setAccessibleDescription(question);
+        button->show();
+    }
+    viewport()->update();
+}
+
+void QAEntryListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QListView::currentChanged(current, previous);
+    placeButtons();
+}
+
+void QAEntryListView::updateGeometries()
+{
+    QListView::updateGeometries();
+    placeButtons();
+}
+
+void QAEntryListView::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    placeButtons();
+}
+
+void QAEntryListView::focusInEvent(QFocusEvent *event)
+{
+    QListView::focusInEvent(event);
+    viewport()->update();
+}
+
+void QAEntryListView::focusOutEvent(QFocusEvent *event)
+{
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
+
+bool QAEntryListView::eventFilter(QObject *watched, QEvent *event)
+{
+    // Tabbing onto a row's button brings that row into view.
+    if ((watched == m_edit || watched == m_remove) && event->type() == QEvent::FocusIn)
+        scrollTo(currentIndex());
+    return QListView::eventFilter(watched, event);
+}

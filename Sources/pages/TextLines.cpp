@@ -1,0 +1,60 @@
+#include "TextLines.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTextLayout>
+
+namespace TextLines {
+
+QStringList wrap(const QString &text, const QFont &font, int width, int maxLines)
+{
+    if (text.isEmpty() || maxLines <= 0)
+        return {};
+    width = qMax(width, 1);
+    QString flowing = text;
+    flowing.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    flowing.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    flowing.replace(QLatin1Char('\n'), QChar::LineSeparator);
+
+    QTextLayout layout(flowing, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList out;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        QString piece = flowing.mid(line.textStart(), line.textLength());
+        piece.remove(QChar::LineSeparator);
+        const bool more = line.textStart() + line.textLength() < flowing.size();
+        if (out.size() == maxLines - 1 && more) {
+            // The last allowed line, with more to come: it ends in "…".
+            while (!piece.isEmpty() && piece.back().isSpace())
+                piece.chop(1);
+            out.append(QFontMetrics(font).elidedText(piece + QChar(0x2026), Qt::ElideRight, width));
+            break;
+        }
+        out.append(piece);
+    }
+    layout.endLayout();
+    return out;
+}
+
+int height(const QStringList &lines, const QFont &font)
+{
+    return int(lines.size()) * QFontMetrics(font).lineSpacing();
+}
+
+void draw(QPainter *painter, const QStringList &lines, const QFont &font, const QRect &area)
+{
+    const int spacing = QFontMetrics(font).lineSpacing();
+    painter->setFont(font);
+    int y = area.top();
+    for (const QString &line : lines) {
+        painter->drawText(QRect(area.left(), y, area.width(), spacing),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        y += spacing;
+    }
+}
+
+} // namespace TextLines

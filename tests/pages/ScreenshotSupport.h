@@ -1,0 +1,38 @@
+#pragma once
+
+// Screenshots of the pages, kept for a person to look at (CTest attaches
+// them to the test), and a check that text was drawn at all.
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+inline QString saveScreenshot(const QImage &image, const QString &name)
+{
+    QDir().mkpath(QStringLiteral(MIRELO_SCREENSHOT_DIR));
+    const QString path = QStringLiteral(MIRELO_SCREENSHOT_DIR "/") + name;
+    image.save(path);
+    return path;
+}
+
+// Pixels that are clearly ink on a light ground (text glyphs).
+inline int darkPixels(const QImage &image, const QRect &area)
+{
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += qGray(image.pixel(x, y)) < 120;
+    return count;
+}
+
+inline int pixelsOf(const QImage &image, const QRect &area, const QColor &colour)
+{
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += QColor(image.pixel(x, y)).rgb() == colour.rgb();
+    return count;
+}

@@ -1,0 +1,722 @@
+// The Q&A page against the real store (signed in through the local cloud
+// service, files in a temporary folder) and the real X clipboard of a
+// display of the test's own, with xclip as the other program.
+#include "PrivateXServer.h"
+#include "ScreenshotSupport.h"
+
+#include "AuthStore.h"
+#include "ClipboardStore.h"
+#include "DevCloudServer.h"
+#include "FakeFileChooser.h"
+#include "FakeKeychain.h"
+#include "FakeSettingsStore.h"
+#include "FakeWorkspace.h"
+#include "QAEditorSheet.h"
+#include "QAEntryListModel.h"
+#include "QAEntryListView.h"
+#include "QtClipboard.h"
+#include "QtHttpTransport.h"
+#include "QuestionAnswersPage.h"
+#include "Theme.h"
+#include "TintedButton.h"
+#include "WrappingLabel.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+const QString refundQuestion = QStringLiteral("怎么退款");
+const QString refundAnswer = QStringLiteral("退款请在订单页申请");
+const QString secondRefundAnswer = QStringLiteral("第二个答案");
+const QString shippingQuestion = QStringLiteral("发货时间");
+const QString shippingAnswer = QStringLiteral("一般 48 小时内发货");
+const QString disabledQuestion = QStringLiteral("停用的问题");
+
+QStringList questions(const QList<QAEntry> &entries)
+{
+    QStringList out;
+    for (const QAEntry &e : entries)
+        out << e.question;
+    return out;
+}
+
+QString accessibleName(QObject *object)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(object);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+// Types any text, one character a key press (QTest::keyClicks takes Latin-1 only).
+void typeText(QWidget *widget, const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text.mid(i, n), Qt::NoModifier);
+        i += n - 1;
+    }
+}
+
+bool press(QObject *object)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(object);
+    if (!iface || !iface->actionInterface())
+        return false;
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    return true;
+}
+} // namespace
+
+class TestQuestionAnswersPage : public QObject
+{
+    Q_OBJECT
+
+    const QString phone = QStringLiteral("13800000111");
+    const QString keychainService = QStringLiteral("app.mirelo.test.pages.auth");
+    std::unique_ptr<QTemporaryDir> m_dataDir;
+    std::unique_ptr<QTemporaryDir> m_cloudDir;
+    std::unique_ptr<DevCloudServer> m_cloud;
+    QtHttpTransport m_http;
+    FakeKeychain m_keychain;
+    FakeSettingsStore m_settings;
+    FakeWorkspace m_workspace;
+    FakeFileChooser m_chooser;
+    std::unique_ptr<QtClipboard> m_clipboard;
+    std::unique_ptr<AuthStore> m_auth;
+    std::unique_ptr<ClipboardStore> m_store;
+    std::unique_ptr<QuestionAnswersPage> m_page;
+    std::vector<std::unique_ptr<QProcess>> m_owners;
+    QTemporaryDir m_files;
+
+    ClipboardStore &store() { return *m_store; }
+    QuestionAnswersPage &page() { return *m_page; }
+    QAEntryListView &list() { return *m_page->list(); }
+
+    // The list the tests start from, in this order.
+    static QList<QAEntry> fixtureEntries()
+    {
+        return {
+            QAEntry(refundQuestion, refundAnswer),
+            QAEntry(shippingQuestion, shippingAnswer, QStringLiteral("什么时候发货")),
+            QAEntry(disabledQuestion, QStringLiteral("不会出现"), {}, {}, {}, {}, false),
+            QAEntry(refundQuestion, secondRefundAnswer),
+        };
+    }
+
+    void setEntries(const QList<QAEntry> &entries)
+    {
+        for (const QAEntry &e : QList<QAEntry>(store().qaEntries()))
+            store().removeQA(e);
+        for (auto it = entries.crbegin(); it != entries.crend(); ++it)
+            store().saveQA(*it);
+    }
+
+    // Another program takes the clipboard with one format.
+    bool offer(const QByteArray &bytes, const QString &target = QString())
+    {
+        const int before = m_clipboard->changeCount();
+        auto process = std::make_unique<QProcess>();
+        QStringList args = {"-quiet", "-selection", "clipboard"};
+        if (!target.isEmpty())
+            args << "-t" << target;
+        process->start(QStringLiteral("xclip"), args << "-i");
+        if (!process->waitForStarted())
+            return false;
+        process->write(bytes);
+        process->closeWriteChannel();
+        m_owners.push_back(std::move(process));
+        return QTest::qWaitFor([&] { return m_clipboard->changeCount() > before; }, 10000);
+    }
+
+    // Reads the clipboard as another program would, without blocking our own answer.
+    QByteArray readWithXclip()
+    {
+        QProcess reader;
+        reader.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-o", "-t", "UTF8_STRING"});
+        if (!QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 10000))
+            return QByteArray("<timeout>");
+        return reader.readAllStandardOutput();
+    }
+
+    void typeInto(QWidget *widget, const QString &text)
+    {
+        widget->setFocus(Qt::OtherFocusReason);
+        typeText(widget, text);
+    }
+
+    void clickRowButton(int row, QAEntryRowDelegate::Button button)
+    {
+        list().scrollTo(list().model()->index(row, 0));
+        QTest::qWait(20);
+        // Through the window, so the click finds its widget as a real one would.
+        const QPoint inWindow =
+            list().viewport()->mapTo(page().window(), list().buttonRect(row, button).center());
+        QTest::mouseClick(page().window()->windowHandle(), Qt::LeftButton, {}, inWindow);
+    }
+
+    QAEditorSheet *waitForSheet()
+    {
+        if (!QTest::qWaitFor([&] { return page().editorSheet() && page().editorSheet()->isVisible(); }, 5000))
+            return nullptr;
+        return page().editorSheet();
+    }
+
+    QString matchText() { return page().matchLine()->text(); }
+    QString answerText() { return page().answerArea()->toPlainText(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dataDir = std::make_unique<QTemporaryDir>();
+        m_cloudDir = std::make_unique<QTemporaryDir>();
+        m_cloud = std::make_unique<DevCloudServer>(m_cloudDir->path());
+        m_cloud->setPasswordIterations(1000);
+        QVERIFY(m_cloud->listen());
+        QVERIFY(m_cloud->addAccount(phone, "pass-1234"));
+        const auto token = m_cloud->issueToken(phone);
+        QVERIFY(token);
+        m_keychain.items.insert({keychainService, AuthStore::keychainAccount()}, token->toUtf8());
+        m_clipboard = std::make_unique<QtClipboard>();
+        m_auth = std::make_unique<AuthStore>(m_http, m_keychain, m_cloud->baseUrl(), keychainService);
+        m_store = std::make_unique<ClipboardStore>(*m_auth, *m_clipboard, m_workspace, m_settings, m_dataDir->path());
+        m_chooser = FakeFileChooser();
+        m_store->setFileChooser(&m_chooser);
+        QTRY_VERIFY_WITH_TIMEOUT(m_auth->currentUser().has_value(), 10000);
+        // The account's reload has run once its sample entry is there.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_store->qaEntries().isEmpty(), 10000);
+        setEntries(fixtureEntries());
+
+        AppEnvironment env;
+        env.authStore = m_auth.get();
+        env.store = m_store.get();
+        env.settings = &m_settings;
+        env.clipboard = m_clipboard.get();
+        env.workspace = &m_workspace;
+        env.fileChooser = &m_chooser;
+        m_page = std::make_unique<QuestionAnswersPage>(env);
+        m_page->resize(360, 700);
+        m_page->show();
+        m_page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+    }
+
+    void cleanup()
+    {
+        m_page.reset();
+        for (const auto &process : m_owners) {
+            process->kill();
+            process->waitForFinished();
+        }
+        m_owners.clear();
+        m_store.reset();
+        m_auth.reset();
+        m_clipboard.reset();
+        m_cloud.reset();
+    }
+
+    void listShowsTheStoresEntries()
+    {
+        QCOMPARE(list().model()->rowCount(), 4);
+        QCOMPARE(list().model()->index(1, 0).data().toString(), shippingQuestion);
+        // A question left empty, and one of spaces only.
+        store().saveQA(QAEntry(QString(), QStringLiteral("无题")));
+        store().saveQA(QAEntry(QStringLiteral("   "), QStringLiteral("空白")));
+        QCOMPARE(list().model()->index(0, 0).data().toString(), QStringLiteral("   "));
+        QCOMPARE(list().model()->index(1, 0).data().toString(), QStringLiteral("未填写问题"));
+    }
+
+    void typingRecognisesAsYouType_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("match");
+        QTest::addColumn<QString>("answer");
+
+        QTest::newRow("exact question; the earlier of two equal ones")
+            << refundQuestion << QStringLiteral("问题：") + refundQuestion << refundAnswer;
+        QTest::newRow("full-width question mark and spaces") << QStringLiteral(" 怎么 退款？") << QStringLiteral("问题：") + refundQuestion << refundAnswer;
+        QTest::newRow("alias") << QStringLiteral("什么时候发货") << QStringLiteral("问题：") + shippingQuestion << shippingAnswer;
+        QTest::newRow("disabled entry") << disabledQuestion << QStringLiteral("还没有匹配的问题") << QString();
+        QTest::newRow("blank") << QStringLiteral("   ") << QStringLiteral("还没有匹配的问题") << QString();
+        QTest::newRow("no entry") << QStringLiteral("天气如何") << QStringLiteral("还没有匹配的问题") << QString();
+    }
+
+    void typingRecognisesAsYouType()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, match);
+        QFETCH(QString, answer);
+
+        QLineEdit *field = page().questionField();
+        field->setFocus(Qt::OtherFocusReason);
+        // Every keystroke goes to recognition at once, and the cursor stays put.
+        for (const QChar c : typed) {
+            typeText(field, QString(c));
+            QCOMPARE(store().qaQuestion(), field->text());
+            QCOMPARE(field->cursorPosition(), field->text().size());
+            const QString shown = store().qaMatchedQuestion().isEmpty()
+                ? QStringLiteral("还没有匹配的问题")
+                : QStringLiteral("问题：") + store().qaMatchedQuestion();
+            QCOMPARE(matchText(), shown);
+        }
+        QCOMPARE(field->text(), typed);
+        QCOMPARE(matchText(), match);
+        QCOMPARE(answerText(), answer);
+        QCOMPARE(page().copyAnswerButton()->isEnabled(), !answer.isEmpty());
+        const QColor colour = page().matchLine()->palette().color(QPalette::WindowText);
+        QCOMPARE(colour, answer.isEmpty() ? Theme::mutedInk() : QuestionAnswersPage::matchedColor());
+
+        // Clearing the field by hand shows no match.
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(store().qaQuestion(), QString());
+        QCOMPARE(matchText(), QStringLiteral("还没有匹配的问题"));
+        QCOMPARE(answerText(), QString());
+        QVERIFY(!page().copyAnswerButton()->isEnabled());
+    }
+
+    void editingInTheMiddleKeepsTheCursor()
+    {
+        QLineEdit *field = page().questionField();
+        typeInto(field, QStringLiteral("退款"));
+        QTest::keyClick(field, Qt::Key_Home);
+        typeText(field, QStringLiteral("怎么"));
+        QCOMPARE(field->text(), refundQuestion);
+        QCOMPARE(field->cursorPosition(), 2);
+        QCOMPARE(matchText(), QStringLiteral("问题：") + refundQuestion);
+    }
+
+    void answerAreaTakesNoTyping()
+    {
+        typeInto(page().questionField(), refundQuestion);
+        QPlainTextEdit *answer = page().answerArea();
+        QVERIFY(answer->isReadOnly());
+        QVERIFY(answer->isEnabled()); // drawn as text, not greyed
+        QCOMPARE(answer->focusPolicy(), Qt::NoFocus);
+        QTest::mouseClick(answer->viewport(), Qt::LeftButton);
+        QVERIFY(!answer->hasFocus());
+        typeText(answer, QStringLiteral("abc"));
+        QCOMPARE(answerText(), refundAnswer);
+        QCOMPARE(store().qaAnswer(), refundAnswer);
+    }
+
+    void readClipboard_data()
+    {
+        QTest::addColumn<QByteArray>("offered");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("match");
+
+        QTest::newRow("a stored question")
+            << refundQuestion.toUtf8() << QString() << refundQuestion << QStringLiteral("问题：") + refundQuestion;
+        QTest::newRow("taken unchanged, not trimmed") << QStringLiteral("  什么时候发货  ").toUtf8() << QString()
+                                                     << QStringLiteral("  什么时候发货  ")
+                                                     << QStringLiteral("问题：") + shippingQuestion;
+        QTest::newRow("no text: the question empties")
+            << QByteArray("\x89PNG\r\n") << QStringLiteral("image/png") << QString() << QStringLiteral("还没有匹配的问题");
+    }
+
+    void readClipboard()
+    {
+        QFETCH(QByteArray, offered);
+        QFETCH(QString, target);
+        QFETCH(QString, question);
+        QFETCH(QString, match);
+
+        typeInto(page().questionField(), QStringLiteral("之前的问题"));
+        QVERIFY(offer(offered, target));
+        QTest::mouseClick(page().readClipboardButton(), Qt::LeftButton);
+        QCOMPARE(store().qaQuestion(), question);
+        QCOMPARE(page().questionField()->text(), question);
+        QCOMPARE(matchText(), match);
+        QCOMPARE(page().copyAnswerButton()->isEnabled(), question.trimmed().size() > 0);
+    }
+
+    void copyAnswerPutsItOnTheClipboard()
+    {
+        QVERIFY(!page().copyAnswerButton()->isEnabled());
+        typeInto(page().questionField(), shippingQuestion);
+        QVERIFY(page().copyAnswerButton()->isEnabled());
+        QTest::mouseClick(page().copyAnswerButton(), Qt::LeftButton);
+        QCOMPARE(QString::fromUtf8(readWithXclip()), shippingAnswer);
+    }
+
+    void newThenCancelAddsNothing()
+    {
+        QTest::mouseClick(page().newButton(), Qt::LeftButton);
+        QAEditorSheet *sheet = waitForSheet();
+        QVERIFY(sheet);
+        QVERIFY(sheet->isModal() || sheet->windowModality() == Qt::WindowModal);
+        QCOMPARE(sheet->width(), QAEditorSheet::sheetWidth);
+        QCOMPARE(sheet->title(), QStringLiteral("新建问答"));
+        // The title follows the question as it is typed and emptied.
+        typeInto(sheet->questionField(), QStringLiteral("新"));
+        QCOMPARE(sheet->title(), QStringLiteral("编辑问答"));
+        QTest::keyClick(sheet->questionField(), Qt::Key_Backspace);
+        QCOMPARE(sheet->title(), QStringLiteral("新建问答"));
+        typeInto(sheet->answerEditor(), QStringLiteral("不会保存"));
+
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page().showingEditor());
+        QCOMPARE(store().qaEntries().size(), fixtureEntries().size());
+    }
+
+    void newThenSaveStoresExactlyWhatWasTyped()
+    {
+        QTest::mouseClick(page().newButton(), Qt::LeftButton);
+        QAEditorSheet *sheet = waitForSheet();
+        QVERIFY(sheet);
+        const QUuid id = page().editingEntry()->id;
+        typeInto(sheet->questionField(), QStringLiteral("  会员怎么开通, \"年卡\"  "));
+        typeInto(sheet->answerEditor(), QStringLiteral("打开设置"));
+        QTest::keyClick(sheet->answerEditor(), Qt::Key_Return);
+        typeText(sheet->answerEditor(), QStringLiteral("点击会员 "));
+        typeInto(sheet->aliasesField(), QStringLiteral(" 开会员|年卡 "));
+        typeInto(sheet->keywordsField(), QStringLiteral("会员"));
+        typeInto(sheet->categoryField(), QStringLiteral("账户"));
+        typeInto(sheet->noteField(), QStringLiteral("备注 "));
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page().showingEditor());
+
+        const QAEntry saved = store().qaEntries().first();
+        QCOMPARE(saved.id, id);
+        QCOMPARE(saved.question, QStringLiteral("  会员怎么开通, \"年卡\"  "));
+        QCOMPARE(saved.answer, QStringLiteral("打开设置\n点击会员 "));
+        QCOMPARE(saved.aliases, QStringLiteral(" 开会员|年卡 "));
+        QCOMPARE(saved.keywords, QStringLiteral("会员"));
+        QCOMPARE(saved.category, QStringLiteral("账户"));
+        QCOMPARE(saved.note, QStringLiteral("备注 "));
+        QVERIFY(saved.enabled);
+        QCOMPARE(store().qaEntries().size(), fixtureEntries().size() + 1);
+        QCOMPARE(list().model()->index(0, 0).data().toString(), saved.question);
+        // The saved entry takes part in recognition at once.
+        typeInto(page().questionField(), QStringLiteral("年卡"));
+        QCOMPARE(store().qaAnswer(), saved.answer);
+    }
+
+    void newThenSaveAtOnceAddsABlankEntry()
+    {
+        QTest::mouseClick(page().newButton(), Qt::LeftButton);
+        QAEditorSheet *sheet = waitForSheet();
+        QVERIFY(sheet);
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page().showingEditor());
+        QCOMPARE(store().qaEntries().first().question, QString());
+        QCOMPARE(store().qaEntries().first().answer, QString());
+        QCOMPARE(list().model()->index(0, 0).data().toString(), QStringLiteral("未填写问题"));
+    }
+
+    void editReplacesInPlace_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("save") << true;
+        QTest::newRow("cancel") << false;
+    }
+
+    void editReplacesInPlace()
+    {
+        QFETCH(bool, save);
+        const QList<QAEntry> before = store().qaEntries();
+        clickRowButton(1, QAEntryRowDelegate::Button::edit);
+        QAEditorSheet *sheet = waitForSheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->title(), QStringLiteral("编辑问答"));
+        QCOMPARE(sheet->questionField()->text(), shippingQuestion);
+        QCOMPARE(sheet->answerEditor()->toPlainText(), shippingAnswer);
+        QCOMPARE(sheet->aliasesField()->text(), QStringLiteral("什么时候发货"));
+        QVERIFY(sheet->enabledToggle()->isChecked());
+
+        sheet->answerEditor()->selectAll();
+        typeInto(sheet->answerEditor(), QStringLiteral("改过的答案"));
+        QTest::mouseClick(save ? sheet->saveButton() : sheet->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page().showingEditor());
+
+        QList<QAEntry> expected = before;
+        if (save)
+            expected[1].answer = QStringLiteral("改过的答案");
+        QCOMPARE(store().qaEntries(), expected);
+        QCOMPARE(list().model()->index(1, 0).data(QAEntryListModel::AnswerRole).toString(), expected[1].answer);
+    }
+
+    void editingAnEntryWithAnEmptyQuestionShowsNew()
+    {
+        store().saveQA(QAEntry(QString(), QStringLiteral("无题")));
+        clickRowButton(0, QAEntryRowDelegate::Button::edit);
+        QAEditorSheet *sheet = waitForSheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->title(), QStringLiteral("新建问答"));
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page().showingEditor());
+    }
+
+    void returnInAFieldPressesNoButton_data()
+    {
+        QTest::addColumn<QString>("field");
+        for (const char *name : {"问题", "别名（用 | 分隔）", "关键词（用 | 分隔）", "分类", "备注"})
+            QTest::newRow(name) << QString::fromUtf8(name);
+    }
+
+    void returnInAFieldPressesNoButton()
+    {
+        QFETCH(QString, field);
+        const QList<QAEntry> before = store().qaEntries();
+        clickRowButton(0, QAEntryRowDelegate::Button::edit);
+        QAEditorSheet *sheet = waitForSheet();
+        QVERIFY(sheet);
+        QLineEdit *edit = nullptr;
+        for (QLineEdit *e : sheet->findChildren<QLineEdit *>())
+            edit = e->placeholderText() == field ? e : edit;
+        QVERIFY(edit);
+        typeInto(edit, QStringLiteral("x"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::qWait(50);
+        // Neither cancelled nor saved: the sheet stays open with the edit.
+        QVERIFY(page().showingEditor());
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(edit->text().right(1), QStringLiteral("x"));
+        QCOMPARE(store().qaEntries(), before);
+
+        // From the keyboard, "保存" is Tab away and takes Return.
+        sheet->saveButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(sheet->saveButton(), Qt::Key_Return);
+        QTRY_VERIFY(!page().showingEditor());
+        QVERIFY(store().qaEntries() != before);
+        QCOMPARE(store().qaEntries().first().id, before.first().id);
+    }
+
+    void disablingRemovesFromRecognition()
+    {
+        typeInto(page().questionField(), refundQuestion);
+        QCOMPARE(store().qaAnswer(), refundAnswer);
+        clickRowButton(0, QAEntryRowDelegate::Button::edit);
+        QAEditorSheet *sheet = waitForSheet();
+        QVERIFY(sheet);
+        QCheckBox *toggle = sheet->enabledToggle();
+        QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(8, toggle->height() / 2));
+        QVERIFY(!sheet->entry().enabled);
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page().showingEditor());
+        // Still listed, no longer recognised: the other entry with that question answers.
+        QCOMPARE(store().qaEntries().size(), fixtureEntries().size());
+        QCOMPARE(answerText(), secondRefundAnswer);
+    }
+
+    void longTextsSurviveTheEditor()
+    {
+        const QString question = QString(40000, QChar(u'问'));
+        store().saveQA(QAEntry(question, QStringLiteral("长")));
+        const QAEntry before = store().qaEntries().first();
+        clickRowButton(0, QAEntryRowDelegate::Button::edit);
+        QAEditorSheet *sheet = waitForSheet();
+        QVERIFY(sheet);
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page().showingEditor());
+        QCOMPARE(store().qaEntries().first(), before);
+
+        // The question field takes a long clipboard text whole, too.
+        QVERIFY(offer(question.toUtf8()));
+        QTest::mouseClick(page().readClipboardButton(), Qt::LeftButton);
+        QCOMPARE(page().questionField()->text(), question);
+        QCOMPARE(page().matchLine()->shownLines().size(), QuestionAnswersPage::matchLineLimit);
+    }
+
+    void deleteRemovesTheRowAndMovesTheMatch()
+    {
+        typeInto(page().questionField(), refundQuestion);
+        QCOMPARE(store().qaAnswer(), refundAnswer);
+        clickRowButton(0, QAEntryRowDelegate::Button::remove);
+        QCOMPARE(questions(store().qaEntries()), (QStringList{shippingQuestion, disabledQuestion, refundQuestion}));
+        QCOMPARE(answerText(), secondRefundAnswer);
+        // The last row's button, too; then nothing matches any more.
+        clickRowButton(2, QAEntryRowDelegate::Button::remove);
+        QCOMPARE(questions(store().qaEntries()), (QStringList{shippingQuestion, disabledQuestion}));
+        QCOMPARE(matchText(), QStringLiteral("还没有匹配的问题"));
+        QVERIFY(!page().copyAnswerButton()->isEnabled());
+        QCOMPARE(list().model()->rowCount(), 2);
+    }
+
+    void keyboardReachesEveryControl()
+    {
+        typeInto(page().questionField(), refundQuestion); // so "复制答案" is enabled
+        QStringList names;
+        QWidget *start = page().questionField();
+        start->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 12; ++i) {
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            names << accessibleName(focused);
+            QTest::keyClick(focused, Qt::Key_Tab);
+            if (QApplication::focusWidget() == start)
+                break;
+        }
+        QCOMPARE(names, (QStringList{"搜索或识别问题", "读取剪贴板", "复制答案", "新建", "下载模板", "导入", "导出",
+                                     "我的问答", "编辑", "删除"}));
+
+        // The list's arrows move the row buttons; Space on them acts on that row.
+        list().setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&list(), Qt::Key_Down);
+        QCOMPARE(list().currentIndex().row(), 1);
+        QCOMPARE(list().removeButton()->accessibleDescription(), shippingQuestion);
+        list().removeButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list().removeButton(), Qt::Key_Space);
+        QCOMPARE(questions(store().qaEntries()), (QStringList{refundQuestion, disabledQuestion, refundQuestion}));
+        // The focus stays on "删除", now on the row above.
+        QCOMPARE(QApplication::focusWidget(), list().removeButton());
+        QCOMPARE(list().currentIndex().row(), 0);
+        QCOMPARE(list().removeButton()->accessibleDescription(), refundQuestion);
+    }
+
+    void accessibilityActionsDoWhatAClickDoes()
+    {
+        // "读取剪贴板"
+        QVERIFY(offer(shippingQuestion.toUtf8()));
+        QVERIFY(press(page().readClipboardButton()));
+        QTRY_COMPARE(store().qaQuestion(), shippingQuestion);
+        // "复制答案"
+        QVERIFY(press(page().copyAnswerButton()));
+        QTRY_COMPARE(QString::fromUtf8(readWithXclip()), shippingAnswer);
+        // "删除" on the current row (the first)
+        QVERIFY(press(list().removeButton()));
+        QTRY_COMPARE(store().qaEntries().size(), fixtureEntries().size() - 1);
+        // "编辑", then the sheet's own buttons and toggle
+        QVERIFY(press(list().editButton()));
+        QAEditorSheet *sheet = waitForSheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->questionField()->text(), shippingQuestion);
+        QCOMPARE(accessibleName(sheet->answerEditor()), QStringLiteral("答案"));
+        QCOMPARE(accessibleName(sheet->enabledToggle()), QStringLiteral("启用"));
+        QAccessibleInterface *toggle = QAccessible::queryAccessibleInterface(sheet->enabledToggle());
+        toggle->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(!sheet->entry().enabled);
+        QVERIFY(press(sheet->saveButton()));
+        QTRY_VERIFY(!page().showingEditor());
+        QVERIFY(!store().qaEntries().first().enabled);
+        // "新建", then "取消"
+        QVERIFY(press(page().newButton()));
+        sheet = waitForSheet();
+        QVERIFY(sheet);
+        QVERIFY(press(sheet->cancelButton()));
+        QTRY_VERIFY(!page().showingEditor());
+        QCOMPARE(store().qaEntries().size(), fixtureEntries().size() - 1);
+        // The answer is read out by name and value.
+        QCOMPARE(accessibleName(page().answerArea()), QStringLiteral("答案"));
+    }
+
+    void importAndExportThroughTheChooser()
+    {
+        // An import merges entries of equal questions: start from distinct ones.
+        setEntries(fixtureEntries().mid(0, 3));
+        // A spreadsheet's file: a byte-order mark, commas, doubled quotes and line breaks in quoted fields.
+        m_chooser.openResult = QStringLiteral(MIRELO_TEST_DATA_DIR "/qa/spreadsheet.csv");
+        QTest::mouseClick(page().importButton(), Qt::LeftButton);
+        QCOMPARE(questions(store().qaEntries()).mid(3),
+                 (QStringList{"怎么申请退款？", "发货要多久？", "Where is my order?"}));
+        QCOMPARE(list().model()->rowCount(), 6);
+        const QString quoted = QStringLiteral("在订单页点击\"申请退款\"，选择原因后提交。");
+        typeInto(page().questionField(), QStringLiteral("如何退款"));
+        QCOMPARE(answerText(), quoted);
+        QCOMPARE(store().qaEntries().at(4).answer, QStringLiteral("一般 48 小时内发货。\n偏远地区 3-5 天。"));
+        QCOMPARE(store().qaEntries().at(4).note, QStringLiteral("备注, 含逗号"));
+
+        const QString out = m_files.filePath(QStringLiteral("导出.csv"));
+        m_chooser.saveResult = out;
+        QTest::mouseClick(page().exportButton(), Qt::LeftButton);
+        QCOMPARE(m_chooser.lastDefaultName, QStringLiteral("Mirelo问答.csv"));
+        QFile exported(out);
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(exported.readAll());
+        QVERIFY(text.startsWith(QStringLiteral("问题,答案,别名,关键词,分类,备注,是否启用\n")));
+        QVERIFY(text.contains(QStringLiteral("\"在订单页点击\"\"申请退款\"\"，选择原因后提交。\"")));
+        QVERIFY(text.contains(QStringLiteral("\"一般 48 小时内发货。\n偏远地区 3-5 天。\"")));
+
+        // Read back into an empty list, the export gives the same entries.
+        const QList<QAEntry> before = store().qaEntries();
+        setEntries({});
+        m_chooser.openResult = out;
+        QTest::mouseClick(page().importButton(), Qt::LeftButton);
+        QCOMPARE(store().qaEntries().size(), before.size());
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            QAEntry back = store().qaEntries().at(i);
+            back.id = before.at(i).id;
+            QCOMPARE(back, before.at(i));
+        }
+    }
+
+    void templateAndCancelledPanels()
+    {
+        const QString out = m_files.filePath(QStringLiteral("模板.csv"));
+        m_chooser.saveResult = out;
+        QTest::mouseClick(page().templateButton(), Qt::LeftButton);
+        QCOMPARE(m_chooser.lastDefaultName, QStringLiteral("问答导入模板.csv"));
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("问题,答案,别名,关键词,分类,备注,是否启用"));
+
+        // Cancelled panels change nothing and write nothing.
+        m_chooser.openResult.reset();
+        m_chooser.saveResult.reset();
+        const QList<QAEntry> before = store().qaEntries();
+        QTest::mouseClick(page().importButton(), Qt::LeftButton);
+        QTest::mouseClick(page().exportButton(), Qt::LeftButton);
+        QCOMPARE(m_chooser.openCalls, 1);
+        QCOMPARE(m_chooser.saveCalls, 2);
+        QCOMPARE(store().qaEntries(), before);
+        QCOMPARE(list().model()->rowCount(), before.size());
+    }
+
+    void screenshots()
+    {
+        store().saveQA(QAEntry(QStringLiteral("会员可以退款吗？"),
+                               QStringLiteral("会员在开通 7 天内可以申请全额退款，超过 7 天按剩余天数折算。"
+                                              "退款会在 3 个工作日内原路返回。")));
+        typeInto(page().questionField(), refundQuestion);
+        QTest::qWait(50);
+        const QImage image = page().grab().toImage();
+        saveScreenshot(image, QStringLiteral("qa-page.png"));
+        // The result panel on soft mint, the list's cards in white, the button in mint.
+        const QRect panel = page().answerArea()->parentWidget()->geometry();
+        QCOMPARE(QColor(image.pixel(panel.left() + 4, panel.center().y())).rgb(), Theme::mintSoft().rgb());
+        const QRect button = page().copyAnswerButton()->geometry().translated(panel.topLeft());
+        QCOMPARE(QColor(image.pixel(button.left() + 6, button.center().y())).rgb(), Theme::mint().rgb());
+        const QPoint card =
+            list().viewport()->mapTo(&page(), list().visualRect(list().model()->index(0, 0)).topLeft());
+        QCOMPARE(QColor(image.pixel(card + QPoint(6, 20))).rgb(), QColor(Qt::white).rgb());
+        QVERIFY(darkPixels(image, page().matchLine()->geometry().translated(panel.topLeft())) > 30);
+
+        clickRowButton(0, QAEntryRowDelegate::Button::edit);
+        QAEditorSheet *sheet = waitForSheet();
+        QVERIFY(sheet);
+        QTest::qWait(50);
+        const QImage sheetImage = sheet->grab().toImage();
+        saveScreenshot(sheetImage, QStringLiteral("qa-editor-sheet.png"));
+        QCOMPARE(sheetImage.width(), QAEditorSheet::sheetWidth);
+        const QRect save = sheet->saveButton()->geometry();
+        QCOMPARE(QColor(sheetImage.pixel(save.left() + 6, save.center().y())).rgb(), Theme::mint().rgb());
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page().showingEditor());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    PrivateXServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "cannot start Xvfb\n");
+        return 1;
+    }
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        TestQuestionAnswersPage test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    return result;
+}
+
+#include "tst_questionanswerspage.moc"
