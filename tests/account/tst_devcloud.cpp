@@ -1,3 +1,4 @@
+#include "ClipboardItem.h"
 #include "CloudTestSupport.h"
 #include "QtHttpTransport.h"
 
@@ -6,6 +7,7 @@
 #include <QJsonDocument>
 #include <QPasswordDigestor>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QtTest>
 
 namespace {
@@ -159,8 +161,11 @@ private Q_SLOTS:
         QCOMPARE(empty.status, 200);
         QCOMPARE(empty.body, (QJsonObject{{"items", QJsonArray()}}));
 
-        const QJsonArray items{QJsonObject{{"id", "6F9619FF-8B86-D011-B42D-00C04FC964FF"}, {"kind", "text"}, {"title", "你好"}},
-                               QJsonObject{{"anything", true}}};
+        const QJsonArray items = ClipboardItem::listToJson(
+            {ClipboardItem(ClipKind::text, QStringLiteral("你好"), QStringLiteral("你好"), std::nullopt, std::nullopt,
+                           std::nullopt, {}, QStringLiteral("编辑器")),
+             ClipboardItem(ClipKind::url, QStringLiteral("https://example.com"), QStringLiteral("https://example.com"),
+                           std::nullopt, QStringLiteral("<a>x</a>"), std::nullopt, {}, QStringLiteral("浏览器"))});
         QCOMPARE(call("PUT", QStringLiteral("/v1/clipboard"), QJsonDocument(QJsonObject{{"items", items}}).toJson(), token).status, 200);
         QCOMPARE(call("GET", QStringLiteral("/v1/clipboard"), {}, token).body.value(QStringLiteral("items")).toArray(), items);
         QCOMPARE(cloud->server->clipboardItems(phone), items);
@@ -182,6 +187,118 @@ private Q_SLOTS:
         QVERIFY(cloud->start());
         QCOMPARE(call("GET", QStringLiteral("/v1/clipboard"), {}, token).body.value(QStringLiteral("items")).toArray(), items);
         QCOMPARE(post(QStringLiteral("/v1/auth/login"), {{"phone", phone}, {"password", "secret1"}}).status, 200);
+    }
+
+    // Only a list the application can read back as its history is stored.
+    void clipboardPutIsValidated_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        const QJsonObject valid = ClipboardItem::listToJson({ClipboardItem(ClipKind::text, "b", "b", std::nullopt, std::nullopt,
+                                                                           std::nullopt, {}, "x")})
+                                      .first()
+                                      .toObject();
+        QJsonObject noTitle = valid;
+        noTitle.remove("title");
+        QJsonObject badKind = valid;
+        badKind.insert("kind", "video");
+        const auto body = [](const QJsonArray &items) {
+            return QJsonDocument(QJsonObject{{"items", items}}).toJson(QJsonDocument::Compact);
+        };
+        QTest::newRow("numbers, text and null") << QByteArray(R"({"items":[1,"x",null]})") << 400 << "invalid_items";
+        QTest::newRow("an entry without title") << body({valid, noTitle}) << 400 << "invalid_items";
+        QTest::newRow("an unknown kind") << body({badKind}) << 400 << "invalid_items";
+        QTest::newRow("not JSON") << QByteArray("items") << 400 << "invalid_request";
+        QTest::newRow("a valid list") << body({valid}) << 200 << "";
+        QTest::newRow("an empty list") << body({}) << 200 << "";
+    }
+    void clipboardPutIsValidated()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        const QString token = registerAccount();
+        QVERIFY(!token.isEmpty());
+        const QJsonArray before = ClipboardItem::listToJson({ClipboardItem(ClipKind::text, "a", "a", std::nullopt,
+                                                                           std::nullopt, std::nullopt, {}, "x")});
+        QVERIFY(cloud->server->setClipboardItems(phone, before));
+        const Answer a = call("PUT", QStringLiteral("/v1/clipboard"), body, token);
+        QCOMPARE(a.status, status);
+        QCOMPARE(a.error(), error);
+        const QJsonArray stored = call("GET", QStringLiteral("/v1/clipboard"), {}, token).body.value("items").toArray();
+        if (status == 200)
+            QCOMPARE(stored, QJsonDocument::fromJson(body).object().value("items").toArray());
+        else
+            QCOMPARE(stored, before);
+    }
+
+    // A body above the path's bound is turned away from its headers alone,
+    // before the service holds any of it.
+    void bodyLimits_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<qint64>("bodyToSend");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        const auto post = [](const char *path, qint64 length) -> QByteArray {
+            return "POST " + QByteArray(path) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                + "Content-Length: " + QByteArray::number(length) + "\r\n\r\n";
+        };
+        const qint64 mib = 1024 * 1024;
+        QTest::newRow("sign-in above 1 MiB") << post("/v1/auth/login", mib + 1) << qint64(0) << 413 << "payload_too_large";
+        QTest::newRow("sign-in of 500 MB") << post("/v1/auth/login", 500 * 1000 * 1000) << qint64(0) << 413 << "payload_too_large";
+        QTest::newRow("history above 64 MiB")
+            << QByteArray("PUT /v1/clipboard HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer t\r\nContent-Length: "
+                          + QByteArray::number(64 * mib + 1) + "\r\n\r\n")
+            << qint64(0) << 413 << "payload_too_large";
+        QTest::newRow("sign-in of exactly 1 MiB is read") << post("/v1/auth/login", mib) << mib << 400 << "invalid_request";
+        QTest::newRow("chunked body")
+            << QByteArray("POST /v1/auth/login HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n") << qint64(0)
+            << 411 << "length_required";
+        QTest::newRow("endless header")
+            << QByteArray("GET /v1/auth/me HTTP/1.1\r\nX-Filler: " + QByteArray(70 * 1024, 'a')) << qint64(0) << 431
+            << "headers_too_large";
+    }
+    void bodyLimits()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(qint64, bodyToSend);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, cloud->server->port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(head);
+        socket.write(QByteArray(bodyToSend, ' '));
+        QByteArray answer;
+        QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()).contains("\r\n\r\n{") && answer.endsWith("}"), 20000);
+        QVERIFY2(answer.startsWith(QByteArray("HTTP/1.1 " + QByteArray::number(status))), answer.left(80).constData());
+        const QJsonObject body = QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4)).object();
+        QCOMPARE(body.value("error").toString(), error);
+        // The service goes on serving.
+        QCOMPARE(call("GET", QStringLiteral("/v1/auth/me")).status, 401);
+    }
+
+    // Requests of one kept-alive connection are each measured on their own.
+    void bodyLimitsOnAKeptConnection()
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, cloud->server->port());
+        QVERIFY(socket.waitForConnected(5000));
+        const QByteArray small = "{}";
+        const QByteArray one = "POST /v1/auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n" + small;
+        QByteArray answer;
+        for (int i = 1; i <= 2; ++i) {
+            socket.write(one.left(20)); // headers split across arrivals
+            QTest::qWait(20);
+            socket.write(one.mid(20));
+            QTRY_COMPARE_WITH_TIMEOUT((answer += socket.readAll()).count("invalid_request"), i, 20000);
+        }
+        socket.write("POST /v1/auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: 2000000\r\n\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll()).contains("payload_too_large"), 20000);
+        QCOMPARE(answer.count("HTTP/1.1 400"), 2);
+        QCOMPARE(answer.count("HTTP/1.1 413"), 1);
     }
 
     void unauthorized_data()

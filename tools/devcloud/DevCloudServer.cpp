@@ -1,6 +1,8 @@
 #include "DevCloudServer.h"
 
 #include "DevCloudAccounts.h"
+#include "DevCloudTcpServer.h"
+#include "ClipboardItem.h"
 #include "UnicodeText.h"
 
 #include <QAbstractHttpServer>
@@ -114,7 +116,11 @@ bool DevCloudServer::listen(quint16 port)
     if (!m_accounts->load(&m_errorString))
         return false;
     auto http = std::make_unique<DevCloudHttpFrontend>(this);
-    auto *tcp = new QTcpServer(http.get());
+    auto *tcp = new DevCloudTcpServer(
+        [](const QByteArray &path) {
+            return path == "/v1/clipboard" ? maxClipboardBodyBytes : maxBodyBytes;
+        },
+        http.get());
     if (!tcp->listen(QHostAddress::LocalHost, port)) {
         m_errorString = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(tcp->errorString());
         return false;
@@ -389,7 +395,12 @@ DevCloudServer::Reply DevCloudServer::clipboard(const QHttpServerRequest &reques
     const auto o = bodyObject(request.body());
     if (!o || !o->value(QStringLiteral("items")).isArray())
         return error(400, "invalid_request");
-    m_accounts->setClipboard(account->id, o->value(QStringLiteral("items")).toArray());
+    // Stored only when every entry reads back as a history entry: a client
+    // must never be served a list it cannot decode.
+    const QJsonArray items = o->value(QStringLiteral("items")).toArray();
+    if (!ClipboardItem::listFromJson(items))
+        return error(400, "invalid_items");
+    m_accounts->setClipboard(account->id, items);
     return saved(json({}));
 }
 

@@ -39,6 +39,10 @@ public:
         QByteArray header(const QByteArray &name) const; // case-insensitive, empty when absent
     };
 
+    // Request bodies above these are answered 413 before they are read.
+    static constexpr qint64 maxClipboardBodyBytes = 64 * 1024 * 1024;
+    static constexpr qint64 maxBodyBytes = 1024 * 1024; // every other path
+
     explicit DevCloudServer(const QString &dataDir, QObject *parent = nullptr);
     ~DevCloudServer() override;
 
