@@ -9,9 +9,10 @@
 #include <QFileInfo>
 
 namespace {
+// Only this user may read the history: mode 0700, also for folders an older version made.
 QString ensureFolder(const QString &path)
 {
-    QDir().mkpath(path); // a failure shows up later as failed reads and writes
+    AtomicFile::makePrivateFolder(path); // a failure shows up later as failed reads and writes
     return path;
 }
 }
@@ -50,7 +51,8 @@ QString AccountFiles::accountPath(const std::optional<QUuid> &account) const
 {
     if (!account)
         return rootPath() + QStringLiteral("/guest");
-    return ensureFolder(rootPath() + QStringLiteral("/users/") + PlainJson::uuidText(*account));
+    return ensureFolder(ensureFolder(rootPath() + QStringLiteral("/users")) + QLatin1Char('/')
+                        + PlainJson::uuidText(*account));
 }
 
 QString AccountFiles::historyPath(const std::optional<QUuid> &account) const
@@ -84,10 +86,10 @@ void AccountFiles::migrateLegacyDataIfNeeded(const QUuid &account)
     const QString targets[] = {historyPath(account), qaPath(account)};
     for (int i = 0; i < 2; ++i) {
         const QString source = root + QLatin1Char('/') + sources[i];
-        if (QFileInfo::exists(source) && !QFileInfo::exists(targets[i]))
-            QFile::copy(source, targets[i]);
+        if (QFileInfo::exists(source) && !QFileInfo::exists(targets[i]) && QFile::copy(source, targets[i]))
+            QFile::setPermissions(targets[i], QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
-    AtomicFile::write(marker, PlainJson::uuidText(account).toUtf8());
+    AtomicFile::write(marker, PlainJson::uuidText(account).toUtf8(), AtomicFile::Access::OwnerOnly);
 }
 
 template<typename T, typename Decode>
@@ -154,6 +156,6 @@ bool AccountFiles::write(const QString &path, const QByteArray &bytes)
 {
     if (m_blockedPaths.contains(path))
         return false;
-    return AtomicFile::write(path, bytes);
+    return AtomicFile::write(path, bytes, AtomicFile::Access::OwnerOnly);
 }
 

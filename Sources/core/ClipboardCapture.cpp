@@ -21,7 +21,7 @@ QString withoutAppSuffix(QString name)
 bool writeNewFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     const bool ok = file.write(bytes) == bytes.size();
     file.close();

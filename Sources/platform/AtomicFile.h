@@ -6,5 +6,16 @@
 // Whole-file writes that either replace the file completely or leave the
 // old one in place: a crash or a full disk never leaves half a file.
 namespace AtomicFile {
-bool write(const QString &path, const QByteArray &bytes);
-}
+
+enum class Access {
+    Keep,      // a replaced file keeps its mode; a new one gets the default
+    OwnerOnly, // 0600, also when the file it replaces was readable by others
+};
+
+bool write(const QString &path, const QByteArray &bytes, Access access = Access::Keep);
+
+// Makes the folder (and missing parents) and gives it mode 0700, also when
+// it already existed with a wider mode. False when it is not a folder afterwards.
+bool makePrivateFolder(const QString &path);
+
+} // namespace AtomicFile

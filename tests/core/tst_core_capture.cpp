@@ -165,6 +165,54 @@ private Q_SLOTS:
         QCOMPARE(ClipboardItem::listFromJsonBytes(readFile(h->historyFile())), h->store->items());
     }
 
+    void dataIsPrivate_data()
+    {
+        QTest::addColumn<bool>("olderFiles"); // folders and a history left 0755/0644 by an older version
+        QTest::newRow("fresh") << false;
+        QTest::newRow("left readable by an older version") << true;
+    }
+    // A history holds passwords and private messages: no other local user reads it.
+    void dataIsPrivate()
+    {
+        QFETCH(bool, olderFiles);
+        const mode_t oldMask = umask(022);
+        h = std::make_unique<StoreHarness>();
+        QVERIFY(h->addAccount(phone));
+        if (olderFiles) {
+            h->storeToken(phone);
+            h->start();
+            QTRY_VERIFY(h->auth->currentUser().has_value());
+            QVERIFY(h->settle());
+            const QFileDevice::Permissions wide = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+            QVERIFY(QFile::setPermissions(h->root(), wide));
+            QVERIFY(QFile::setPermissions(h->accountDir(), wide));
+            QVERIFY(QFile::setPermissions(h->historyFile(),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+            h->store.reset();
+            h->auth.reset();
+            QVERIFY(h->startSignedIn(phone));
+        } else {
+            QVERIFY(h->startSignedIn(phone));
+        }
+        QVERIFY(offer(mimeOf({{"text/plain", "hello"}, {"text/rtf", "{\\rtf1 hello}"}})));
+        QVERIFY(offer(mimeOf({{"image/png", encodedImage("png")}})));
+        umask(oldMask);
+
+        const QFileDevice::Permissions folder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        const QFileDevice::Permissions file = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        const auto mode = [](const QString &path) {
+            return QFileInfo(path).permissions()
+                & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        };
+        for (const QString &path : QStringList{h->root(), h->root() + "/users", h->accountDir(),
+                                               h->accountDir() + "/images", h->accountDir() + "/rich-data"})
+            QCOMPARE(mode(path), folder);
+        for (const QString &path : QStringList{h->historyFile(), h->qaFile(), *h->store->items().at(0).imagePath(),
+                                               *h->store->items().at(1).rtfPath()})
+            QCOMPARE(mode(path), file);
+    }
+
     void eachChangeIsLookedAtOnce()
     {
         start();
