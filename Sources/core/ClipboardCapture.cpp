@@ -58,7 +58,7 @@ ClipboardCapture::Result ClipboardCapture::capture(const ClipboardSnapshot &snap
                                                    const QString &lastExternalApplicationName,
                                                    const Folders &folders) const
 {
-    if (snapshot.isMarkedSecret())
+    if (snapshot.isMarkedSecret() || snapshot.textAndHtmlBytes() > maxTextAndHtmlBytes)
         return {};
     const std::optional<QString> string = snapshot.text();
     if (string) {

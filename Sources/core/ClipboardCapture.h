@@ -32,10 +32,14 @@ public:
 
     static QString fileNameSeparator(); // "、"
     static QString imageTitle();        // "图片"
+    // Text and HTML go into the history file and every upload: a copy whose
+    // text and HTML together are larger is not kept.
+    static constexpr qint64 maxTextAndHtmlBytes = 8 * 1024 * 1024;
 
     ClipboardCapture(Workspace &workspace, SettingsStore &settings);
 
-    // Content marked secret by its source yields nothing.
+    // Content marked secret by its source yields nothing, and so does a copy
+    // above maxTextAndHtmlBytes: neither makes a file-list or image entry.
     Result capture(const ClipboardSnapshot &snapshot, const QString &lastExternalApplicationName,
                    const Folders &folders) const;
 

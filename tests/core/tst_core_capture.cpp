@@ -213,6 +213,44 @@ private Q_SLOTS:
             QCOMPARE(mode(path), file);
     }
 
+    // A copy too large for the history is consumed without an entry, like
+    // content marked secret: no file-list or image entry is made in its place.
+    void hugeCopiesAreNotKept_data()
+    {
+        QTest::addColumn<qint64>("textBytes");
+        QTest::addColumn<qint64>("htmlBytes");
+        QTest::addColumn<bool>("kept");
+        const qint64 bound = ClipboardCapture::maxTextAndHtmlBytes;
+        QTest::newRow("text at the bound") << bound << qint64(0) << true;
+        QTest::newRow("text one byte over") << bound + 1 << qint64(0) << false;
+        QTest::newRow("text and HTML at the bound") << bound - 1000 << qint64(1000) << true;
+        QTest::newRow("text and HTML one byte over") << bound - 1000 << qint64(1001) << false;
+        QTest::newRow("HTML alone over, short text") << qint64(5) << bound << false;
+    }
+    void hugeCopiesAreNotKept()
+    {
+        QFETCH(qint64, textBytes);
+        QFETCH(qint64, htmlBytes);
+        QFETCH(bool, kept);
+        start();
+        const QString file = h->dataDir.filePath("a.txt");
+        Formats formats{{"text/plain", QByteArray(textBytes, 'a')}, {"text/uri-list", fileUriList({file})},
+                        {"image/png", encodedImage("png")}};
+        if (htmlBytes > 0)
+            formats.append({"text/html", QByteArray(htmlBytes, 'h')});
+        QCOMPARE(offer(mimeOf(formats)), kept);
+        if (kept) {
+            QCOMPARE(h->store->items().first().text().size(), textBytes);
+            return;
+        }
+        QVERIFY(h->store->items().isEmpty());
+        QCOMPARE(QDir(h->accountDir() + "/images").entryList(QDir::Files), QStringList());
+        h->store->pollPasteboardNow(); // consumed: the next poll takes nothing either
+        QVERIFY(h->store->items().isEmpty());
+        QVERIFY(h->copyText("small"));
+        QCOMPARE(titles(h->store->items()), QStringList{"small"});
+    }
+
     void eachChangeIsLookedAtOnce()
     {
         start();

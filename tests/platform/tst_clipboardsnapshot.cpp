@@ -125,6 +125,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("secret");
         QTest::newRow("plain") << Formats{{"text/plain", "pw"}} << false;
         QTest::newRow("kde hint secret") << Formats{{"text/plain", "pw"}, {"x-kde-passwordManagerHint", "secret"}} << true;
+        QTest::newRow("kde hint upper case") << Formats{{"text/plain", "pw"}, {"x-kde-passwordManagerHint", "SECRET"}} << true;
+        QTest::newRow("kde hint mixed case, padded") << Formats{{"text/plain", "pw"}, {"x-kde-passwordManagerHint", " Secret\n"}} << true;
+        QTest::newRow("kde hint secret inside a longer word") << Formats{{"text/plain", "pw"}, {"x-kde-passwordManagerHint", "secrets"}} << false;
         QTest::newRow("kde hint other value") << Formats{{"text/plain", "pw"}, {"x-kde-passwordManagerHint", "public"}} << false;
         QTest::newRow("concealed") << Formats{{"text/plain", "pw"}, {"org.nspasteboard.ConcealedType", ""}} << true;
         QTest::newRow("transient") << Formats{{"org.nspasteboard.TransientType", ""}} << true;

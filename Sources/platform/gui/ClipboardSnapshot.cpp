@@ -87,24 +87,31 @@ QByteArray ClipboardSnapshot::data(const QString &format) const
     return *it;
 }
 
-std::optional<QString> ClipboardSnapshot::text() const
+QString ClipboardSnapshot::textFormat() const
 {
     // Only a format that the owner really offers counts: Qt would also make
     // text from a URL list.
-    QString format;
-    if (hasFormat(QStringLiteral("text/plain"))) {
-        format = QStringLiteral("text/plain");
-    } else {
-        for (const QString &f : d->source.formats) {
-            if (f.startsWith(u"text/plain;charset=utf-8", Qt::CaseInsensitive)) {
-                format = f;
-                break;
-            }
-        }
+    if (hasFormat(QStringLiteral("text/plain")))
+        return QStringLiteral("text/plain");
+    for (const QString &f : d->source.formats) {
+        if (f.startsWith(u"text/plain;charset=utf-8", Qt::CaseInsensitive))
+            return f;
     }
+    return {};
+}
+
+std::optional<QString> ClipboardSnapshot::text() const
+{
+    const QString format = textFormat();
     if (format.isEmpty())
         return std::nullopt;
     return decodeText(data(format));
+}
+
+qint64 ClipboardSnapshot::textAndHtmlBytes() const
+{
+    const QString format = textFormat();
+    return (format.isEmpty() ? 0 : data(format).size()) + data(QStringLiteral("text/html")).size();
 }
 
 std::optional<QString> ClipboardSnapshot::html() const
@@ -197,5 +204,6 @@ bool ClipboardSnapshot::isMarkedSecret() const
         || hasFormat(QStringLiteral("org.nspasteboard.TransientType")))
         return true;
     const QString hint = QStringLiteral("x-kde-passwordManagerHint");
-    return hasFormat(hint) && decodeText(data(hint)).trimmed() == u"secret";
+    // Sources differ in case and padding; any spelling of the word counts.
+    return hasFormat(hint) && decodeText(data(hint)).trimmed().compare(u"secret", Qt::CaseInsensitive) == 0;
 }

@@ -43,6 +43,8 @@ public:
 
     // Real "text/plain" only: never text made up from a URL list.
     std::optional<QString> text() const;
+    // Bytes of the text that text() reads plus those of "text/html", as offered.
+    qint64 textAndHtmlBytes() const;
     // Listed types whose data is empty count as absent.
     std::optional<QString> html() const;            // "text/html"
     std::optional<QByteArray> rtf() const;          // "text/rtf", else "application/rtf"
@@ -60,12 +62,13 @@ public:
     std::optional<RunningApplication> sourceApplication() const;
 
     // The source asked that this content not be kept: "x-kde-passwordManagerHint"
-    // = "secret", or "org.nspasteboard.ConcealedType" / "org.nspasteboard.TransientType".
+    // = "secret" (any case, surrounding white space ignored), or "org.nspasteboard.ConcealedType" / "org.nspasteboard.TransientType".
     bool isMarkedSecret() const;
 
     static inline const QString SourceType = QStringLiteral("org.nspasteboard.source");
 
 private:
+    QString textFormat() const; // the format text() reads; empty when none
     struct State;
     std::shared_ptr<State> d;
 };
