@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -485,6 +487,43 @@ private Q_SLOTS:
         } else {
             QVERIFY(QFileInfo(target + QStringLiteral("/inside")).isDir());
         }
+    }
+
+    // The folder itself replaced by a link, or owned by another user: nothing is
+    // written there or through it, and the status says why.
+    void installRefusesAForeignFolder_data()
+    {
+        QTest::addColumn<QString>("plant"); // "link", "dangling link", "other owner"
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("link to another folder") << "link" << "是符号链接，已拒绝使用。";
+        QTest::newRow("dangling link") << "dangling link" << "是符号链接，已拒绝使用。";
+        QTest::newRow("owned by another user") << "other owner" << "不属于当前用户，已拒绝使用。";
+    }
+    void installRefusesAForeignFolder()
+    {
+        QFETCH(QString, plant);
+        QFETCH(QString, reason);
+        Rig rig;
+        rig.offer(QStringLiteral("2.0"), QStringLiteral("/dl/a.deb"));
+        const QString elsewhere = rig.root.filePath(QStringLiteral("elsewhere"));
+        if (plant == "link") {
+            QVERIFY(QDir().mkpath(elsewhere));
+            QVERIFY(QFile::link(elsewhere, rig.folder()));
+        } else if (plant == "dangling link") {
+            QVERIFY(QFile::link(elsewhere, rig.folder()));
+        } else {
+            QVERIFY(QDir().mkpath(rig.folder()));
+            if (::chown(QFile::encodeName(rig.folder()).constData(), 65534, 65534) != 0)
+                QSKIP("only root can give a folder to another user here");
+        }
+        QVERIFY(rig.install());
+        QCOMPARE(rig.service->statusMessage(), QStringLiteral("下载更新失败：更新目录 %1 %2")
+                                                   .arg(QDir::toNativeSeparators(rig.folder()), reason));
+        QVERIFY(rig.opener.openedUrls.isEmpty());
+        QVERIFY(!QFileInfo::exists(elsewhere + QStringLiteral("/Mirelo-更新-2.0.deb")));
+        QVERIFY(!QFileInfo::exists(rig.folder() + QStringLiteral("/Mirelo-更新-2.0.deb")));
+        if (plant != "other owner")
+            QVERIFY(!QFileInfo::exists(elsewhere) || QDir(elsewhere).isEmpty());
     }
 
     void installReportsAPackageThatCannotBeOpened()

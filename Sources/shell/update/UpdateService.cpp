@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <unistd.h>
+
 namespace {
 
 const QString kFallbackVersion = QStringLiteral("0.2.0");
@@ -206,11 +208,26 @@ void UpdateService::installLatest()
 std::optional<QString> UpdateService::prepareUpdateFolder()
 {
     const QString folder = updateFolder();
+    const QString shown = QDir::toNativeSeparators(folder);
     // Private to the user: the package must not be swapped by anyone else
-    // between saving and opening.
-    if (!QDir().mkpath(folder)
+    // between saving and opening. A link in the folder's place would send the
+    // package wherever it points, and a folder of another user is theirs to swap.
+    const auto refusal = [&shown](const QFileInfo &info) -> std::optional<QString> {
+        if (info.isSymLink())
+            return QStringLiteral("更新目录 %1 是符号链接，已拒绝使用。").arg(shown);
+        if (info.exists() && info.ownerId() != ::geteuid())
+            return QStringLiteral("更新目录 %1 不属于当前用户，已拒绝使用。").arg(shown);
+        return std::nullopt;
+    };
+    if (const auto error = refusal(QFileInfo(folder)))
+        return error;
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("无法创建更新目录 %1。").arg(shown);
+    if (const auto error = refusal(QFileInfo(folder)))
+        return error;
+    if (!QFileInfo(folder).isDir()
         || !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        return QStringLiteral("无法创建更新目录 %1。").arg(QDir::toNativeSeparators(folder));
+        return QStringLiteral("无法创建更新目录 %1。").arg(shown);
     return std::nullopt;
 }
 

@@ -44,7 +44,8 @@ public:
     ~UpdateService() override;
 
     // Where packages are saved; default CacheLocation + "/updates".
-    // Created with mode 0700 when a download starts.
+    // Created with mode 0700 when a download starts; a link or another
+    // user's folder in its place fails the download.
     QString updateFolder() const;
     void setUpdateFolder(const QString &path);
 
