@@ -157,7 +157,7 @@ QUrl AuthStore::urlForPath(const QString &path) const
 }
 
 AuthRequest *AuthStore::request(const QString &path, const QByteArray &method, const std::optional<QByteArray> &body,
-                                const std::optional<QString> &token)
+                                const std::optional<QString> &token, CloudRequestLimits limits)
 {
     if (token && !isSendableToken(*token))
         return new AuthRequest(new UnsentCall, this);
@@ -165,6 +165,8 @@ AuthRequest *AuthStore::request(const QString &path, const QByteArray &method, c
     req.url = urlForPath(path);
     req.method = method;
     req.timeoutMs = 15000;
+    req.totalTimeoutMs = m_totalDeadlineCapMs > 0 ? qMin(limits.totalMs, m_totalDeadlineCapMs) : limits.totalMs;
+    req.maxBodyBytes = limits.maxAnswerBytes;
     req.headers.append(qMakePair(QByteArray("Accept"), QByteArray("application/json")));
     if (body) {
         req.body = *body;

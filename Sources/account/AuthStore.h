@@ -16,6 +16,16 @@
 class HttpTransport;
 class Keychain;
 
+// Bounds of one cloud request: an answer body larger than maxAnswerBytes
+// ends the call (HttpResponse::Error::TooLarge: the caller's undecodable
+// answer), and a call still running after totalMs ends as a time-out, on top
+// of the 15 s allowed without any data moving.
+struct CloudRequestLimits
+{
+    qint64 maxAnswerBytes;
+    int totalMs;
+};
+
 // The one account object of the application: who is signed in, the state
 // the sign-in screen shows, the sign-in flows, the access token in the
 // keychain, and the one request function of the cloud interface.
@@ -64,7 +74,14 @@ public:
     // control character is never sent: the request fails as an invalid response.
     AuthRequest *request(const QString &path, const QByteArray &method = "GET",
                          const std::optional<QByteArray> &body = std::nullopt,
-                         const std::optional<QString> &token = std::nullopt);
+                         const std::optional<QString> &token = std::nullopt,
+                         CloudRequestLimits limits = accountRequestLimits);
+    // The account endpoints' answers are a few hundred bytes.
+    static constexpr CloudRequestLimits accountRequestLimits{1024 * 1024, 60000};
+    // The history list: up to 500 entries with their texts and HTML.
+    static constexpr CloudRequestLimits historyRequestLimits{qint64(64) * 1024 * 1024, 120000};
+    // Tests: no request's total deadline is longer than this (0: as given).
+    void setTotalDeadlineCapForTesting(int ms) { m_totalDeadlineCapMs = ms; }
     // The URL a request for `path` goes to.
     QUrl urlForPath(const QString &path) const;
 
@@ -127,4 +144,5 @@ private:
     // Requests the pending sign-out notice waits for.
     QList<QPointer<AuthRequest>> m_logoutWaits;
     bool m_collectingLogoutWaits = false;
+    int m_totalDeadlineCapMs = 0;
 };

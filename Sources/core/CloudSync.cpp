@@ -47,7 +47,7 @@ std::optional<QList<ClipboardItem>> CloudSync::decodeEnvelope(const QByteArray &
 
 AuthRequest *CloudSync::upload(const QList<ClipboardItem> &items, const QString &token)
 {
-    return m_authStore.request(path(), "PUT", envelope(items), token);
+    return m_authStore.request(path(), "PUT", envelope(items), token, AuthStore::historyRequestLimits);
 }
 
 // --- pull
@@ -58,7 +58,8 @@ void CloudSync::startPull(const QUuid &account, const QString &token)
     m_pull.active = true;
     m_pull.account = account;
     m_pull.token = token;
-    m_pull.request = m_authStore.request(path(), "GET", std::nullopt, token);
+    // Above the bound the pull fails like any other: the local history stays.
+    m_pull.request = m_authStore.request(path(), "GET", std::nullopt, token, AuthStore::historyRequestLimits);
     m_pull.request->then(this, [this](const AuthResult &result) { onPullAnswered(result.body, result.succeeded()); });
 }
 

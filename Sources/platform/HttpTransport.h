@@ -19,6 +19,9 @@ struct HttpRequest
     HttpHeaders headers;
     std::optional<QByteArray> body;
     int timeoutMs = 15000; // transfer timeout: no data moving for this long ends the call
+    // Total deadline from send(): a transfer still running then ends with
+    // Error::Timeout, however steadily its data moves; 0: none.
+    int totalTimeoutMs = 0;
 
     enum class Redirects {
         SameOrigin, // never to another scheme, host or port: headers may carry a token

@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -42,6 +43,14 @@ public:
         // stops an endless one early.
         QObject::connect(reply, &QNetworkReply::readyRead, this, [this] { takeBody(); });
         QObject::connect(reply, &QNetworkReply::finished, this, [this] { onFinished(); });
+        if (request.totalTimeoutMs > 0) {
+            const int totalMs = request.totalTimeoutMs;
+            m_deadline.setSingleShot(true);
+            QObject::connect(&m_deadline, &QTimer::timeout, this, [this, totalMs] {
+                stop(HttpResponse::Error::Timeout, QStringLiteral("No complete answer within %1 ms").arg(totalMs));
+            });
+            m_deadline.start(totalMs);
+        }
     }
 
     void abort() override
@@ -101,6 +110,7 @@ private:
 
     void onFinished()
     {
+        m_deadline.stop();
         takeBody(); // whatever arrived with the end
         HttpResponse r;
         const QVariant statusAttr = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -143,6 +153,7 @@ private:
     bool m_aborted = false;
     HttpResponse::Error m_stopError = HttpResponse::Error::None;
     QString m_stopReason;
+    QTimer m_deadline;
 };
 
 } // namespace

@@ -162,6 +162,10 @@ private Q_SLOTS:
         QTest::newRow("time-out") << failure(HttpResponse::Error::Timeout) << false << true;
         QTest::newRow("no connection") << failure(HttpResponse::Error::Connection) << false << true;
         QTest::newRow("not HTTP") << HttpResponse() << false << true;
+        // An answer this large is no account record: undecodable, whatever it holds.
+        const QByteArray user = R"({"user":{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","phone":"13800138000","createdAt":3}})";
+        QTest::newRow("200 user padded to 1 MiB") << http(200, user + QByteArray(1024 * 1024 - user.size(), ' ')) << true << true;
+        QTest::newRow("200 user padded past 1 MiB") << http(200, user + QByteArray(1024 * 1024 - user.size() + 1, ' ')) << false << true;
     }
     void restoreOutcome()
     {
@@ -458,6 +462,7 @@ private Q_SLOTS:
         QTest::newRow("CR LF") << authBody(QStringLiteral("t\\r\\nX-Injected: 1"));
         QTest::newRow("NUL") << authBody(QStringLiteral("t\\u0000"));
         QTest::newRow("DEL") << authBody(QStringLiteral("t\\u007f"));
+        QTest::newRow("valid, padded past 1 MiB") << authBody(QStringLiteral("t")) + QByteArray(1024 * 1024, ' ');
     }
     void loginAnswerWithUnusableToken()
     {

@@ -1,5 +1,6 @@
 #include "CloudSync.h"
 #include "CoreTestSupport.h"
+#include "LocalHttpServer.h"
 
 #include <QtTest>
 
@@ -357,6 +358,73 @@ private Q_SLOTS:
         QTest::qWait(1000);
         QCOMPARE(h->requests("PUT"), 0);
         QCOMPARE(titles(*h->cloud->clipboardItems(phoneA)), QStringList({"cloud 0", "cloud 1"}));
+    }
+
+    // A pull that never completes (an answer trickling in, or one without end)
+    // is given up: the local history stays, and what is captured meanwhile is
+    // uploaded once the pull has failed, so the next sign-in does not bring
+    // back the older cloud list in its place.
+    void slowOrHugePullFailsAndLaterCapturesGoUp_data()
+    {
+        QTest::addColumn<bool>("huge");
+        QTest::newRow("answer trickling in") << false;
+        QTest::newRow("answer above 64 MiB") << true;
+    }
+    void slowOrHugePullFailsAndLaterCapturesGoUp()
+    {
+        QFETCH(bool, huge);
+        LocalHttpServer slow;
+        if (huge)
+            slow.endless(QStringLiteral("/v1/clipboard"));
+        else
+            slow.drip(QStringLiteral("/v1/clipboard"));
+        auto h = std::make_unique<StoreHarness>();
+        QVERIFY(h->startSignedIn(phoneA));
+        QVERIFY(writeFile(h->historyFile(), ClipboardItem::listToJsonBytes(numbered("local ", 2))));
+        h->cloud->setClipboardItems(phoneA, ClipboardItem::listToJson(numbered("cloud ", 2)));
+        h->auth->setTotalDeadlineCapForTesting(2000);
+        const QUrl slowUrl(slow.url(QStringLiteral("/v1/clipboard")));
+        h->http.edit = [slowUrl](HttpRequest &r) {
+            if (isPull(r))
+                r.url = slowUrl;
+        };
+        h->auth->login(phoneA, h->password);
+        QTRY_VERIFY(slow.requestedPaths.contains(QStringLiteral("/v1/clipboard")));
+        QVERIFY(h->copyText("captured meanwhile"));
+        const QStringList expected{"captured meanwhile", "local 0", "local 1"};
+        QTRY_COMPARE_WITH_TIMEOUT(titles(*h->cloud->clipboardItems(phoneA)), expected, 20000);
+        QCOMPARE(titles(h->store->items()), expected);
+        QCOMPARE(titles(*ClipboardItem::listFromJsonBytes(readFile(h->historyFile()))), expected);
+        QVERIFY(h->settle());
+        QVERIFY(h->auth->currentUser().has_value());
+        if (huge)
+            QVERIFY2(slow.streamed < qint64(80) * 1024 * 1024, "the answer was read past its bound");
+    }
+
+    // An upload whose answer trickles in ends at its deadline; a sign-out
+    // waiting for it then goes ahead.
+    void slowUploadEndsAndTheSignOutGoesAhead()
+    {
+        LocalHttpServer slow;
+        slow.drip(QStringLiteral("/v1/clipboard"));
+        auto h = signedIn({}, {});
+        QVERIFY(h);
+        QVERIFY(h->settle());
+        h->auth->setTotalDeadlineCapForTesting(2000);
+        const QUrl slowUrl(slow.url(QStringLiteral("/v1/clipboard")));
+        h->http.edit = [slowUrl](HttpRequest &r) {
+            if (r.method == "PUT")
+                r.url = slowUrl;
+        };
+        h->http.sent.clear();
+        QVERIFY(h->copyText("last words"));
+        QTRY_VERIFY(h->http.sent.contains("PUT /v1/clipboard"));
+        QTest::qWait(500); // its answer is trickling in
+        QVERIFY(slow.dripped > 0);
+        h->http.sent.clear();
+        h->auth->logout();
+        QTRY_COMPARE_WITH_TIMEOUT(h->http.sent, QList<QByteArray>{"POST /v1/auth/logout"}, 20000);
+        QVERIFY(h->settle());
     }
 
     void signOutSendsTheWaitingUploadFirst()

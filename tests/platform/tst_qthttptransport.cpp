@@ -1,3 +1,4 @@
+#include "LocalHttpServer.h"
 #include "QtHttpTransport.h"
 #include "RefusingPort.h"
 
@@ -198,6 +199,34 @@ private Q_SLOTS:
         req.url = server.url();
         req.timeoutMs = 300;
         QCOMPARE(run(t, req).error, HttpResponse::Error::Timeout);
+    }
+
+    // An answer that trickles in is never silent for the idle timeout; the
+    // total deadline ends it all the same.
+    void dripFedAnswerHitsTheTotalDeadline_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("download") << QByteArray("GET");
+        QTest::newRow("upload") << QByteArray("PUT");
+    }
+    void dripFedAnswerHitsTheTotalDeadline()
+    {
+        QFETCH(QByteArray, method);
+        LocalHttpServer server;
+        server.dripIntervalMs = 50;
+        server.drip(QStringLiteral("/slow"));
+        QtHttpTransport t;
+        HttpRequest req;
+        req.url = QUrl(server.url(QStringLiteral("/slow")));
+        req.method = method;
+        if (method == "PUT")
+            req.body = QByteArray(R"({"items":[]})");
+        req.timeoutMs = 400;
+        req.totalTimeoutMs = 1500;
+        const HttpResponse r = run(t, req);
+        QCOMPARE(r.error, HttpResponse::Error::Timeout);
+        QVERIFY(r.body.isEmpty());
+        QVERIFY2(server.dripped > 10, "the answer kept moving past the idle timeout");
     }
 
     void abortIsCancellation()

@@ -4,12 +4,14 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
-// A loopback HTTP server for GET requests: each path answers with its
-// canned route, unknown paths with 404. A stalling route sends its headers
-// and then nothing, leaving the connection open until closeStalled(); an
-// endless route sends a body without length and never stops by itself.
+// A loopback HTTP server: each path answers with its canned route, whatever
+// the method, unknown paths with 404. A stalling route sends its headers and
+// then nothing, leaving the connection open until closeStalled(); an endless
+// route sends a body without length and never stops by itself; a dripping
+// route declares a long body and sends one byte of it every dripIntervalMs.
 class LocalHttpServer : public QObject
 {
 public:
@@ -20,11 +22,14 @@ public:
         bool stall = false;
         QString location; // answers 302 to here
         bool endless = false;
+        bool drip = false;
     };
 
     QHash<QString, Route> routes;
     QStringList requestedPaths;
     qint64 streamed = 0; // bytes sent by endless routes
+    int dripIntervalMs = 100;
+    qint64 dripped = 0; // bytes sent by dripping routes
 
     LocalHttpServer()
     {
@@ -54,6 +59,7 @@ public:
         r.location = location;
     }
     void endless(const QString &path) { (routes[path] = Route()).endless = true; }
+    void drip(const QString &path) { (routes[path] = Route()).drip = true; }
 
     // Ends every stalled answer by closing its connection.
     void closeStalled()
@@ -82,6 +88,21 @@ private:
         if (route.stall) {
             socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
             m_stalled.append(socket);
+            return;
+        }
+        if (route.drip) {
+            // Never silent long enough for an idle timeout, never done: at most
+            // 3,000 bytes, so the loop ends even if no client gives up.
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000000\r\n\r\n{");
+            auto *timer = new QTimer(socket);
+            connect(timer, &QTimer::timeout, socket, [this, socket, timer, sent = 0]() mutable {
+                if (socket->state() != QAbstractSocket::ConnectedState || ++sent > 3000) {
+                    timer->stop();
+                    return;
+                }
+                dripped += socket->write(" ");
+            });
+            timer->start(dripIntervalMs);
             return;
         }
         if (route.endless) {
