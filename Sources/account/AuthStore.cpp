@@ -383,7 +383,15 @@ void AuthStore::sendLogoutNotice(const QString &token)
 
 void AuthStore::restoreSession()
 {
-    const std::optional<QString> token = accessToken();
+    // Asked without blocking: the window stays responsive while a locked
+    // keychain waits for its unlock prompt. No answer counts as no token; the
+    // stored one is left alone for the next start.
+    m_keychain.readAsync(m_keychainService, keychainAccount(), this,
+                         [this](const std::optional<QByteArray> &bytes) { restoreWithToken(tokenFromBytes(bytes)); });
+}
+
+void AuthStore::restoreWithToken(const std::optional<QString> &token)
+{
     if (!token) {
         setIsRestoring(false);
         return;
@@ -408,14 +416,22 @@ void AuthStore::restoreSession()
 
 // --- keychain
 
+std::optional<QString> AuthStore::tokenFromBytes(const std::optional<QByteArray> &bytes)
+{
+    if (!bytes)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString token = decoder.decode(*bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return token;
+}
+
 std::optional<QString> AuthStore::accessToken() const
 {
-    if (const auto bytes = m_keychain.read(m_keychainService, keychainAccount())) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString token = decoder.decode(*bytes);
-        if (!decoder.hasError())
-            return token;
-    }
+    // A keychain that does not answer in time reads as no token for this call.
+    if (const std::optional<QString> token = tokenFromBytes(m_keychain.read(m_keychainService, keychainAccount())))
+        return token;
     return m_sessionToken;
 }
 

@@ -65,6 +65,7 @@ public:
 
     // The access token as stored in the keychain right now; when storing it
     // failed after this run's sign-in, the copy kept in memory for this run.
+    // A keychain that does not answer in time gives none for this call only.
     std::optional<QString> tokenForAPI() const;
 
     // --- the cloud interface
@@ -118,6 +119,7 @@ private:
     void setRegistrationCompletedPhone(const std::optional<QString> &phone);
 
     void restoreSession();
+    void restoreWithToken(const std::optional<QString> &token);
     void sendLogoutNotice(const QString &token);
     void login(const QString &phoneInput, const std::optional<QString> &password,
                const std::optional<QString> &smsCode);
@@ -125,6 +127,7 @@ private:
     void performRegistration(const QString &path, const QJsonObject &payload, const QString &phone);
     void performAuth(const QString &path, const QJsonObject &payload, const QString &successMessage);
 
+    static std::optional<QString> tokenFromBytes(const std::optional<QByteArray> &bytes); // none unless UTF-8
     std::optional<QString> accessToken() const;
     void saveAccessToken(const QString &token);
     void deleteAccessToken();

@@ -14,6 +14,7 @@
 #include "RootView.h"
 #include "SecretServiceKeychain.h"
 #include "SingleInstance.h"
+#include "TimeLimitedKeychain.h"
 #include "Theme.h"
 #include "UpdateService.h"
 #include "WindowCoordinator.h"
@@ -56,7 +57,8 @@ bool MireloApplication::start()
     QApplication::setWindowIcon(ApplicationIcon::icon());
 
     m_settings = QtSettingsStore::createDefault();
-    m_keychain = std::make_unique<SecretServiceKeychain>();
+    // Off the main thread and bounded: a locked keyring never freezes the window.
+    m_keychain = std::make_unique<TimeLimitedKeychain>(std::make_unique<SecretServiceKeychain>());
     m_http = std::make_unique<QtHttpTransport>();
     m_clipboard = std::make_unique<QtClipboard>();
     m_workspace = std::make_unique<X11Workspace>();
