@@ -25,8 +25,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <cstdio>
 
 MireloApplication::MireloApplication() = default;
 
@@ -40,6 +42,15 @@ QString MireloApplication::dataRoot()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
         .filePath(QStringLiteral("MireloNative"));
+}
+
+void MireloApplication::reportStartError() const
+{
+    std::fprintf(stderr, "mirelo: %s\n", qPrintable(m_startError));
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Mirelo"), QStringLiteral("Mirelo 无法启动。"),
+                    QMessageBox::Ok);
+    box.setInformativeText(m_startError);
+    box.exec();
 }
 
 bool MireloApplication::start()

@@ -38,6 +38,9 @@ public:
     // caller then ends the process.
     bool start();
     QString startError() const { return m_startError; }
+    // Tells the user why start() failed: on stderr and in a message box,
+    // which it waits for (a desktop user never sees stderr).
+    void reportStartError() const;
 
     QWidget *window() const { return m_window.get(); }
     QAction *copyAnswerAction() const { return m_copyAnswer; }

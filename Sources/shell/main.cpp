@@ -1,7 +1,6 @@
 #include "MireloApplication.h"
 
 #include <QApplication>
-#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -10,7 +9,7 @@ int main(int argc, char *argv[])
     if (!mirelo.start()) {
         if (mirelo.startError().isEmpty())
             return 0; // another copy is running and has been asked to come forward
-        std::fprintf(stderr, "mirelo: %s\n", qPrintable(mirelo.startError()));
+        mirelo.reportStartError();
         return 1;
     }
     return app.exec();

@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 class TestMireloApplication : public QObject
 {
@@ -98,6 +100,20 @@ private Q_SLOTS:
         QVERIFY(!started);
         QVERIFY(!app.window());
         QVERIFY(app.startError().contains(blocker));
+
+        // The reason reaches a desktop user too, in a box the exit waits for.
+        QString shownTitle;
+        QString shownText;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            shownTitle = box->windowTitle();
+            shownText = box->text() + QLatin1Char('\n') + box->informativeText();
+            box->accept();
+        });
+        app.reportStartError();
+        QCOMPARE(shownTitle, QStringLiteral("Mirelo"));
+        QVERIFY2(shownText.contains(QStringLiteral("无法启动")) && shownText.contains(blocker), qPrintable(shownText));
     }
 
     void windowAndCommand()
