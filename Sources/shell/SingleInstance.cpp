@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "AtomicFile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -33,7 +35,8 @@ QString SingleInstance::serverName() const
 bool SingleInstance::acquire()
 {
     m_error.clear();
-    if (!QDir().mkpath(m_dataRoot) || !QFileInfo(m_dataRoot).isDir()) {
+    // Private from the start: the history goes in here, and the lock and socket with it.
+    if (!AtomicFile::makePrivateFolder(m_dataRoot)) {
         m_error = QStringLiteral("cannot create the data folder %1").arg(QDir::toNativeSeparators(m_dataRoot));
         return false;
     }

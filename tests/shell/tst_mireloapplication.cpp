@@ -26,6 +26,9 @@ private Q_SLOTS:
         SingleInstance first(root);
         QVERIFY(first.acquire());
         QVERIFY(QFile::exists(first.lockFilePath()));
+        // Made readable by its owner only.
+        QCOMPARE(QFileInfo(root).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QSignalSpy activations(&first, &SingleInstance::activationRequested);
 
         SingleInstance second(root);
