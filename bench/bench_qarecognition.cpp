@@ -1,5 +1,6 @@
-// Q&A recognition of one question against a list of 10,000 entries, plus the
-// import path (CSV decode and merge) at the same size. Prints its figures.
+// Q&A recognition of one question against a list of 10,000 entries prepared
+// once (as the store keeps it), plus preparing the list and the import path
+// (CSV decode and merge) at the same size. Prints its figures.
 #include "QACsvCodec.h"
 #include "QAImport.h"
 #include "QARecognizer.h"
@@ -80,13 +81,15 @@ int main()
     lastQuestion.replace(QStringLiteral("？"), QStringLiteral(" ?"));
 
     volatile int sink = 0;
+    report("prepare the list (after every change of it)", 5, [&] { sink = sink + int(QARecognizer(entries).recognize(QStringLiteral("x")).has_value()); });
+    const QARecognizer recognizer(entries);
     report("exact match of the last entry (full scan, score 100)", 21, [&] {
-        sink = sink + QARecognizer::recognize(lastQuestion, entries)->score();
+        sink = sink + recognizer.recognize(lastQuestion)->score();
     });
     for (qsizetype i = 1; i < questions.size(); ++i) {
         const QString text = questions.at(i).second;
         report(questions.at(i).first, 21, [&] {
-            const auto result = QARecognizer::recognize(text, entries);
+            const auto result = recognizer.recognize(text);
             sink = sink + (result ? result->score() : 0);
         });
     }

@@ -117,6 +117,7 @@ void ClipboardStore::setItems(const QList<ClipboardItem> &items)
 void ClipboardStore::setQAEntries(const QList<QAEntry> &entries)
 {
     m_qaEntries = entries;
+    m_recognizer = QARecognizer(m_qaEntries);
     Q_EMIT qaEntriesChanged();
 }
 
@@ -529,7 +530,7 @@ void ClipboardStore::updateQAAnswer()
 
 std::optional<QARecognition> ClipboardStore::recognize(const QString &text) const
 {
-    return QARecognizer::recognize(text, m_qaEntries);
+    return m_recognizer.recognize(text);
 }
 
 void ClipboardStore::saveQA(const QAEntry &entry)

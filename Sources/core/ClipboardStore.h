@@ -5,6 +5,7 @@
 #include "ClipboardItem.h"
 #include "QAEntry.h"
 #include "QARecognition.h"
+#include "QARecognizer.h"
 #include "SidebarSection.h"
 
 #include <QDateTime>
@@ -183,6 +184,7 @@ private:
 
     QList<ClipboardItem> m_items;
     QList<QAEntry> m_qaEntries;
+    QARecognizer m_recognizer; // m_qaEntries prepared for recognition
     SidebarSection m_selectedSection = SidebarSection::clipboard;
     QString m_qaQuestion;
     QString m_qaAnswer;

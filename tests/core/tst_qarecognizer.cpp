@@ -2,6 +2,7 @@
 #include "QARecognizer.h"
 
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void saveReplacesInPlaceOrPutsFirst();
     void removeDropsEveryEntryWithTheId();
     void answerFollowsEdits();
+    void preparedListAgreesWithEachEntrysScore();
 };
 
 void TestQARecognizer::normalize_data()
@@ -188,6 +190,47 @@ void TestQARecognizer::answerFollowsEdits()
 
     QAEntryEditing::remove(entries, partial);
     QVERIFY(!QARecognizer::recognize(QStringLiteral("发票"), entries));
+}
+
+// The prepared list only compares; it must pick what scoring every entry in
+// turn picks: the highest score, the earliest entry on a tie. Small random
+// lists over a few characters make every rule meet the others, repeated
+// questions, empty parts and the separator character included.
+void TestQARecognizer::preparedListAgreesWithEachEntrysScore()
+{
+    QRandomGenerator random(7);
+    const QString alphabet = QStringLiteral("ab 退款?|\uFFFF");
+    const auto text = [&](int maxLength) {
+        QString out;
+        for (int i = int(random.bounded(maxLength + 1)); i > 0; --i)
+            out += alphabet.at(random.bounded(int(alphabet.size())));
+        return out;
+    };
+    for (int round = 0; round < 400; ++round) {
+        Entries entries;
+        for (int i = int(random.bounded(8)); i > 0; --i) {
+            QAEntry e(text(5), QStringLiteral("answer %1").arg(i), text(7), text(7));
+            e.enabled = random.bounded(5) != 0;
+            entries.append(e);
+        }
+        const QARecognizer prepared(entries);
+        for (int t = 0; t < 20; ++t) {
+            const QString question = text(8);
+            const QString normalized = QARecognizer::normalize(question);
+            std::optional<QARecognition> expected;
+            for (const QAEntry &e : std::as_const(entries)) {
+                const int score = normalized.isEmpty() || !e.enabled ? 0 : QARecognizer::score(normalized, e);
+                if (score > (expected ? expected->score() : 0))
+                    expected = QARecognition(e, score);
+            }
+            const std::optional<QARecognition> got = prepared.recognize(question);
+            QCOMPARE(got.has_value(), expected.has_value());
+            if (got) {
+                QCOMPARE(got->score(), expected->score());
+                QCOMPARE(got->entry().id, expected->entry().id);
+            }
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestQARecognizer)
