@@ -3,12 +3,14 @@
 // from 2013 to 2018): wall time, peak memory, throughput. The import runs in
 // a fresh process of this program so its peak memory is its own. When
 // Debian's copyq is installed, the time copyq takes to load the same tab is
-// measured too (copyq-load-time.sh). Then items with very many compressed
+// measured too (copyq-load-time.sh). Then 100,000 short texts in the layout
+// copyq writes today, and items with very many compressed
 // formats, where choosing the formats to inflate must stay linear.
 //
 //   bench_legacyimport [copyq-load-time.sh]
 //   bench_legacyimport --import <tab file> <image folder>   (the measured child)
 //   bench_legacyimport --generate <tab file> <items>         (only write a file)
+//   bench_legacyimport --generate-short <tab file>           (100,000 short texts, copyq's current layout)
 #include "LegacyCopyQImporter.h"
 #include "LegacyHistoryImport.h"
 #include "LegacyTabWriter.h"
@@ -86,6 +88,20 @@ QList<LegacyTabWriter::Item> generate()
     return items;
 }
 
+// What copyq itself writes for plain copied texts: the current layout, every
+// value inline and uncompressed, short texts with their creation time.
+QList<LegacyTabWriter::Item> generateShortTexts()
+{
+    QRandomGenerator random(20240602);
+    QList<LegacyTabWriter::Item> items;
+    items.reserve(itemCount);
+    for (int i = 0; i < itemCount; ++i) {
+        items.append({{"text/plain", words(random, i, 12, 36)},
+                      {"application/x-copyq-private-created-at", QByteArray::number(1600000000000LL + qint64(i) * 60000)}});
+    }
+    return items;
+}
+
 double megabytes(qint64 bytes)
 {
     return double(bytes) / (1024.0 * 1024.0);
@@ -109,7 +125,8 @@ int runImport(const QString &file, const QString &images)
 }
 
 // Writes the file; prints what is in it.
-bool writeTab(const QList<LegacyTabWriter::Item> &items, const QString &path)
+bool writeTab(const QList<LegacyTabWriter::Item> &items, const QString &path,
+              LegacyTabWriter::Layout layout = LegacyTabWriter::Layout::compressed)
 {
     int images = 0, htmls = 0, compressed = 0;
     for (const LegacyTabWriter::Item &item : items) {
@@ -120,7 +137,7 @@ bool writeTab(const QList<LegacyTabWriter::Item> &items, const QString &path)
             compressed += bytes.size() > 256 && mime != QLatin1String("image/png") ? 1 : 0;
         }
     }
-    const QByteArray data = LegacyTabWriter::write(items, LegacyTabWriter::Layout::compressed);
+    const QByteArray data = LegacyTabWriter::write(items, layout);
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size())
         return false;
@@ -177,6 +194,8 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() == 4 && args.at(1) == QLatin1String("--import"))
         return runImport(args.at(2), args.at(3));
+    if (args.size() == 3 && args.at(1) == QLatin1String("--generate-short"))
+        return writeTab(generateShortTexts(), args.at(2), LegacyTabWriter::Layout::current) ? 0 : 1;
     if (args.size() == 4 && args.at(1) == QLatin1String("--generate")) {
         // qCompress sets up and frees zlib's state for every value; without
         // this glibc hands the memory back to the system each time and
@@ -203,6 +222,14 @@ int main(int argc, char **argv)
         }
         if (!script.isEmpty())
             measureCopyQ(script, file);
+    }
+    // Short texts as copyq writes them today.
+    const QString shortFile = dir.filePath(QStringLiteral("tab-short.dat"));
+    if (!runChild(app.applicationFilePath(), {QStringLiteral("--generate-short"), shortFile})
+        || !runChild(app.applicationFilePath(),
+                     {QStringLiteral("--import"), shortFile, dir.filePath(QStringLiteral("images-short"))})) {
+        std::printf("legacy import failed\n");
+        return 1;
     }
     measureManyFormats(dir.filePath(QStringLiteral("images-many-formats")));
     return 0;

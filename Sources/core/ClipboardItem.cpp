@@ -1,6 +1,7 @@
 #include "ClipboardItem.h"
 
 #include "PlainJson.h"
+#include "RandomUuid.h"
 
 namespace {
 // Older builds wrote this placeholder instead of a real file name.
@@ -17,7 +18,7 @@ ClipboardItem::ClipboardItem(ClipKind kind, const QString &title, const QString 
                              const std::optional<QString> &rtfPath, const QStringList &fileURLs,
                              const QString &source, const QDateTime &createdAt, bool favorite,
                              const QString &note, bool pinned)
-    : m_id(QUuid::createUuid()),
+    : m_id(RandomUuid::create()),
       m_kind(kind),
       m_title(title),
       m_text(text),

@@ -1,7 +1,9 @@
 #include "LegacyCopyQImporter.h"
 
+#include "ImageFileWriter.h"
 #include "LegacyDataReader.h"
 #include "PlainJson.h"
+#include "RandomUuid.h"
 #include "RegularFileReader.h"
 
 #include <QDir>
@@ -269,13 +271,16 @@ LegacyCopyQImporter::Result LegacyCopyQImporter::loadData(const QByteArray &data
                                                           LegacyByteBudget &budget)
 {
     Result result;
+    ImageFileWriter writer;
     result.error = readItems(
         data,
         [&](const Values &values, const Files &files) {
-            if (std::optional<ClipboardItem> item = makeItem(values, files, imageDestination, referenceFolders, &budget))
+            if (std::optional<ClipboardItem> item =
+                    makeItem(values, files, imageDestination, referenceFolders, &budget, &writer))
                 result.items.append(std::move(*item));
         },
         &budget);
+    writer.finish();
     if (result.error)
         result.items.clear();
     return result;
@@ -479,7 +484,7 @@ std::optional<QDateTime> LegacyCopyQImporter::creationTime(const QByteArray &tex
 std::optional<ClipboardItem> LegacyCopyQImporter::makeItem(const Values &values, const Files &files,
                                                            const QString &imageDestination,
                                                            const QStringList &referenceFolders,
-                                                           LegacyByteBudget *budget)
+                                                           LegacyByteBudget *budget, ImageFileWriter *writer)
 {
     // Formats are looked up only when the entry needs them, so the files of
     // references it never uses are not opened. A referenced file that can be
@@ -536,14 +541,17 @@ std::optional<ClipboardItem> LegacyCopyQImporter::makeItem(const Values &values,
     QString imageName;
     if (const std::optional<QByteArray> image = firstOf(
             preferredImage, [](const QString &name) { return name.startsWith(imagePrefix); }, &imageName)) {
-        QDir().mkpath(imageDestination);
         const QString fileName = QStringLiteral("legacy-")
-            + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.')
+            + RandomUuid::create().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.')
             + imageExtension(imageName);
         const QString path = QDir(imageDestination).absoluteFilePath(fileName);
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(*image); // a failed write still gives the entry
+        // A failed write still gives the entry.
+        if (writer) {
+            writer->write(imageDestination, path, *image);
+        } else {
+            QDir().mkpath(imageDestination);
+            ImageFileWriter::writeNow(path, *image);
+        }
         return ClipboardItem(ClipKind::image, QStringLiteral("图片"), QString(), path, std::nullopt,
                              std::nullopt, {}, source, *createdAt);
     }

@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+class ImageFileWriter;
+
 // Reads the earlier product's history file (a tab file in CopyQ's item
 // format) and turns its items into history entries. Holds no state and
 // touches no store; image files go into the folder the caller names.
@@ -75,11 +77,13 @@ public:
 
     // One item's maps to an entry, or nothing when there is no usable text or
     // image. Only the referenced files of formats the entry is made from are
-    // read, each charged to the budget when there is one.
+    // read, each charged to the budget when there is one. An image file is
+    // written at once, or handed to `writer` when there is one.
     static std::optional<ClipboardItem> makeItem(const Values &values, const Files &files,
                                                  const QString &imageDestination,
                                                  const QStringList &referenceFolders,
-                                                 LegacyByteBudget *budget = nullptr);
+                                                 LegacyByteBudget *budget = nullptr,
+                                                 ImageFileWriter *writer = nullptr);
 
     // The extension of an image file made from a format name: the last
     // non-empty part after "/", or "img" when it is not a plain extension.
