@@ -1,0 +1,212 @@
+#include "ImagePreviewSheet.h"
+
+#include "EntryImageLoader.h"
+#include "PageControls.h"
+#include "SymbolIcon.h"
+#include "Theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+constexpr int padding = 24;
+}
+
+// The image at its drawn size inside the 24-point padding. It decodes at
+// the size it is drawn (never above the file's own) and only while shown.
+class ImagePreviewSheet::Canvas : public QWidget
+{
+public:
+    Canvas(const QString &path, EntryImageLoader *loader, QWidget *parent)
+        : QWidget(parent), m_path(path), m_loader(loader)
+    {
+        setAccessibleName(QStringLiteral("图片"));
+    }
+    void setDrawSize(const QSizeF &size)
+    {
+        m_size = size;
+        setFixedSize(QSizeF(size.width() + 2 * padding, size.height() + 2 * padding).toSize());
+        update();
+    }
+    QSizeF drawSize() const { return m_size; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const qreal dpr = devicePixelRatioF();
+        const QImage image = m_loader->fitted(m_path, (m_size * dpr).toSize().expandedTo(QSize(1, 1)));
+        if (image.isNull())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(QPointF(padding, padding), m_size), image);
+    }
+
+private:
+    QString m_path;
+    EntryImageLoader *m_loader;
+    QSizeF m_size;
+};
+
+QString ImagePreviewSheet::percentText(double zoom)
+{
+    // A hair above the cut, so 2.3 (229.999... x 100 in binary) reads 230.
+    return QString::number(qint64(std::floor(zoom * 100 + 1e-6))) + QLatin1Char('%');
+}
+
+QSizeF ImagePreviewSheet::imageDrawSize(const QSizeF &area, const QSizeF &imageSize, double zoom)
+{
+    const double aw = qMax(area.width() - 2 * padding, 1.0);
+    const double ah = qMax(area.height() - 2 * padding, 1.0);
+    const double fit = qMin(aw / qMax(imageSize.width(), 1.0), ah / qMax(imageSize.height(), 1.0));
+    return {qMax(imageSize.width() * fit * zoom, 1.0), qMax(imageSize.height() * fit * zoom, 1.0)};
+}
+
+ImagePreviewSheet::ImagePreviewSheet(const QString &path, EntryImageLoader *loader, QWidget *parent)
+    : QDialog(parent), m_path(path), m_loader(loader)
+{
+    setWindowTitle(QStringLiteral("图片预览"));
+    setFixedSize(760, 620);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Theme::canvas());
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto mutedLabel = [this](const QString &text) {
+        auto *label = new QLabel(text, this);
+        label->setFont(Theme::font(13));
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, Theme::mutedInk());
+        label->setPalette(p);
+        return label;
+    };
+    auto symbol = [this](const QString &name, const QString &label) {
+        auto *picture = new QLabel(this);
+        picture->setPixmap(SymbolIcon::pixmap(name, Theme::mutedInk(), SymbolIcon::pixelSizeForPointSize(13),
+                                              devicePixelRatioF()));
+        picture->setAccessibleName(label);
+        return picture;
+    };
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(18, 14, 18, 14);
+    header->setSpacing(8);
+    auto *title = new QLabel(QStringLiteral("图片预览"), this);
+    title->setFont(Theme::font(17, QFont::Bold));
+    QPalette titlePalette = title->palette();
+    titlePalette.setColor(QPalette::WindowText, Theme::ink());
+    title->setPalette(titlePalette);
+    header->addWidget(title);
+    header->addStretch(1);
+    m_percent = mutedLabel(percentText(1.0));
+    header->addWidget(m_percent);
+    m_done = PageControls::prominent(QStringLiteral("完成"), this);
+    header->addWidget(m_done);
+    layout->addLayout(header);
+
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.12); border: none;"));
+    layout->addWidget(divider);
+
+    m_area = new QStackedWidget(this);
+    m_scroll = new QScrollArea(m_area);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setAlignment(Qt::AlignCenter);
+    m_scroll->setAccessibleName(QStringLiteral("图片预览"));
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_canvas = new Canvas(path, loader, m_scroll);
+    m_scroll->setWidget(m_canvas);
+    m_canvas->setAutoFillBackground(false); // the sheet's own ground shows around the image
+    m_area->addWidget(m_scroll);
+    auto *unreadable = mutedLabel(QStringLiteral("图片无法读取"));
+    unreadable->setAlignment(Qt::AlignCenter);
+    m_area->addWidget(unreadable);
+    layout->addWidget(m_area, 1);
+
+    auto *zoomBar = new QHBoxLayout;
+    zoomBar->setContentsMargins(18, 14, 18, 14);
+    zoomBar->setSpacing(12);
+    zoomBar->addWidget(symbol(QStringLiteral("minus.magnifyingglass"), QStringLiteral("缩小")));
+    m_slider = new QSlider(Qt::Horizontal, this);
+    m_slider->setRange(5, 40); // tenths: 0.5 to 4.0
+    m_slider->setSingleStep(1);
+    m_slider->setPageStep(5);
+    m_slider->setValue(10);
+    m_slider->setAccessibleName(QStringLiteral("缩放"));
+    zoomBar->addWidget(m_slider, 1);
+    zoomBar->addWidget(symbol(QStringLiteral("plus.magnifyingglass"), QStringLiteral("放大")));
+    m_reset = PageControls::borderless(QStringLiteral("重置"), Theme::mint(), Theme::font(13), this);
+    zoomBar->addWidget(m_reset);
+    layout->addLayout(zoomBar);
+
+    connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_slider, &QSlider::valueChanged, this, [this](int tenths) { setZoom(tenths / 10.0); });
+    connect(m_reset, &QPushButton::clicked, this, [this] { setZoom(1.0); });
+    evaluate();
+}
+
+void ImagePreviewSheet::setZoom(double zoom)
+{
+    m_zoom = qBound(0.5, zoom, 4.0);
+    const int tenths = int(std::lround(m_zoom * 10));
+    if (m_slider->value() != tenths)
+        m_slider->setValue(tenths);
+    evaluate();
+}
+
+bool ImagePreviewSheet::showsImage() const
+{
+    return m_area->currentWidget() == m_scroll;
+}
+
+QSizeF ImagePreviewSheet::drawnImageSize() const
+{
+    return showsImage() ? m_canvas->drawSize() : QSizeF();
+}
+
+void ImagePreviewSheet::evaluate()
+{
+    m_percent->setText(percentText(m_zoom));
+    const std::optional<QSize> size = m_loader->imageSize(m_path);
+    if (!size) {
+        m_area->setCurrentIndex(1);
+        return;
+    }
+    const QSizeF drawn = imageDrawSize(QSizeF(m_area->size()), QSizeF(*size), m_zoom);
+    // A file whose header reads but whose pixels do not is unreadable too.
+    const qreal dpr = devicePixelRatioF();
+    if (m_loader->fitted(m_path, (drawn * dpr).toSize().expandedTo(QSize(1, 1))).isNull()) {
+        m_area->setCurrentIndex(1);
+        return;
+    }
+    m_area->setCurrentWidget(m_scroll);
+    m_canvas->setDrawSize(drawn);
+}
+
+void ImagePreviewSheet::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    evaluate();
+}
+
+void ImagePreviewSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    evaluate();
+}

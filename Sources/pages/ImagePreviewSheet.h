@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+#include <QSizeF>
+
+class EntryImageLoader;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QStackedWidget;
+
+// One stored image in a fixed 760 x 620 sheet: fitted to the area at 100 %,
+// zoomed from 50 % to 400 % in steps of 10 %, scrolled when larger. The file
+// is looked at again at every zoom change, so a replaced or deleted file
+// shows its new state; an unreadable one shows "图片无法读取".
+class ImagePreviewSheet : public QDialog
+{
+    Q_OBJECT
+public:
+    ImagePreviewSheet(const QString &path, EntryImageLoader *loader, QWidget *parent = nullptr);
+
+    // The whole-number percentage of a zoom factor, cut toward zero ("230%" for 2.3).
+    static QString percentText(double zoom);
+    // The image's drawn size for an area, its own size and a zoom (1-point floors).
+    static QSizeF imageDrawSize(const QSizeF &area, const QSizeF &imageSize, double zoom);
+
+    double zoom() const { return m_zoom; }
+    void setZoom(double zoom);
+    bool showsImage() const;
+    QSizeF drawnImageSize() const;
+
+    QLabel *percentLabel() const { return m_percent; }
+    QSlider *zoomSlider() const { return m_slider; }
+    QPushButton *doneButton() const { return m_done; }
+    QPushButton *resetButton() const { return m_reset; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void evaluate();
+
+    QString m_path;
+    EntryImageLoader *m_loader;
+    double m_zoom = 1.0;
+    QLabel *m_percent;
+    QPushButton *m_done;
+    QStackedWidget *m_area;
+    QScrollArea *m_scroll;
+    class Canvas;
+    Canvas *m_canvas;
+    QSlider *m_slider;
+    QPushButton *m_reset;
+};

@@ -1,0 +1,103 @@
+#include "ImageSizeBar.h"
+
+#include "ImagePreviewSheet.h"
+#include "PageControls.h"
+#include "SymbolIcon.h"
+#include "Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QSlider>
+#include <cmath>
+
+namespace {
+// The slider counts thousandths, which is continuous enough for a drag.
+constexpr int steps = 1000;
+
+// 150 wide where the page has the room; on the 360-point page the bar's
+// natural width exceeds the space between the margins, so the slider is
+// what gives way.
+class SizeSlider : public QSlider
+{
+public:
+    explicit SizeSlider(QWidget *parent) : QSlider(Qt::Horizontal, parent)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setMaximumWidth(150);
+    }
+    QSize sizeHint() const override { return {150, QSlider::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {60, QSlider::minimumSizeHint().height()}; }
+};
+} // namespace
+
+ImageSizeBar::ImageSizeBar(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(22, 8, 22, 8);
+    layout->setSpacing(10);
+
+    auto *symbol = new QLabel(this);
+    symbol->setPixmap(SymbolIcon::pixmap(QStringLiteral("photo.on.rectangle"), Theme::mint(),
+                                         SymbolIcon::pixelSizeForPointSize(13), devicePixelRatioF()));
+    layout->addWidget(symbol);
+
+    auto *caption = new QLabel(QStringLiteral("图片大小"), this);
+    caption->setFont(Theme::font(12, QFont::DemiBold));
+    QPalette captionPalette = caption->palette();
+    captionPalette.setColor(QPalette::WindowText, Theme::ink());
+    caption->setPalette(captionPalette);
+    layout->addWidget(caption);
+
+    m_slider = new SizeSlider(this);
+    m_slider->setRange(int(minimumScale * steps), int(maximumScale * steps));
+    m_slider->setSingleStep(steps / 100);
+    m_slider->setPageStep(steps / 10);
+    m_slider->setValue(steps);
+    m_slider->setAccessibleName(QStringLiteral("图片大小"));
+    PageControls::tintSlider(m_slider, Theme::mint());
+    layout->addWidget(m_slider);
+
+    m_percent = new QLabel(ImagePreviewSheet::percentText(1.0), this);
+    m_percent->setFont(Theme::font(12, QFont::DemiBold));
+    m_percent->setFixedWidth(42);
+    m_percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QPalette percentPalette = m_percent->palette();
+    percentPalette.setColor(QPalette::WindowText, Theme::mutedInk());
+    m_percent->setPalette(percentPalette);
+    layout->addWidget(m_percent);
+
+    m_reset = PageControls::borderless(QStringLiteral("重置"), Theme::mint(), Theme::font(11, QFont::Medium), this);
+    layout->addWidget(m_reset);
+
+    connect(m_slider, &QSlider::valueChanged, this, [this](int value) { setScale(double(value) / steps); });
+    connect(m_reset, &QPushButton::clicked, this, [this] { setScale(1.0); });
+}
+
+void ImageSizeBar::setScale(double scale)
+{
+    scale = qBound(minimumScale, scale, maximumScale);
+    const bool changed = scale != m_scale;
+    m_scale = scale;
+    const int value = int(std::lround(scale * steps));
+    if (m_slider->value() != value) {
+        const QSignalBlocker block(m_slider);
+        m_slider->setValue(value);
+    }
+    m_percent->setText(ImagePreviewSheet::percentText(scale));
+    if (changed)
+        Q_EMIT scaleChanged(scale);
+}
+
+void ImageSizeBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(rect(), 12, 12);
+    QColor ground = Theme::mintSoft();
+    ground.setAlphaF(0.55f);
+    painter.fillPath(shape, ground);
+}

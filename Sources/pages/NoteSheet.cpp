@@ -1,0 +1,58 @@
+#include "NoteSheet.h"
+
+#include "PageControls.h"
+#include "Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+NoteSheet::NoteSheet(const QString &initial, std::function<void(const QString &)> onSave, QWidget *parent)
+    : QDialog(parent), m_onSave(std::move(onSave))
+{
+    setWindowTitle(QStringLiteral("添加标签或备注"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Theme::canvas());
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(14);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto *title = new QLabel(QStringLiteral("添加标签或备注"), this);
+    title->setFont(Theme::font(17, QFont::Bold));
+    QPalette titlePalette = title->palette();
+    titlePalette.setColor(QPalette::WindowText, Theme::ink());
+    title->setPalette(titlePalette);
+    layout->addWidget(title);
+
+    m_field = new QLineEdit(initial, this);
+    m_field->setPlaceholderText(QStringLiteral("备注（可选）"));
+    m_field->setAccessibleName(QStringLiteral("备注"));
+    m_field->setFont(Theme::font(13));
+    m_field->setFixedWidth(380 - 48); // the sheet is 380 wide
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid rgba(0,0,0,0.2);"
+                                          " border-radius: 5px; padding: 4px 6px; }"
+                                          "QLineEdit:focus { border: 2px solid rgba(33,184,153,0.6); padding: 3px 5px; }"));
+    layout->addWidget(m_field);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    m_cancel = PageControls::bordered(QStringLiteral("取消"), this);
+    m_save = PageControls::prominent(QStringLiteral("保存"), this);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_save);
+    layout->addLayout(buttons);
+
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        if (m_onSave)
+            m_onSave(m_field->text());
+        accept();
+    });
+}

@@ -1,0 +1,798 @@
+// The history page driven through its widgets, over the real store, the
+// local cloud service and the real X clipboard of a display of our own.
+#include "HistoryPageFixture.h"
+#include "PrivateXServer.h"
+
+#include "CategoryChip.h"
+#include "ClipboardItemView.h"
+#include "ClipboardListModel.h"
+#include "ClipboardRowDelegate.h"
+#include "EntryLinks.h"
+#include "ImagePreviewSheet.h"
+#include "ImageSizeBar.h"
+#include "NoteSheet.h"
+#include "SearchField.h"
+#include "Theme.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QtTest>
+#include <sys/stat.h>
+
+Q_DECLARE_METATYPE(ClipboardPage::Content)
+
+namespace {
+
+QString save(const QImage &image, const QString &name)
+{
+    QDir().mkpath(QStringLiteral(MIRELO_SCREENSHOT_DIR));
+    const QString path = QStringLiteral(MIRELO_SCREENSHOT_DIR "/") + name;
+    image.save(path);
+    return path;
+}
+
+} // namespace
+
+class TestClipboardPage : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<HistoryPageFixture> f;
+    std::unique_ptr<ClipboardPage> page;
+    std::unique_ptr<QProcess> owner;
+    QString imagePath; // a readable 1920 x 1080 entry image
+
+    // The standard history: pinned first, then newest first.
+    QList<ClipboardItem> history()
+    {
+        imagePath = f->writeImage(QStringLiteral("wide.png"), {1920, 1080}, QColor(30, 120, 200));
+        return {
+            entry(ClipKind::text, "alpha", "alpha text", "Editor", 1, false, "call BOB later"),
+            entry(ClipKind::url, "https://example.com/a?b=1", "https://example.com/a?b=1", "Browser", 2, true),
+            entry(ClipKind::image, "", "", "Viewer", 3, false, {}, false, imagePath),
+            entry(ClipKind::text, "beta", "beta words", "BoBcat Tool", 4, true),
+            entry(ClipKind::text, "pinned", "pinned text", "Editor", 60, false, {}, true),
+        };
+    }
+
+    void showPage(bool favoritesOnly = false, const std::optional<QString> &title = std::nullopt)
+    {
+        page = std::make_unique<ClipboardPage>(f->env(), &f->filter, favoritesOnly, title);
+        page->resize(360, 640);
+        // Alone in its window, it lies on the canvas the root view gives it.
+        QPalette palette = page->palette();
+        palette.setColor(QPalette::Window, Theme::canvas());
+        page->setPalette(palette);
+        page->setAutoFillBackground(true);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    }
+
+    ClipboardItemView *shownView() const
+    {
+        return page->content() == ClipboardPage::Content::grid ? page->gridView() : page->listView();
+    }
+    QStringList shownTitles() const
+    {
+        QStringList out;
+        const auto *model = page->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            out << model->data(model->index(row), Qt::DisplayRole).toString();
+        return out;
+    }
+    int rowOf(const QString &title) const { return int(shownTitles().indexOf(title)); }
+    QPoint rowCentre(int row) const
+    {
+        ClipboardItemView *view = shownView();
+        view->scrollTo(page->model()->index(row));
+        return view->visualRect(page->model()->index(row)).center();
+    }
+    void clickRow(int row, QPoint at = {})
+    {
+        ClipboardItemView *view = shownView();
+        const QPoint centre = rowCentre(row);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at.isNull() ? centre : at);
+    }
+    QPoint thumbnailCentre(int row) const
+    {
+        ClipboardItemView *view = shownView();
+        const QModelIndex index = page->model()->index(row);
+        return view->rowDelegate()->previewButtonRect(index, view->visualRect(index), view->devicePixelRatioF())
+            .center()
+            .toPoint();
+    }
+    // A right click on the row, as the window system delivers it.
+    QMenu *openMenu(int row)
+    {
+        ClipboardItemView *view = shownView();
+        const QPoint pos = rowCentre(row);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, view->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(view->viewport(), &event);
+        return page->contextMenu();
+    }
+    static QStringList actionTitles(QMenu *menu)
+    {
+        QStringList out;
+        for (QAction *action : menu->actions())
+            out << (action->isSeparator() ? QStringLiteral("--") : action->text());
+        return out;
+    }
+    static void choose(QMenu *menu, const QString &title)
+    {
+        for (QAction *action : menu->actions()) {
+            if (action->text() == title) {
+                QTRY_VERIFY(menu->isVisible());
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        }
+        QFAIL(qPrintable("no menu item " + title));
+    }
+    // Keys for ASCII, the input method's commit for the rest (as Chinese is typed).
+    static void typeText(QWidget *widget, const QString &text)
+    {
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(widget, c.toLatin1());
+            } else {
+                QInputMethodEvent event;
+                event.setCommitString(QString(c));
+                QApplication::sendEvent(widget, &event);
+            }
+        }
+    }
+    void typeSearch(const QString &text)
+    {
+        QLineEdit *edit = page->searchField()->lineEdit();
+        edit->setFocus();
+        typeText(edit, text);
+    }
+    CategoryChip *chip(const QString &caption) const
+    {
+        for (CategoryChip *c : page->chips()) {
+            if (c->text() == caption)
+                return c;
+        }
+        return nullptr;
+    }
+    void pressAccessibly(QWidget *widget)
+    {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(iface && iface->actionInterface());
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = std::make_unique<HistoryPageFixture>();
+        QVERIFY(f->start());
+    }
+    void cleanup()
+    {
+        page.reset();
+        if (owner) {
+            owner->kill();
+            owner->waitForFinished();
+            owner.reset();
+        }
+        f.reset();
+    }
+
+    void filtering_data()
+    {
+        QTest::addColumn<bool>("favoritesOnly");
+        QTest::addColumn<QString>("chipCaption");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<ClipboardPage::Content>("content");
+
+        const auto list = ClipboardPage::Content::list;
+        QTest::newRow("all, pinned first then newest")
+            << false << "全部" << "" << QStringList{"pinned", "alpha", "https://example.com/a?b=1", "图片", "beta"} << list;
+        QTest::newRow("texts") << false << "文本" << "" << QStringList{"pinned", "alpha", "beta"} << list;
+        QTest::newRow("links") << false << "网址" << "" << QStringList{"https://example.com/a?b=1"} << list;
+        QTest::newRow("images as a grid") << false << "图片" << "" << QStringList{"图片"} << ClipboardPage::Content::grid;
+        QTest::newRow("search over note and source, trimmed, any case")
+            << false << "全部" << "  bob " << QStringList{"alpha", "beta"} << list;
+        QTest::newRow("search over the text") << false << "全部" << "WORDS" << QStringList{"beta"} << list;
+        QTest::newRow("a lone space keeps everything")
+            << false << "全部" << " " << QStringList{"pinned", "alpha", "https://example.com/a?b=1", "图片", "beta"} << list;
+        QTest::newRow("nothing matches") << false << "全部" << "zzz" << QStringList{} << ClipboardPage::Content::empty;
+        QTest::newRow("favourites") << true << "全部" << "" << QStringList{"https://example.com/a?b=1", "beta"} << list;
+        QTest::newRow("favourite images") << true << "图片" << "" << QStringList{} << ClipboardPage::Content::empty;
+    }
+    void filtering()
+    {
+        QFETCH(bool, favoritesOnly);
+        QFETCH(QString, chipCaption);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, expected);
+        QFETCH(ClipboardPage::Content, content);
+
+        QVERIFY(f->load(history()));
+        showPage(favoritesOnly);
+        QTest::mouseClick(chip(chipCaption), Qt::LeftButton);
+        typeSearch(typed);
+        QCOMPARE(shownTitles(), expected);
+        QCOMPARE(page->content(), content);
+        QCOMPARE(page->imageSizeBar()->isVisible(), chipCaption == QStringLiteral("图片"));
+        QCOMPARE(page->width(), 360); // the bar fits the page, never widens it
+        for (CategoryChip *c : page->chips())
+            QCOMPARE(c->isChosen(), c->text() == chipCaption);
+    }
+
+    void emptyStatesAndTitles_data()
+    {
+        QTest::addColumn<bool>("favoritesOnly");
+        QTest::addColumn<std::optional<QString>>("pageTitle");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("clipboard") << false << std::optional<QString>() << "我的剪贴板" << "doc.on.clipboard"
+                                   << "复制内容后会显示在这里";
+        QTest::newRow("given title") << false << std::optional<QString>("历史") << "历史" << "doc.on.clipboard"
+                                     << "复制内容后会显示在这里";
+        QTest::newRow("empty given title") << false << std::optional<QString>("") << "" << "doc.on.clipboard"
+                                           << "复制内容后会显示在这里";
+        QTest::newRow("favourites ignore a given title")
+            << true << std::optional<QString>("历史") << "我的收藏" << "star" << "还没有收藏内容";
+    }
+    void emptyStatesAndTitles()
+    {
+        QFETCH(bool, favoritesOnly);
+        QFETCH(std::optional<QString>, pageTitle);
+        QFETCH(QString, title);
+        QFETCH(QString, symbol);
+        QFETCH(QString, text);
+        showPage(favoritesOnly, pageTitle);
+        QCOMPARE(page->pageTitle(), title);
+        QVERIFY(!page->findChildren<QLabel *>().isEmpty());
+        QCOMPARE(page->content(), ClipboardPage::Content::empty);
+        QCOMPARE(page->emptySymbol()->objectName(), symbol);
+        QCOMPARE(page->emptyText()->text(), text);
+        QVERIFY(page->emptyText()->isVisible());
+    }
+
+    void clearButtonAndSharedFilter()
+    {
+        QVERIFY(f->load(history()));
+        showPage();
+        QAbstractButton *clear = page->searchField()->clearButton();
+        QVERIFY(!clear->isVisible());
+        typeSearch(QStringLiteral(" "));
+        QVERIFY(clear->isVisible());
+        QCOMPARE(shownTitles().size(), 5);
+        typeSearch(QStringLiteral("beta"));
+        QCOMPARE(shownTitles(), QStringList{"beta"});
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QCOMPARE(f->filter.search(), QString());
+        QCOMPARE(page->searchField()->lineEdit()->text(), QString());
+        QVERIFY(!clear->isVisible());
+        QCOMPARE(shownTitles().size(), 5);
+
+        // The chip and the search outlive the page: the favourites page starts with them.
+        QTest::mouseClick(chip(QStringLiteral("文本")), Qt::LeftButton);
+        typeSearch(QStringLiteral("be"));
+        page.reset();
+        showPage(true);
+        QCOMPARE(page->searchField()->lineEdit()->text(), QStringLiteral("be"));
+        QVERIFY(chip(QStringLiteral("文本"))->isChosen());
+        QCOMPARE(shownTitles(), QStringList{"beta"});
+        QCOMPARE(page->imageZoomScale(), 1.0);
+    }
+
+    void clickCopiesTextAndLinksOnly()
+    {
+        QVERIFY(f->load(history()));
+        showPage();
+        clickRow(rowOf(QStringLiteral("alpha")));
+        QTRY_COMPARE(f->readWithXclip(QStringLiteral("UTF8_STRING")), QByteArray("alpha text"));
+        clickRow(rowOf(QStringLiteral("https://example.com/a?b=1")));
+        QTRY_COMPARE(f->readWithXclip(QStringLiteral("UTF8_STRING")), QByteArray("https://example.com/a?b=1"));
+
+        // An image row copies nothing, beside or on its thumbnail.
+        const int image = rowOf(QStringLiteral("图片"));
+        const int changes = f->clipboard.changeCount();
+        clickRow(image, rowCentre(image) + QPoint(100, 0));
+        QTest::qWait(200);
+        QCOMPARE(f->clipboard.changeCount(), changes);
+        QCOMPARE(f->store->items().size(), 5); // the entry keeps its place; nothing new
+        QVERIFY(!page->previewSheet());
+        clickRow(image, thumbnailCentre(image));
+        QVERIFY(page->previewSheet());
+        QCOMPARE(f->clipboard.changeCount(), changes);
+
+        // The keyboard does what a click does.
+        page->previewSheet()->doneButton()->click();
+        QTRY_VERIFY(!page->previewSheet());
+        ClipboardItemView *view = page->listView();
+        view->setFocus();
+        view->setCurrentIndex(page->model()->index(rowOf(QStringLiteral("beta"))));
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_COMPARE(f->readWithXclip(QStringLiteral("UTF8_STRING")), QByteArray("beta words"));
+    }
+
+    void newCaptureShowsBelowPinned()
+    {
+        QVERIFY(f->load(history()));
+        showPage();
+        QVERIFY(f->offerWithXclip("fresh words", owner));
+        f->store->pollPasteboardNow();
+        QTRY_COMPARE(shownTitles().value(1), QStringLiteral("fresh words"));
+        QCOMPARE(shownTitles().value(0), QStringLiteral("pinned"));
+    }
+
+    void contextMenuItems_data()
+    {
+        QTest::addColumn<ClipKind>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("pinned");
+        QTest::addColumn<bool>("favorite");
+        QTest::addColumn<QStringList>("titles");
+        const QStringList rest = {"搜索", "添加标签", "--", "复制", "删除"};
+        QTest::newRow("text") << ClipKind::text << "https://looks.like/link" << false << false
+                              << QStringList{"置顶", "收藏"} + rest;
+        QTest::newRow("link") << ClipKind::url << "https://example.com/x" << false << false
+                              << QStringList{"用默认浏览器打开", "--", "置顶", "收藏"} + rest;
+        QTest::newRow("ftp link") << ClipKind::url << "ftp://files.example.com/a" << false << false
+                                  << QStringList{"用默认浏览器打开", "--", "置顶", "收藏"} + rest;
+        QTest::newRow("link that is no address") << ClipKind::url << "https://exa mple.com" << false << false
+                                                 << QStringList{"置顶", "收藏"} + rest;
+        QTest::newRow("file link is not opened") << ClipKind::url << "file:///etc/passwd" << false << false
+                                                 << QStringList{"置顶", "收藏"} + rest;
+        QTest::newRow("script link is not opened") << ClipKind::url << "javascript:alert(1)" << false << false
+                                                   << QStringList{"置顶", "收藏"} + rest;
+        QTest::newRow("pinned favourite") << ClipKind::text << "t" << true << true
+                                          << QStringList{"取消置顶", "取消收藏"} + rest;
+    }
+    void contextMenuItems()
+    {
+        QFETCH(ClipKind, kind);
+        QFETCH(QString, text);
+        QFETCH(bool, pinned);
+        QFETCH(bool, favorite);
+        QFETCH(QStringList, titles);
+        QVERIFY(f->load({entry(kind, text, text, "S", 1, favorite, {}, pinned)}));
+        showPage();
+        QMenu *menu = openMenu(0);
+        QVERIFY(menu);
+        QCOMPARE(actionTitles(menu), titles);
+        menu->close();
+    }
+
+    void contextMenuActions()
+    {
+        QVERIFY(f->load(history()));
+        showPage();
+
+        // Pin: moves to the top among the pinned, and the next menu offers the way back.
+        choose(openMenu(rowOf("beta")), QStringLiteral("置顶"));
+        QTRY_COMPARE(shownTitles().mid(0, 2), (QStringList{"beta", "pinned"}));
+        QVERIFY(f->store->items().at(3).pinned());
+        QCOMPARE(actionTitles(openMenu(rowOf("beta"))).mid(0, 2), (QStringList{"取消置顶", "取消收藏"}));
+        page->contextMenu()->close();
+
+        // Favourite off, on the favourites page: the row leaves it at once.
+        page.reset();
+        showPage(true);
+        QCOMPARE(shownTitles(), (QStringList{"beta", "https://example.com/a?b=1"}));
+        choose(openMenu(rowOf("beta")), QStringLiteral("取消收藏"));
+        QTRY_COMPARE(shownTitles(), QStringList{"https://example.com/a?b=1"});
+
+        // Open the link: handed to the desktop as it stands.
+        choose(openMenu(0), QStringLiteral("用默认浏览器打开"));
+        QTRY_COMPARE(f->opener.openedUrls.size(), 1);
+        QCOMPARE(f->opener.openedUrls.last().toString(), QStringLiteral("https://example.com/a?b=1"));
+
+        // Web search of the whole text.
+        choose(openMenu(0), QStringLiteral("搜索"));
+        QTRY_COMPARE(f->opener.openedUrls.size(), 2);
+        QCOMPARE(f->opener.openedUrls.last().toEncoded(),
+                 QByteArray("https://www.baidu.com/s?wd=https://example.com/a?b%3D1"));
+
+        page.reset();
+        showPage();
+        // Copy an image entry: the image itself goes to the clipboard.
+        choose(openMenu(rowOf("图片")), QStringLiteral("复制"));
+        QTRY_VERIFY(QImage::fromData(f->readWithXclip(QStringLiteral("image/png"))).size() == QSize(1920, 1080));
+        // Web search from an image entry: an empty query value.
+        choose(openMenu(rowOf("图片")), QStringLiteral("搜索"));
+        QTRY_COMPARE(f->opener.openedUrls.last().toEncoded(), QByteArray("https://www.baidu.com/s?wd="));
+
+        // Delete: at once, from every page; the image file stays.
+        choose(openMenu(rowOf("图片")), QStringLiteral("删除"));
+        QTRY_COMPARE(shownTitles().size(), 4);
+        QVERIFY(!shownTitles().contains("图片"));
+        QVERIFY(QFile::exists(imagePath));
+    }
+
+    void noteSheet()
+    {
+        QVERIFY(f->load(history()));
+        showPage();
+        choose(openMenu(rowOf("alpha")), QStringLiteral("添加标签"));
+        QTRY_VERIFY(page->noteSheet() && page->noteSheet()->isVisible());
+        NoteSheet *sheet = page->noteSheet();
+        QCOMPARE(sheet->field()->text(), QStringLiteral("call BOB later"));
+        QVERIFY(page->noteItem() && page->noteItem()->title() == QStringLiteral("alpha"));
+
+        // Return in the field presses neither button.
+        sheet->field()->setFocus();
+        QTest::keyClick(sheet->field(), Qt::Key_Return);
+        QVERIFY(page->noteSheet() && page->noteSheet()->isVisible());
+
+        // Cancel after editing keeps the old note.
+        sheet->field()->selectAll();
+        QTest::keyClicks(sheet->field(), QStringLiteral("changed"));
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page->noteSheet());
+        QVERIFY(!page->noteItem());
+        QCOMPARE(f->store->items().at(0).note(), QStringLiteral("call BOB later"));
+
+        // Saved exactly as typed, spaces included; the search then finds it.
+        choose(openMenu(rowOf("beta")), QStringLiteral("添加标签"));
+        QTRY_VERIFY(page->noteSheet());
+        QCOMPARE(page->noteSheet()->field()->text(), QString());
+        QCOMPARE(page->noteSheet()->field()->placeholderText(), QStringLiteral("备注（可选）"));
+        typeText(page->noteSheet()->field(), QStringLiteral("  海边 photo  "));
+        QTest::mouseClick(page->noteSheet()->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page->noteSheet());
+        QCOMPARE(f->store->items().at(3).note(), QStringLiteral("  海边 photo  "));
+        typeSearch(QStringLiteral("海边"));
+        QCOMPARE(shownTitles(), QStringList{"beta"});
+
+        // An emptied field clears the note.
+        choose(openMenu(0), QStringLiteral("添加标签"));
+        QTRY_VERIFY(page->noteSheet());
+        page->noteSheet()->field()->clear();
+        QTest::mouseClick(page->noteSheet()->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page->noteSheet());
+        QCOMPARE(f->store->items().at(3).note(), QString());
+    }
+
+    void gridColumns_data()
+    {
+        QTest::addColumn<int>("sliderValue"); // thousandths of the scale
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QString>("percent");
+        QTest::newRow("smallest") << 700 << 3 << "70%";
+        QTest::newRow("default") << 1000 << 2 << "100%";
+        QTest::newRow("just two") << 1090 << 2 << "109%";
+        QTest::newRow("one") << 1200 << 1 << "120%";
+        QTest::newRow("largest") << 2200 << 1 << "220%";
+    }
+    void gridColumns()
+    {
+        QFETCH(int, sliderValue);
+        QFETCH(int, columns);
+        QFETCH(QString, percent);
+        QList<ClipboardItem> images;
+        const QString path = f->writeImage(QStringLiteral("tile.png"), {64, 48}, Qt::red);
+        for (int i = 0; i < 7; ++i)
+            images << entry(ClipKind::image, QString(), QString(), "V", i, false, {}, false, path);
+        QVERIFY(f->load(images));
+        showPage();
+        QTest::mouseClick(chip(QStringLiteral("图片")), Qt::LeftButton);
+        page->imageSizeBar()->slider()->setValue(sliderValue);
+        QCOMPARE(page->imageSizeBar()->percentLabel()->text(), percent);
+        const double scale = sliderValue / 1000.0;
+        QCOMPARE(page->imageZoomScale(), scale);
+
+        // Tiles of the scaled size, as many to a row as fit, 12 apart, centred.
+        ClipboardItemView *grid = page->gridView();
+        QCOMPARE(grid->columnCount(), columns);
+        // The view lays out again a moment after its size changed.
+        QTRY_VERIFY(grid->visualRect(page->model()->index(columns)).topLeft() == QPoint(0, grid->gridSize().height())
+                    && grid->visualRect(page->model()->index(0)).topLeft() == QPoint(0, 0));
+        QList<double> lefts;
+        const int viewportLeft = grid->viewport()->mapTo(page.get(), QPoint(0, 0)).x();
+        for (int row = 0; row < columns + 1; ++row) {
+            const QModelIndex index = page->model()->index(row);
+            const QRectF tile = grid->rowDelegate()->previewButtonRect(index, grid->visualRect(index), 1.0);
+            QCOMPARE(tile.size(), QSizeF(130 * scale, 100 * scale));
+            lefts << viewportLeft + tile.left();
+        }
+        QCOMPARE(lefts.at(columns), lefts.at(0)); // the next row starts again on the left
+        if (columns > 1)
+            QVERIFY(qAbs(lefts.at(1) - lefts.at(0) - (130 * scale + 12)) <= 1);
+        const double block = columns * 130 * scale + (columns - 1) * 12;
+        QVERIFY2(qAbs(lefts.at(0) - (22 + (316 - block) / 2)) <= 1, qPrintable(QString::number(lefts.at(0))));
+    }
+
+    void sizeBarEndsAndReset()
+    {
+        QVERIFY(f->load(history()));
+        showPage();
+        QTest::mouseClick(chip(QStringLiteral("图片")), Qt::LeftButton);
+        QSlider *slider = page->imageSizeBar()->slider();
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_Home);
+        QCOMPARE(page->imageSizeBar()->percentLabel()->text(), QStringLiteral("70%"));
+        QTest::keyClick(slider, Qt::Key_End);
+        QCOMPARE(page->imageSizeBar()->percentLabel()->text(), QStringLiteral("220%"));
+        QTest::mouseClick(page->imageSizeBar()->resetButton(), Qt::LeftButton);
+        QCOMPARE(page->imageSizeBar()->percentLabel()->text(), QStringLiteral("100%"));
+        QCOMPARE(page->imageZoomScale(), 1.0);
+        // Leaving the image category keeps the size for the way back.
+        QTest::keyClick(slider, Qt::Key_End);
+        QTest::mouseClick(chip(QStringLiteral("全部")), Qt::LeftButton);
+        QVERIFY(!page->imageSizeBar()->isVisible());
+        QTest::mouseClick(chip(QStringLiteral("图片")), Qt::LeftButton);
+        QCOMPARE(page->imageSizeBar()->percentLabel()->text(), QStringLiteral("220%"));
+    }
+
+    void previewSheet()
+    {
+        QVERIFY(f->load(history()));
+        showPage();
+        QTest::mouseClick(chip(QStringLiteral("图片")), Qt::LeftButton);
+        clickRow(0, thumbnailCentre(0));
+        QTRY_VERIFY(page->previewSheet() && page->previewSheet()->isVisible());
+        ImagePreviewSheet *sheet = page->previewSheet();
+        const QUuid first = page->imagePreview()->id;
+        QCOMPARE(sheet->size(), QSize(760, 620));
+        QCOMPARE(sheet->percentLabel()->text(), QStringLiteral("100%"));
+        QVERIFY(sheet->showsImage());
+        // Fitted: the limiting side fills the area less the 24-point padding.
+        const QSize area = sheet->scrollArea()->size();
+        QCOMPARE(sheet->drawnImageSize().width(), double(area.width() - 48));
+        QCOMPARE(sheet->scrollArea()->horizontalScrollBar()->maximum(), 0);
+
+        sheet->zoomSlider()->setFocus();
+        QTest::keyClick(sheet->zoomSlider(), Qt::Key_Home);
+        QCOMPARE(sheet->percentLabel()->text(), QStringLiteral("50%"));
+        QTest::keyClick(sheet->zoomSlider(), Qt::Key_End);
+        QCOMPARE(sheet->percentLabel()->text(), QStringLiteral("400%"));
+        QVERIFY(sheet->scrollArea()->horizontalScrollBar()->maximum() > 0);
+        QTest::mouseClick(sheet->resetButton(), Qt::LeftButton);
+        QCOMPARE(sheet->percentLabel()->text(), QStringLiteral("100%"));
+
+        // A file deleted meanwhile: the message, and the controls still work.
+        QVERIFY(QFile::remove(imagePath));
+        QTest::keyClick(sheet->zoomSlider(), Qt::Key_Right);
+        QCOMPARE(sheet->percentLabel()->text(), QStringLiteral("110%"));
+        QVERIFY(!sheet->showsImage());
+        QVERIFY(sheet->findChild<QLabel *>(QString(), Qt::FindChildrenRecursively));
+
+        QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page->previewSheet());
+        QVERIFY(!page->imagePreview());
+        // The tile is a placeholder now: a click opens nothing.
+        clickRow(0);
+        QTest::qWait(50);
+        QVERIFY(!page->previewSheet());
+        QVERIFY(first != QUuid());
+    }
+
+    void previewPercent_data()
+    {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("start") << 1.0 << "100%";
+        QTest::newRow("2.3 is not 229") << 2.3 << "230%";
+        QTest::newRow("0.7") << 0.7 << "70%";
+        QTest::newRow("cut, not rounded") << 1.2345 << "123%";
+        QTest::newRow("ends") << 4.0 << "400%";
+    }
+    void previewPercent()
+    {
+        QFETCH(double, zoom);
+        QFETCH(QString, text);
+        QCOMPARE(ImagePreviewSheet::percentText(zoom), text);
+    }
+
+    void previewFit_data()
+    {
+        QTest::addColumn<QSizeF>("area");
+        QTest::addColumn<QSizeF>("image");
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<QSizeF>("drawn");
+        QTest::newRow("small image enlarged") << QSizeF(760, 548) << QSizeF(100, 50) << 1.0 << QSizeF(712, 356);
+        QTest::newRow("wide image fills the width") << QSizeF(760, 548) << QSizeF(4000, 100) << 1.0 << QSizeF(712, 17.8);
+        QTest::newRow("zoomed past the area") << QSizeF(760, 548) << QSizeF(4000, 100) << 2.0 << QSizeF(1424, 35.6);
+        QTest::newRow("tall image") << QSizeF(760, 548) << QSizeF(50, 1000) << 0.5 << QSizeF(12.5, 250);
+        QTest::newRow("one-point floor") << QSizeF(760, 548) << QSizeF(100000, 1) << 1.0 << QSizeF(712, 1);
+        QTest::newRow("zero size") << QSizeF(760, 548) << QSizeF(0, 10) << 1.0 << QSizeF(1, 500);
+    }
+    void previewFit()
+    {
+        QFETCH(QSizeF, area);
+        QFETCH(QSizeF, image);
+        QFETCH(double, zoom);
+        QFETCH(QSizeF, drawn);
+        const QSizeF got = ImagePreviewSheet::imageDrawSize(area, image, zoom);
+        QVERIFY2(qAbs(got.width() - drawn.width()) < 0.01 && qAbs(got.height() - drawn.height()) < 0.01,
+                 qPrintable(QStringLiteral("%1 x %2").arg(got.width()).arg(got.height())));
+    }
+
+    void previewOpensAfreshEachTime()
+    {
+        QVERIFY(f->load(history()));
+        showPage();
+        const int image = rowOf(QStringLiteral("图片"));
+        QUuid last;
+        for (int round = 0; round < 2; ++round) {
+            clickRow(image, thumbnailCentre(image));
+            QTRY_VERIFY(page->previewSheet());
+            QCOMPARE(page->previewSheet()->percentLabel()->text(), QStringLiteral("100%"));
+            QVERIFY(page->imagePreview()->id != last);
+            last = page->imagePreview()->id;
+            page->previewSheet()->setZoom(2.0);
+            QTest::mouseClick(page->previewSheet()->doneButton(), Qt::LeftButton);
+            QTRY_VERIFY(!page->previewSheet());
+        }
+    }
+
+    // Entry paths are outside input: anything but a regular file of the
+    // account's own folder shows the placeholder at once.
+    void unsafeImagePaths_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("outside the data folder") << "outside";
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("device") << "device";
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("not an image") << "garbage";
+    }
+    void unsafeImagePaths()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir elsewhere;
+        QString path;
+        if (kind == QLatin1String("outside")) {
+            path = f->writeImage(QStringLiteral("private.png"), {40, 30}, Qt::blue, elsewhere.path());
+        } else if (kind == QLatin1String("fifo")) {
+            path = f->imagesDir() + QStringLiteral("/pipe.png");
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("device")) {
+            path = QStringLiteral("/dev/zero");
+        } else if (kind == QLatin1String("missing")) {
+            path = f->imagesDir() + QStringLiteral("/gone.png");
+        } else {
+            path = f->imagesDir() + QStringLiteral("/bad.png");
+            QFile bad(path);
+            QVERIFY(bad.open(QIODevice::WriteOnly));
+            bad.write("\x89PNG\r\n\x1a\n not really");
+        }
+        QVERIFY(f->load({entry(ClipKind::image, "", "", "V", 1, false, {}, false, path)}));
+        showPage();
+        // List: the kind's symbol, no button.
+        ClipboardItemView *list = page->listView();
+        const QModelIndex index = page->model()->index(0);
+        QVERIFY(list->rowDelegate()->imageFor(index, 1.0).isNull());
+        QVERIFY(list->rowDelegate()->previewButtonRect(index, list->visualRect(index), 1.0).isEmpty());
+        page->grab();
+        // Grid: the placeholder tile, and a click opens nothing.
+        QTest::mouseClick(chip(QStringLiteral("图片")), Qt::LeftButton);
+        page->grab();
+        clickRow(0);
+        QTest::qWait(50);
+        QVERIFY(!page->previewSheet());
+        // The preview of such a path says it cannot be read.
+        ImagePreviewSheet sheet(path, page->imageLoader());
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QVERIFY(!sheet.showsImage());
+        QCOMPARE(sheet.percentLabel()->text(), QStringLiteral("100%"));
+    }
+
+    void accessibility()
+    {
+        QVERIFY(f->load(history()));
+        showPage();
+        // Chips: named by their caption; Press chooses, like a click.
+        for (CategoryChip *c : page->chips()) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(c);
+            QCOMPARE(iface->text(QAccessible::Name), c->text());
+            QVERIFY(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        }
+        pressAccessibly(chip(QStringLiteral("网址")));
+        QTRY_COMPARE(f->filter.category(), ClipCategory::url);
+        QCOMPARE(shownTitles(), QStringList{"https://example.com/a?b=1"});
+        pressAccessibly(chip(QStringLiteral("全部")));
+        QTRY_COMPARE(f->filter.category(), ClipCategory::all);
+
+        // The icon-only clear button has a Chinese name and clears on Press.
+        typeSearch(QStringLiteral("zzz"));
+        QAbstractButton *clear = page->searchField()->clearButton();
+        QCOMPARE(QAccessible::queryAccessibleInterface(clear)->text(QAccessible::Name), QStringLiteral("清除搜索"));
+        pressAccessibly(clear);
+        QTRY_COMPARE(f->filter.search(), QString());
+        QCOMPARE(QAccessible::queryAccessibleInterface(page->searchField()->lineEdit())->text(QAccessible::Name),
+                 QStringLiteral("搜索剪贴板内容"));
+
+        // Rows are named by their titles (the kind's title when empty).
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(page->listView());
+        QStringList names;
+        for (int i = 0; i < list->childCount(); ++i)
+            names << list->child(i)->text(QAccessible::Name);
+        QCOMPARE(names, shownTitles());
+        QVERIFY(names.contains(QStringLiteral("图片")));
+
+        // Tab reaches every control in order: chips, search field, the list.
+        QList<QWidget *> expected;
+        for (CategoryChip *c : page->chips())
+            expected << c;
+        expected << page->searchField()->lineEdit() << page->listView();
+        page->chips().first()->setFocus();
+        for (int i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(page->focusWidget(), Qt::Key_Tab);
+            QCOMPARE(page->focusWidget(), expected.at(i));
+        }
+        // In the image category the size bar's slider and "重置" come after the search field.
+        QTest::mouseClick(chip(QStringLiteral("图片")), Qt::LeftButton);
+        page->searchField()->lineEdit()->setFocus();
+        QTest::keyClick(page->searchField()->lineEdit(), Qt::Key_Tab);
+        QCOMPARE(page->focusWidget(), page->imageSizeBar()->slider());
+        QTest::keyClick(page->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(page->focusWidget(), page->imageSizeBar()->resetButton());
+        QTest::keyClick(page->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(page->focusWidget(), page->gridView());
+    }
+
+    void screenshots()
+    {
+        QList<ClipboardItem> items = history();
+        items.insert(1, entry(ClipKind::text, QStringLiteral("一段很长很长的标题，用来看它先缩小再在末尾省略，始终只占一行的样子"),
+                              "long", QStringLiteral("一个名字特别长的来源应用程序，会在末尾被截断"), 90, true));
+        for (int i = 0; i < 5; ++i) {
+            const QString path = f->writeImage(QStringLiteral("shot%1.png").arg(i), {400 + 200 * i, 300},
+                                               QColor::fromHsv(40 * i, 160, 220));
+            items << entry(ClipKind::image, "", "", "Viewer", 100 + i, false, {}, false, path);
+        }
+        items << entry(ClipKind::image, "", "", "Viewer", 200, false, {}, false, f->imagesDir() + "/missing.png");
+        QVERIFY(f->load(items));
+        showPage();
+        QTest::qWait(50);
+        const QImage list = page->grab().toImage();
+        save(list, QStringLiteral("history-list.png"));
+        // The title sits in ink on the page's own (transparent) ground.
+        QCOMPARE(list.size(), QSize(360, 640));
+
+        QTest::mouseClick(chip(QStringLiteral("图片")), Qt::LeftButton);
+        QTest::qWait(50);
+        save(page->grab().toImage(), QStringLiteral("history-grid.png"));
+
+        QTest::mouseClick(chip(QStringLiteral("全部")), Qt::LeftButton);
+        choose(openMenu(rowOf("alpha")), QStringLiteral("添加标签"));
+        QTRY_VERIFY(page->noteSheet() && page->noteSheet()->isVisible());
+        QTest::qWait(50);
+        save(page->noteSheet()->grab().toImage(), QStringLiteral("note-sheet.png"));
+        QCOMPARE(page->noteSheet()->width(), 380);
+        page->noteSheet()->cancelButton()->click();
+
+        clickRow(rowOf("图片"), thumbnailCentre(rowOf("图片")));
+        QTRY_VERIFY(page->previewSheet() && page->previewSheet()->isVisible());
+        QTest::qWait(50);
+        const QImage preview = page->previewSheet()->grab().toImage();
+        save(preview, QStringLiteral("preview-sheet.png"));
+        // The picture's own colour fills the middle of the area.
+        QCOMPARE(QColor(preview.pixel(380, 300)).rgb(), QColor(30, 120, 200).rgb());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    PrivateXServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "cannot start Xvfb\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    TestClipboardPage test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_clipboardpage.moc"

@@ -1,0 +1,126 @@
+#include "EntryImageLoader.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The loader over a recording reader: what it reads, when it reads again,
+// and the size it decodes to.
+class TestEntryImageLoader : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QStringList asked;
+
+    EntryImageLoader loader(qint64 cacheBytes = 8 * 1024 * 1024)
+    {
+        return EntryImageLoader(
+            [this](const QString &path) -> std::optional<QByteArray> {
+                asked << path;
+                QFile file(path);
+                if (!file.open(QIODevice::ReadOnly))
+                    return std::nullopt;
+                return file.readAll();
+            },
+            cacheBytes);
+    }
+    QString write(const QString &name, QSize size, const char *format = "PNG", QColor colour = Qt::red)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = dir.filePath(name);
+        if (!image.save(path, format))
+            qFatal("fixture %s not written", qPrintable(path));
+        return path;
+    }
+
+private Q_SLOTS:
+    void init() { asked.clear(); }
+
+    void decodedAtTheShownSize_data()
+    {
+        QTest::addColumn<QSize>("image");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<QSize>("decoded");
+        QTest::newRow("wide into a tile") << QSize(1920, 1080) << QSize(114, 84) << QSize(114, 64);
+        QTest::newRow("tall into a thumbnail") << QSize(300, 900) << QSize(24, 36) << QSize(12, 36);
+        QTest::newRow("smaller than the box stays as it is") << QSize(20, 10) << QSize(114, 84) << QSize(20, 10);
+        QTest::newRow("a sliver keeps a pixel") << QSize(4000, 2) << QSize(100, 100) << QSize(100, 1);
+    }
+    void decodedAtTheShownSize()
+    {
+        QFETCH(QSize, image);
+        QFETCH(QSize, box);
+        QFETCH(QSize, decoded);
+        const QString path = write(QStringLiteral("a.png"), image);
+        EntryImageLoader l = loader();
+        QCOMPARE(l.fitted(path, box).size(), decoded);
+        QCOMPARE(l.imageSize(path), std::optional<QSize>(image));
+    }
+
+    void cachedByPathTimeAndSize()
+    {
+        const QString path = write(QStringLiteral("b.png"), {200, 100});
+        EntryImageLoader l = loader();
+        QCOMPARE(l.fitted(path, {50, 50}).pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(l.fitted(path, {50, 50}).size(), QSize(50, 25));
+        QCOMPARE(asked.size(), 1);
+        // Another shown size is another decode.
+        QCOMPARE(l.fitted(path, {100, 100}).size(), QSize(100, 50));
+        QCOMPARE(asked.size(), 2);
+
+        // The file replaced (new size and time): read again, new picture.
+        QTest::qWait(20);
+        write(QStringLiteral("b.png"), {300, 100}, "PNG", Qt::green);
+        QCOMPARE(l.fitted(path, {50, 50}).pixelColor(0, 0), QColor(Qt::green));
+        QCOMPARE(l.fitted(path, {50, 50}).size(), QSize(50, 16));
+        QCOMPARE(asked.size(), 3);
+
+        // Deleted: nothing to show, and not asked again until it changes.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(l.fitted(path, {50, 50}).isNull());
+        QVERIFY(l.fitted(path, {50, 50}).isNull());
+        QCOMPARE(asked.size(), 4);
+    }
+
+    void unreadableGivesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("not an image") << QByteArray("hello, world");
+        QTest::newRow("truncated PNG") << QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200000780");
+    }
+    void unreadableGivesNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = dir.filePath(QStringLiteral("bad.png"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        EntryImageLoader l = loader();
+        QVERIFY(l.fitted(path, {100, 100}).isNull());
+        QVERIFY(!l.imageSize(path));
+    }
+
+    void refusedReadGivesNothing()
+    {
+        const QString path = write(QStringLiteral("c.png"), {10, 10});
+        EntryImageLoader l([](const QString &) { return std::nullopt; });
+        QVERIFY(l.fitted(path, {10, 10}).isNull());
+        QVERIFY(!l.imageSize(path));
+    }
+
+    void tiffAsCaptured()
+    {
+        const QString path = write(QStringLiteral("d.tiff"), {1920, 1080}, "TIFF");
+        EntryImageLoader l = loader();
+        QCOMPARE(l.fitted(path, {260, 200}).size(), QSize(260, 146));
+    }
+};
+
+QTEST_MAIN(TestEntryImageLoader)
+#include "tst_entryimageloader.moc"
