@@ -12,6 +12,7 @@
 #include "ImagePreviewSheet.h"
 #include "ImageSizeBar.h"
 #include "NoteSheet.h"
+#include "PageControls.h"
 #include "SearchField.h"
 #include "SymbolIcon.h"
 #include "Theme.h"
@@ -25,13 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-void setTextColour(QWidget *widget, const QColor &colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
 
 QColor withOpacity(QColor colour, qreal opacity)
 {
@@ -49,8 +43,8 @@ ClipboardPage::ClipboardPage(const AppEnvironment &env, ClipboardPageFilter *fil
     // Entry paths come from the cloud: only the store's guarded read of the
     // account's own regular files may supply image bytes.
     ClipboardStore *store = m_env.store;
-    m_loader = std::make_unique<EntryImageLoader>(
-        [store](const QString &path) { return store->readEntryFile(path, maxImageFileBytes); });
+    m_readEntryFile = [store](const QString &path) { return store->readEntryFile(path, maxImageFileBytes); };
+    m_loader = std::make_unique<EntryImageLoader>(m_readEntryFile);
     m_model = new ClipboardListModel(m_env.store, m_filter, m_favoritesOnly, this);
 
     auto *layout = new QVBoxLayout(this);
@@ -133,10 +127,7 @@ QWidget *ClipboardPage::buildHeader()
     auto *header = new QWidget(this);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(22, 18, 22, 10);
-    auto *title = new QLabel(m_title, header);
-    title->setFont(Theme::font(20, QFont::DemiBold));
-    setTextColour(title, Theme::ink());
-    row->addWidget(title);
+    row->addWidget(PageControls::label(m_title, Theme::font(20, QFont::DemiBold), Theme::ink(), header));
     row->addStretch(1);
     return header;
 }
@@ -186,11 +177,9 @@ QWidget *ClipboardPage::buildEmptyState()
     m_emptySymbol->setObjectName(symbol);
     m_emptySymbol->setAccessibleName(symbol);
     column->addWidget(m_emptySymbol);
-    m_emptyText = new QLabel(m_favoritesOnly ? QStringLiteral("还没有收藏内容") : QStringLiteral("复制内容后会显示在这里"),
-                             m_empty);
+    m_emptyText = PageControls::label(m_favoritesOnly ? QStringLiteral("还没有收藏内容") : QStringLiteral("复制内容后会显示在这里"),
+                                      Theme::font(13), Theme::mutedInk(), m_empty);
     m_emptyText->setAlignment(Qt::AlignCenter);
-    m_emptyText->setFont(Theme::font(13));
-    setTextColour(m_emptyText, Theme::mutedInk());
     column->addWidget(m_emptyText);
     column->addStretch(1);
     return m_empty;
@@ -302,7 +291,7 @@ void ClipboardPage::openPreview(const ClipboardItem &item)
         return;
     delete m_previewSheet;
     m_imagePreview = ImagePreview(*item.imagePath());
-    auto *sheet = new ImagePreviewSheet(m_imagePreview->path, m_loader.get(), this);
+    auto *sheet = new ImagePreviewSheet(m_imagePreview->path, m_readEntryFile, this);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     const QUuid id = m_imagePreview->id;

@@ -17,7 +17,6 @@ class CategoryChip;
 class ClipboardItemView;
 class ClipboardListModel;
 class ClipboardPageFilter;
-class EntryImageLoader;
 class ImageSizeBar;
 class QLabel;
 class QStackedWidget;
@@ -61,7 +60,6 @@ public:
     NoteSheet *noteSheet() const { return m_noteSheet; }
     ImagePreviewSheet *previewSheet() const { return m_previewSheet; }
     QMenu *contextMenu() const { return m_menu; }
-    EntryImageLoader *imageLoader() const { return m_loader.get(); }
     const std::optional<ClipboardItem> &noteItem() const { return m_noteItem; }
     const std::optional<ImagePreview> &imagePreview() const { return m_imagePreview; }
 
@@ -89,7 +87,8 @@ private:
     std::optional<ClipboardItem> m_noteItem;
     std::optional<ImagePreview> m_imagePreview;
 
-    std::unique_ptr<EntryImageLoader> m_loader;
+    EntryImageLoader::ReadFile m_readEntryFile;
+    std::unique_ptr<EntryImageLoader> m_loader; // the thumbnails
     ClipboardListModel *m_model;
     QList<CategoryChip *> m_chips;
     SearchField *m_search;

@@ -41,6 +41,15 @@ void paintPressed(QPainter *painter, const QRectF &rect)
     painter->fillPath(shade, withOpacity(Qt::black, look.shadeOpacity));
 }
 
+// The pressed button's shrink about its centre.
+void shrinkPressed(QPainter *painter, const QRectF &rect)
+{
+    const qreal s = PressFeedbackButtonStyle::lookFor(8).scale;
+    painter->translate(rect.center());
+    painter->scale(s, s);
+    painter->translate(-rect.center());
+}
+
 void drawFitted(QPainter *painter, const QRectF &box, const QImage &image)
 {
     const qreal dpr = image.devicePixelRatio();
@@ -117,12 +126,8 @@ void ClipboardRow::paint(QPainter *painter, const QRectF &rect, const QImage &im
 void ClipboardRow::paintImageOnlyRow(QPainter *painter, const QRectF &rect, const QImage &image, bool pressed) const
 {
     const QRectF tile = tileRect(rect);
-    if (pressed) {
-        const qreal s = PressFeedbackButtonStyle::lookFor(8).scale;
-        painter->translate(tile.center());
-        painter->scale(s, s);
-        painter->translate(-tile.center());
-    }
+    if (pressed)
+        shrinkPressed(painter, tile);
     QPainterPath shape;
     shape.addRoundedRect(tile, 12, 12);
     painter->fillPath(shape, withOpacity(Qt::white, 0.88));
@@ -152,12 +157,8 @@ void ClipboardRow::paintStandardRow(QPainter *painter, const QRectF &rect, const
     } else {
         const QRectF thumb = previewButtonRect(rect);
         painter->save();
-        if (pressed) {
-            const qreal s = PressFeedbackButtonStyle::lookFor(8).scale;
-            painter->translate(thumb.center());
-            painter->scale(s, s);
-            painter->translate(-thumb.center());
-        }
+        if (pressed)
+            shrinkPressed(painter, thumb);
         QPainterPath clip;
         clip.addRoundedRect(thumb, 7, 7);
         painter->setClipPath(clip);

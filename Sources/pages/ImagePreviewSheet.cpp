@@ -2,7 +2,6 @@
 
 #include "EntryImageLoader.h"
 #include "PageControls.h"
-#include "SymbolIcon.h"
 #include "Theme.h"
 
 #include <QFrame>
@@ -70,8 +69,10 @@ QSizeF ImagePreviewSheet::imageDrawSize(const QSizeF &area, const QSizeF &imageS
     return {qMax(imageSize.width() * fit * zoom, 1.0), qMax(imageSize.height() * fit * zoom, 1.0)};
 }
 
-ImagePreviewSheet::ImagePreviewSheet(const QString &path, EntryImageLoader *loader, QWidget *parent)
-    : QDialog(parent), m_path(path), m_loader(loader)
+ImagePreviewSheet::ImagePreviewSheet(const QString &path, EntryImageLoader::ReadFile read, QWidget *parent)
+    : QDialog(parent), m_path(path),
+      // Room for one large picture at the zoom it is shown.
+      m_loader(std::make_unique<EntryImageLoader>(std::move(read), 256 * 1024 * 1024))
 {
     setWindowTitle(QStringLiteral("图片预览"));
     setFixedSize(760, 620);
@@ -85,17 +86,10 @@ ImagePreviewSheet::ImagePreviewSheet(const QString &path, EntryImageLoader *load
     layout->setSpacing(0);
 
     auto mutedLabel = [this](const QString &text) {
-        auto *label = new QLabel(text, this);
-        label->setFont(Theme::font(13));
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, Theme::mutedInk());
-        label->setPalette(p);
-        return label;
+        return PageControls::label(text, Theme::font(13), Theme::mutedInk(), this);
     };
     auto symbol = [this](const QString &name, const QString &label) {
-        auto *picture = new QLabel(this);
-        picture->setPixmap(SymbolIcon::pixmap(name, Theme::mutedInk(), SymbolIcon::pixelSizeForPointSize(13),
-                                              devicePixelRatioF()));
+        QLabel *picture = PageControls::symbol(name, Theme::mutedInk(), 13, this);
         picture->setAccessibleName(label);
         return picture;
     };
@@ -103,12 +97,7 @@ ImagePreviewSheet::ImagePreviewSheet(const QString &path, EntryImageLoader *load
     auto *header = new QHBoxLayout;
     header->setContentsMargins(18, 14, 18, 14);
     header->setSpacing(8);
-    auto *title = new QLabel(QStringLiteral("图片预览"), this);
-    title->setFont(Theme::font(17, QFont::Bold));
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, Theme::ink());
-    title->setPalette(titlePalette);
-    header->addWidget(title);
+    header->addWidget(PageControls::label(QStringLiteral("图片预览"), Theme::font(17, QFont::Bold), Theme::ink(), this));
     header->addStretch(1);
     m_percent = mutedLabel(percentText(1.0));
     header->addWidget(m_percent);
@@ -130,7 +119,7 @@ ImagePreviewSheet::ImagePreviewSheet(const QString &path, EntryImageLoader *load
     m_scroll->setAccessibleName(QStringLiteral("图片预览"));
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_canvas = new Canvas(path, loader, m_scroll);
+    m_canvas = new Canvas(path, m_loader.get(), m_scroll);
     m_scroll->setWidget(m_canvas);
     m_canvas->setAutoFillBackground(false); // the sheet's own ground shows around the image
     m_area->addWidget(m_scroll);
@@ -160,6 +149,8 @@ ImagePreviewSheet::ImagePreviewSheet(const QString &path, EntryImageLoader *load
     connect(m_reset, &QPushButton::clicked, this, [this] { setZoom(1.0); });
     evaluate();
 }
+
+ImagePreviewSheet::~ImagePreviewSheet() = default;
 
 void ImagePreviewSheet::setZoom(double zoom)
 {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "EntryImageLoader.h"
+
 #include <QDialog>
 #include <QSizeF>
+#include <memory>
 
-class EntryImageLoader;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -13,12 +15,15 @@ class QStackedWidget;
 // One stored image in a fixed 760 x 620 sheet: fitted to the area at 100 %,
 // zoomed from 50 % to 400 % in steps of 10 %, scrolled when larger. The file
 // is looked at again at every zoom change, so a replaced or deleted file
-// shows its new state; an unreadable one shows "图片无法读取".
+// shows its new state; an unreadable one shows "图片无法读取". Its decoded
+// picture lives only as long as the sheet.
 class ImagePreviewSheet : public QDialog
 {
     Q_OBJECT
 public:
-    ImagePreviewSheet(const QString &path, EntryImageLoader *loader, QWidget *parent = nullptr);
+    // `read` supplies the file's bytes (the store's guarded read).
+    ImagePreviewSheet(const QString &path, EntryImageLoader::ReadFile read, QWidget *parent = nullptr);
+    ~ImagePreviewSheet() override;
 
     // The whole-number percentage of a zoom factor, cut toward zero ("230%" for 2.3).
     static QString percentText(double zoom);
@@ -44,7 +49,7 @@ private:
     void evaluate();
 
     QString m_path;
-    EntryImageLoader *m_loader;
+    std::unique_ptr<EntryImageLoader> m_loader;
     double m_zoom = 1.0;
     QLabel *m_percent;
     QPushButton *m_done;

@@ -2,7 +2,6 @@
 
 #include "ImagePreviewSheet.h"
 #include "PageControls.h"
-#include "SymbolIcon.h"
 #include "Theme.h"
 
 #include <QHBoxLayout>
@@ -39,17 +38,9 @@ ImageSizeBar::ImageSizeBar(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(22, 8, 22, 8);
     layout->setSpacing(10);
 
-    auto *symbol = new QLabel(this);
-    symbol->setPixmap(SymbolIcon::pixmap(QStringLiteral("photo.on.rectangle"), Theme::mint(),
-                                         SymbolIcon::pixelSizeForPointSize(13), devicePixelRatioF()));
-    layout->addWidget(symbol);
+    layout->addWidget(PageControls::symbol(QStringLiteral("photo.on.rectangle"), Theme::mint(), 13, this));
 
-    auto *caption = new QLabel(QStringLiteral("图片大小"), this);
-    caption->setFont(Theme::font(12, QFont::DemiBold));
-    QPalette captionPalette = caption->palette();
-    captionPalette.setColor(QPalette::WindowText, Theme::ink());
-    caption->setPalette(captionPalette);
-    layout->addWidget(caption);
+    layout->addWidget(PageControls::label(QStringLiteral("图片大小"), Theme::font(12, QFont::DemiBold), Theme::ink(), this));
 
     m_slider = new SizeSlider(this);
     m_slider->setRange(int(minimumScale * steps), int(maximumScale * steps));
@@ -60,13 +51,10 @@ ImageSizeBar::ImageSizeBar(QWidget *parent) : QWidget(parent)
     PageControls::tintSlider(m_slider, Theme::mint());
     layout->addWidget(m_slider);
 
-    m_percent = new QLabel(ImagePreviewSheet::percentText(1.0), this);
-    m_percent->setFont(Theme::font(12, QFont::DemiBold));
+    m_percent = PageControls::label(ImagePreviewSheet::percentText(1.0), Theme::font(12, QFont::DemiBold),
+                                    Theme::mutedInk(), this);
     m_percent->setFixedWidth(42);
     m_percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QPalette percentPalette = m_percent->palette();
-    percentPalette.setColor(QPalette::WindowText, Theme::mutedInk());
-    m_percent->setPalette(percentPalette);
     layout->addWidget(m_percent);
 
     m_reset = PageControls::borderless(QStringLiteral("重置"), Theme::mint(), Theme::font(11, QFont::Medium), this);

@@ -23,12 +23,8 @@ NoteSheet::NoteSheet(const QString &initial, std::function<void(const QString &)
     layout->setSpacing(14);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto *title = new QLabel(QStringLiteral("添加标签或备注"), this);
-    title->setFont(Theme::font(17, QFont::Bold));
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, Theme::ink());
-    title->setPalette(titlePalette);
-    layout->addWidget(title);
+    layout->addWidget(
+        PageControls::label(QStringLiteral("添加标签或备注"), Theme::font(17, QFont::Bold), Theme::ink(), this));
 
     m_field = new QLineEdit(initial, this);
     m_field->setPlaceholderText(QStringLiteral("备注（可选）"));

@@ -1,7 +1,9 @@
 #include "PageControls.h"
 
+#include "SymbolIcon.h"
 #include "Theme.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 
@@ -26,6 +28,24 @@ QString rgba(const QColor &c)
 } // namespace
 
 namespace PageControls {
+
+QLabel *label(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel *symbol(const QString &name, const QColor &colour, qreal pointSize, QWidget *parent)
+{
+    auto *picture = new QLabel(parent);
+    picture->setPixmap(SymbolIcon::pixmap(name, colour, SymbolIcon::pixelSizeForPointSize(pointSize),
+                                          parent ? parent->devicePixelRatioF() : 1.0));
+    return picture;
+}
 
 QPushButton *prominent(const QString &caption, QWidget *parent)
 {

@@ -681,7 +681,9 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(!page->previewSheet());
         // The preview of such a path says it cannot be read.
-        ImagePreviewSheet sheet(path, page->imageLoader());
+        ImagePreviewSheet sheet(path, [this](const QString &p) {
+            return f->store->readEntryFile(p, ClipboardPage::maxImageFileBytes);
+        });
         sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
         QVERIFY(!sheet.showsImage());
@@ -720,6 +722,14 @@ private Q_SLOTS:
             names << list->child(i)->text(QAccessible::Name);
         QCOMPARE(names, shownTitles());
         QVERIFY(names.contains(QStringLiteral("图片")));
+
+        // The menu key opens the current entry's menu.
+        page->listView()->setCurrentIndex(page->model()->index(rowOf("beta")));
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), page->listView()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(page->listView(), &menuKey);
+        QVERIFY(page->contextMenu());
+        QCOMPARE(actionTitles(page->contextMenu()).mid(0, 2), (QStringList{"置顶", "取消收藏"}));
+        page->contextMenu()->close();
 
         // Tab reaches every control in order: chips, search field, the list.
         QList<QWidget *> expected;
