@@ -8,6 +8,7 @@
 #include "HistoryPageFixture.h"
 
 #include "ClipboardItemView.h"
+#include "EntryImageLoader.h"
 #include "SearchField.h"
 
 #include <QApplication>
@@ -93,6 +94,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "history not loaded\n");
         return 1;
     }
+    // Fonts and styles load once per run, before any page: not the page's cost.
+    {
+        ClipboardPageFilter other;
+        ClipboardPage warmUp(f.env(), &other);
+        warmUp.resize(360, 640);
+        warmUp.grab();
+    }
     f.filter.setCategory(ClipCategory::image);
 
     QElapsedTimer t;
@@ -102,6 +110,9 @@ int main(int argc, char **argv)
     page->show();
     const QPixmap first = page->grab();
     const double firstPaint = ms(t);
+    if (!QTest::qWaitFor([&] { return page->thumbnailLoader()->pendingCount() == 0; }, 10000))
+        std::fprintf(stderr, "thumbnails still decoding after 10 s\n");
+    const double thumbnailsShown = ms(t);
     if (!QTest::qWaitForWindowExposed(page.get()))
         return 1;
 
@@ -150,8 +161,9 @@ int main(int argc, char **argv)
     }
 
     std::printf("History page (offscreen, 360 x 640, this machine)\n");
-    std::printf("  grid of 200 images 1920x1080 (PNG %lld KB each): build + first paint %.1f ms\n",
-                (long long)png.size() / 1024, firstPaint);
+    std::printf("  grid of 200 images 1920x1080 (PNG %lld KB each): build + first paint %.1f ms,"
+                " visible thumbnails decoded and shown after %.1f ms\n",
+                (long long)png.size() / 1024, firstPaint, thumbnailsShown);
     std::printf("  scrolling the grid top to bottom: %zu steps of 40 px, %.1f ms in all, median %.2f ms, max %.1f ms per step\n",
                 frames.size(), scrollTotal, median(frames), frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end()));
     std::printf("  memory: RSS %.1f MB before the page, %.1f MB after scrolling, peak %.1f MB\n", rssBefore / 1024.0,

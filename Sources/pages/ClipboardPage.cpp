@@ -45,6 +45,10 @@ ClipboardPage::ClipboardPage(const AppEnvironment &env, ClipboardPageFilter *fil
     ClipboardStore *store = m_env.store;
     m_readEntryFile = [store](const QString &path) { return store->readEntryFile(path, maxImageFileBytes); };
     m_loader = std::make_unique<EntryImageLoader>(m_readEntryFile);
+    connect(m_loader.get(), &EntryImageLoader::ready, this, [this] {
+        m_list->viewport()->update();
+        m_grid->viewport()->update();
+    });
     m_model = new ClipboardListModel(m_env.store, m_filter, m_favoritesOnly, this);
 
     auto *layout = new QVBoxLayout(this);

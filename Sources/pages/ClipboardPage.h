@@ -60,6 +60,7 @@ public:
     NoteSheet *noteSheet() const { return m_noteSheet; }
     ImagePreviewSheet *previewSheet() const { return m_previewSheet; }
     QMenu *contextMenu() const { return m_menu; }
+    EntryImageLoader *thumbnailLoader() const { return m_loader.get(); }
     const std::optional<ClipboardItem> &noteItem() const { return m_noteItem; }
     const std::optional<ImagePreview> &imagePreview() const { return m_imagePreview; }
 

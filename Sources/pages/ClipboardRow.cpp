@@ -111,19 +111,21 @@ QRectF ClipboardRow::previewButtonRect(const QRectF &rect) const
     return QRectF(rect.left(), top, leadingWidth, thumbnailHeight);
 }
 
-void ClipboardRow::paint(QPainter *painter, const QRectF &rect, const QImage &image, bool previewPressed) const
+void ClipboardRow::paint(QPainter *painter, const QRectF &rect, const QImage &image, bool previewPressed,
+                         bool decoding) const
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     if (m_imageOnly)
-        paintImageOnlyRow(painter, rect, image, previewPressed && !image.isNull());
+        paintImageOnlyRow(painter, rect, image, previewPressed && !image.isNull(), decoding);
     else
-        paintStandardRow(painter, rect, image, previewPressed && !image.isNull());
+        paintStandardRow(painter, rect, image, previewPressed && !image.isNull(), decoding);
     painter->restore();
 }
 
-void ClipboardRow::paintImageOnlyRow(QPainter *painter, const QRectF &rect, const QImage &image, bool pressed) const
+void ClipboardRow::paintImageOnlyRow(QPainter *painter, const QRectF &rect, const QImage &image, bool pressed,
+                                     bool decoding) const
 {
     const QRectF tile = tileRect(rect);
     if (pressed)
@@ -131,7 +133,9 @@ void ClipboardRow::paintImageOnlyRow(QPainter *painter, const QRectF &rect, cons
     QPainterPath shape;
     shape.addRoundedRect(tile, 12, 12);
     painter->fillPath(shape, withOpacity(Qt::white, 0.88));
-    if (image.isNull()) {
+    if (decoding) {
+        // The picture is on its way: the bare tile until then.
+    } else if (image.isNull()) {
         const qreal side = SymbolIcon::pixelSizeForPointSize(28);
         SymbolIcon::paint(painter, QRectF(tile.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
                           QStringLiteral("photo"), Theme::mutedInk());
@@ -145,12 +149,15 @@ void ClipboardRow::paintImageOnlyRow(QPainter *painter, const QRectF &rect, cons
         paintPressed(painter, tile);
 }
 
-void ClipboardRow::paintStandardRow(QPainter *painter, const QRectF &rect, const QImage &image, bool pressed) const
+void ClipboardRow::paintStandardRow(QPainter *painter, const QRectF &rect, const QImage &image, bool pressed,
+                                    bool decoding) const
 {
     const QRectF content = rect.adjusted(0, 8, 0, -8);
     const QRectF leading(content.left(), content.center().y() - leadingHeight / 2, leadingWidth, leadingHeight);
 
-    if (image.isNull()) {
+    if (decoding) {
+        // The thumbnail is on its way: an empty slot until then.
+    } else if (image.isNull()) {
         const qreal side = SymbolIcon::pixelSizeForPointSize(18);
         SymbolIcon::paint(painter, QRectF(leading.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
                           icon(m_item.kind()), Theme::mint());

@@ -35,12 +35,16 @@ public:
     // whole tile); it exists only while an image is shown.
     QRectF previewButtonRect(const QRectF &rect) const;
 
-    // `image` null: the kind's symbol or the placeholder tile, no button.
-    void paint(QPainter *painter, const QRectF &rect, const QImage &image, bool previewPressed) const;
+    // `image` null: the kind's symbol or the placeholder tile, no button;
+    // `decoding`: the image is on its way, so neither is drawn yet.
+    void paint(QPainter *painter, const QRectF &rect, const QImage &image, bool previewPressed,
+               bool decoding = false) const;
 
 private:
-    void paintStandardRow(QPainter *painter, const QRectF &rect, const QImage &image, bool pressed) const;
-    void paintImageOnlyRow(QPainter *painter, const QRectF &rect, const QImage &image, bool pressed) const;
+    void paintStandardRow(QPainter *painter, const QRectF &rect, const QImage &image, bool pressed,
+                          bool decoding) const;
+    void paintImageOnlyRow(QPainter *painter, const QRectF &rect, const QImage &image, bool pressed,
+                           bool decoding) const;
     QRectF tileRect(const QRectF &rect) const;
 
     ClipboardItem m_item;

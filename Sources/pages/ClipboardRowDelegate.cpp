@@ -23,17 +23,17 @@ QSize ClipboardRowDelegate::cellSize() const
     return QSize(qCeil(tile.width()) + 12, qCeil(tile.height()) + 12);
 }
 
-QImage ClipboardRowDelegate::imageFor(const QModelIndex &index, qreal dpr) const
+std::optional<QImage> ClipboardRowDelegate::thumbnailFor(const QModelIndex &index, qreal dpr) const
 {
     if (!index.isValid() || index.row() >= m_model->rowCount())
-        return {};
+        return QImage();
     const ClipboardItem &entry = m_model->item(index.row());
     const ClipboardRow row(entry, m_imageOnly, m_imageScale);
     if (!row.wantsImage())
-        return {};
-    QImage image = m_loader->fitted(*entry.imagePath(), row.imageBox(dpr));
-    if (!image.isNull())
-        image.setDevicePixelRatio(dpr);
+        return QImage();
+    std::optional<QImage> image = m_loader->thumbnail(*entry.imagePath(), row.imageBox(dpr));
+    if (image && !image->isNull())
+        image->setDevicePixelRatio(dpr);
     return image;
 }
 
@@ -50,7 +50,9 @@ void ClipboardRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         return;
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const ClipboardRow row(m_model->item(index.row()), m_imageOnly, m_imageScale);
-    row.paint(painter, option.rect, imageFor(index, dpr), m_pressed.isValid() && m_pressed == index);
+    const std::optional<QImage> image = thumbnailFor(index, dpr);
+    row.paint(painter, option.rect, image.value_or(QImage()), m_pressed.isValid() && m_pressed == index,
+              !image.has_value());
 
     // Keyboard users see which row Return, Space and the menu key act on.
     if (option.state.testFlag(QStyle::State_HasFocus) && option.widget && option.widget->hasFocus()) {

@@ -2,6 +2,7 @@
 
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
+#include <optional>
 
 class ClipboardListModel;
 class EntryImageLoader;
@@ -22,8 +23,11 @@ public:
     // The grid cell: one tile and the 12-point gaps after it.
     QSize cellSize() const;
 
-    // The decoded image the entry at `index` shows at `dpr`, null when it shows none.
-    QImage imageFor(const QModelIndex &index, qreal dpr) const;
+    // The decoded image the entry at `index` shows at `dpr`, null when it
+    // shows none; none while it is still being decoded.
+    std::optional<QImage> thumbnailFor(const QModelIndex &index, qreal dpr) const;
+    // Same, with null also while it is being decoded.
+    QImage imageFor(const QModelIndex &index, qreal dpr) const { return thumbnailFor(index, dpr).value_or(QImage()); }
     // Where the preview button of the row at `index` lies, in view coordinates;
     // empty when it has none.
     QRectF previewButtonRect(const QModelIndex &index, const QRect &visualRect, qreal dpr) const;

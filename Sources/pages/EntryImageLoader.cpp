@@ -1,9 +1,12 @@
 #include "EntryImageLoader.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QThread>
+#include <QThreadPool>
 
 namespace {
 
@@ -16,11 +19,36 @@ QSize fitInside(const QSize &size, const QSize &box)
     return size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
+// Decoding is for the background: a few threads, so the window's own
+// thread keeps a core to draw with.
+QThreadPool &decoders()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(qBound(1, QThread::idealThreadCount() / 2, 4));
+        return p;
+    }();
+    return *pool;
+}
+
 } // namespace
 
-EntryImageLoader::EntryImageLoader(ReadFile read, qint64 cacheBytes)
-    : m_read(std::move(read)), m_images(qMax<qint64>(1, cacheBytes / 1024)), m_sizes(4096)
+// Where a worker's result finds its loader: cleared (on the main thread)
+// when the loader goes, so a late result is dropped.
+struct EntryImageLoader::Mailbox
 {
+    EntryImageLoader *owner;
+};
+
+EntryImageLoader::EntryImageLoader(ReadFile read, qint64 cacheBytes, QObject *parent)
+    : QObject(parent), m_read(std::move(read)), m_images(qMax<qint64>(1, cacheBytes / 1024)), m_sizes(4096),
+      m_mailbox(std::make_shared<Mailbox>(Mailbox{this}))
+{
+}
+
+EntryImageLoader::~EntryImageLoader()
+{
+    m_mailbox->owner = nullptr;
 }
 
 QString EntryImageLoader::fileStamp(const QString &path)
@@ -33,6 +61,11 @@ QString EntryImageLoader::fileStamp(const QString &path)
         + QString::number(info.size());
 }
 
+QString EntryImageLoader::imageKey(const QString &stamp, const QSize &box)
+{
+    return stamp + QLatin1Char('|') + QString::number(box.width()) + QLatin1Char('x') + QString::number(box.height());
+}
+
 std::optional<QByteArray> EntryImageLoader::read(const QString &path)
 {
     ++m_reads;
@@ -41,10 +74,44 @@ std::optional<QByteArray> EntryImageLoader::read(const QString &path)
     return m_read(path);
 }
 
+EntryImageLoader::Decoded EntryImageLoader::decode(const QByteArray &bytes, const QSize &box)
+{
+    Decoded decoded;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    QSize size = reader.size();
+    if (size.isValid() && turned)
+        size.transpose();
+    if (size.isValid()) {
+        const QSize target = fitInside(size, box);
+        if (target != size)
+            reader.setScaledSize(turned ? target.transposed() : target);
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return decoded;
+    decoded.size = size.isValid() ? size : image.size();
+    // Formats that cannot report their size before decoding come out whole.
+    if (!size.isValid())
+        image = image.scaled(fitInside(image.size(), box), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    decoded.image = image;
+    return decoded;
+}
+
+void EntryImageLoader::keep(const QString &stamp, const QString &key, const Decoded &decoded)
+{
+    m_sizes.insert(stamp, new QSize(decoded.size));
+    const qint64 bytes = decoded.image.sizeInBytes();
+    m_images.insert(key, new Decoded(decoded), int(qMax<qint64>(1, bytes / 1024)));
+}
+
 std::optional<QSize> EntryImageLoader::imageSize(const QString &path)
 {
-    const QString key = fileStamp(path);
-    if (const QSize *known = m_sizes.object(key))
+    const QString stamp = fileStamp(path);
+    if (const QSize *known = m_sizes.object(stamp))
         return known->isValid() ? std::optional<QSize>(*known) : std::nullopt;
     QSize size;
     if (const auto bytes = read(path)) {
@@ -59,46 +126,55 @@ std::optional<QSize> EntryImageLoader::imageSize(const QString &path)
             size = decoder.read().size();
         }
     }
-    m_sizes.insert(key, new QSize(size));
+    m_sizes.insert(stamp, new QSize(size));
     return size.isValid() ? std::optional<QSize>(size) : std::nullopt;
 }
 
 QImage EntryImageLoader::fitted(const QString &path, const QSize &box)
 {
     const QString stamp = fileStamp(path);
-    const QString key = stamp + QLatin1Char('|') + QString::number(box.width()) + QLatin1Char('x')
-        + QString::number(box.height());
+    const QString key = imageKey(stamp, box);
     if (const Decoded *known = m_images.object(key))
         return known->image;
+    const auto bytes = read(path);
+    const Decoded decoded = bytes ? decode(*bytes, box) : Decoded{};
+    keep(stamp, key, decoded);
+    return decoded.image;
+}
 
-    Decoded decoded;
-    if (const auto bytes = read(path)) {
-        QBuffer buffer;
-        buffer.setData(*bytes);
-        QImageReader reader(&buffer);
-        reader.setAutoTransform(true);
-        QSize size = reader.size();
-        if (size.isValid() && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))
-            size.transpose();
-        if (size.isValid()) {
-            const QSize target = fitInside(size, box);
-            if (target != size)
-                reader.setScaledSize(reader.transformation().testFlag(QImageIOHandler::TransformationRotate90)
-                                         ? target.transposed()
-                                         : target);
-        }
-        QImage image = reader.read();
-        if (!image.isNull()) {
-            decoded.size = size.isValid() ? size : image.size();
-            // Formats that cannot report their size before decoding come out whole.
-            if (!size.isValid())
-                image = image.scaled(fitInside(image.size(), box), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            decoded.image = image;
-        }
+std::optional<QImage> EntryImageLoader::thumbnail(const QString &path, const QSize &box)
+{
+    const QString stamp = fileStamp(path);
+    const QString key = imageKey(stamp, box);
+    if (const Decoded *known = m_images.object(key))
+        return known->image;
+    if (m_pending.contains(key))
+        return std::nullopt;
+    // The read stays here, on the main thread, with the store's guard; only
+    // the decode, the costly part, moves to a worker.
+    const auto bytes = read(path);
+    if (!bytes) {
+        keep(stamp, key, Decoded{});
+        return QImage();
     }
-    m_sizes.insert(stamp, new QSize(decoded.size));
-    const QImage result = decoded.image;
-    const qint64 bytes = decoded.image.sizeInBytes();
-    m_images.insert(key, new Decoded(std::move(decoded)), int(qMax<qint64>(1, bytes / 1024)));
-    return result;
+    m_pending.insert(key);
+    std::weak_ptr<Mailbox> mailbox = m_mailbox;
+    decoders().start([mailbox, data = *bytes, box, stamp, key] {
+        const Decoded decoded = decode(data, box);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [mailbox, stamp, key, decoded] {
+                if (const auto alive = mailbox.lock(); alive && alive->owner)
+                    alive->owner->deliver(stamp, key, decoded);
+            },
+            Qt::QueuedConnection);
+    });
+    return std::nullopt;
+}
+
+void EntryImageLoader::deliver(const QString &stamp, const QString &key, const Decoded &decoded)
+{
+    m_pending.remove(key);
+    keep(stamp, key, decoded);
+    Q_EMIT ready();
 }

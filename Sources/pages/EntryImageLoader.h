@@ -3,9 +3,12 @@
 #include <QByteArray>
 #include <QCache>
 #include <QImage>
+#include <QObject>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Decodes the stored image files of history entries for the history page.
@@ -14,35 +17,57 @@
 // device yields nothing. Images are decoded at the size they are shown and
 // kept by path, modification time and file size: a replaced file is read
 // again, an unchanged one never is, and no full-size picture is held.
-class EntryImageLoader
+class EntryImageLoader : public QObject
 {
+    Q_OBJECT
 public:
     using ReadFile = std::function<std::optional<QByteArray>(const QString &path)>;
 
     // `cacheBytes`: what the decoded images may take together.
-    explicit EntryImageLoader(ReadFile read, qint64 cacheBytes = 48 * 1024 * 1024);
+    explicit EntryImageLoader(ReadFile read, qint64 cacheBytes = 48 * 1024 * 1024, QObject *parent = nullptr);
+    ~EntryImageLoader() override;
 
     // The image scaled to fit inside `box` (aspect ratio kept, never above
-    // its own size); null when the file cannot be read or decoded.
+    // its own size); null when the file cannot be read or decoded. Decodes
+    // now when it is not at hand.
     QImage fitted(const QString &path, const QSize &box);
+    // Same, for drawing many at once: when the image is not at hand its file
+    // is read now and decoded on a worker thread; none until then, and
+    // ready() follows once it is.
+    std::optional<QImage> thumbnail(const QString &path, const QSize &box);
     // The image's own size; none when it cannot be read or decoded.
     std::optional<QSize> imageSize(const QString &path);
 
+    // Thumbnails still being decoded.
+    int pendingCount() const { return int(m_pending.size()); }
     // How often the reader was asked (for tests and the benchmark).
     int reads() const { return m_reads; }
 
-private:
+Q_SIGNALS:
+    // A thumbnail asked for has been decoded (or found undecodable).
+    void ready();
+
+public:
     struct Decoded
     {
         QImage image;
         QSize size; // the file's own; invalid when it does not decode
     };
+
+private:
+    struct Mailbox;
     // The stat part of every key: a replaced file gets new keys.
     static QString fileStamp(const QString &path);
+    static QString imageKey(const QString &stamp, const QSize &box);
+    static Decoded decode(const QByteArray &bytes, const QSize &box);
     std::optional<QByteArray> read(const QString &path);
+    void keep(const QString &stamp, const QString &key, const Decoded &decoded);
+    void deliver(const QString &stamp, const QString &key, const Decoded &decoded);
 
     ReadFile m_read;
     QCache<QString, Decoded> m_images;
     QCache<QString, QSize> m_sizes; // invalid size: does not decode
+    QSet<QString> m_pending;
+    std::shared_ptr<Mailbox> m_mailbox;
     int m_reads = 0;
 };

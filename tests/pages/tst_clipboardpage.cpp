@@ -166,6 +166,13 @@ class TestClipboardPage : public QObject
         }
         return nullptr;
     }
+    // Thumbnails decode on worker threads: paint once, then wait for them.
+    void settleThumbnails()
+    {
+        page->grab();
+        QTRY_COMPARE(page->thumbnailLoader()->pendingCount(), 0);
+        page->grab();
+    }
     void pressAccessibly(QWidget *widget)
     {
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
@@ -303,6 +310,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f->readWithXclip(QStringLiteral("UTF8_STRING")), QByteArray("https://example.com/a?b=1"));
 
         // An image row copies nothing, beside or on its thumbnail.
+        settleThumbnails();
         const int image = rowOf(QStringLiteral("图片"));
         const int changes = f->clipboard.changeCount();
         clickRow(image, rowCentre(image) + QPoint(100, 0));
@@ -496,6 +504,7 @@ private Q_SLOTS:
         // The view lays out again a moment after its size changed.
         QTRY_VERIFY(grid->visualRect(page->model()->index(columns)).topLeft() == QPoint(0, grid->gridSize().height())
                     && grid->visualRect(page->model()->index(0)).topLeft() == QPoint(0, 0));
+        settleThumbnails();
         QList<double> lefts;
         const int viewportLeft = grid->viewport()->mapTo(page.get(), QPoint(0, 0)).x();
         for (int row = 0; row < columns + 1; ++row) {
@@ -538,6 +547,7 @@ private Q_SLOTS:
         QVERIFY(f->load(history()));
         showPage();
         QTest::mouseClick(chip(QStringLiteral("图片")), Qt::LeftButton);
+        settleThumbnails();
         clickRow(0, thumbnailCentre(0));
         QTRY_VERIFY(page->previewSheet() && page->previewSheet()->isVisible());
         ImagePreviewSheet *sheet = page->previewSheet();
@@ -621,6 +631,7 @@ private Q_SLOTS:
     {
         QVERIFY(f->load(history()));
         showPage();
+        settleThumbnails();
         const int image = rowOf(QStringLiteral("图片"));
         QUuid last;
         for (int round = 0; round < 2; ++round) {
@@ -669,6 +680,7 @@ private Q_SLOTS:
         QVERIFY(f->load({entry(ClipKind::image, "", "", "V", 1, false, {}, false, path)}));
         showPage();
         // List: the kind's symbol, no button.
+        settleThumbnails();
         ClipboardItemView *list = page->listView();
         const QModelIndex index = page->model()->index(0);
         QVERIFY(list->rowDelegate()->imageFor(index, 1.0).isNull());
@@ -676,7 +688,7 @@ private Q_SLOTS:
         page->grab();
         // Grid: the placeholder tile, and a click opens nothing.
         QTest::mouseClick(chip(QStringLiteral("图片")), Qt::LeftButton);
-        page->grab();
+        settleThumbnails();
         clickRow(0);
         QTest::qWait(50);
         QVERIFY(!page->previewSheet());
@@ -765,17 +777,18 @@ private Q_SLOTS:
         items << entry(ClipKind::image, "", "", "Viewer", 200, false, {}, false, f->imagesDir() + "/missing.png");
         QVERIFY(f->load(items));
         showPage();
-        QTest::qWait(50);
+        settleThumbnails();
         const QImage list = page->grab().toImage();
         save(list, QStringLiteral("history-list.png"));
         // The title sits in ink on the page's own (transparent) ground.
         QCOMPARE(list.size(), QSize(360, 640));
 
         QTest::mouseClick(chip(QStringLiteral("图片")), Qt::LeftButton);
-        QTest::qWait(50);
+        settleThumbnails();
         save(page->grab().toImage(), QStringLiteral("history-grid.png"));
 
         QTest::mouseClick(chip(QStringLiteral("全部")), Qt::LeftButton);
+        settleThumbnails();
         choose(openMenu(rowOf("alpha")), QStringLiteral("添加标签"));
         QTRY_VERIFY(page->noteSheet() && page->noteSheet()->isVisible());
         QTest::qWait(50);

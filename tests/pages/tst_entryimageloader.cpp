@@ -114,6 +114,33 @@ private Q_SLOTS:
         QVERIFY(!l.imageSize(path));
     }
 
+    void thumbnailsDecodeInTheBackground()
+    {
+        const QString path = write(QStringLiteral("e.png"), {1920, 1080});
+        EntryImageLoader l = loader();
+        QSignalSpy ready(&l, &EntryImageLoader::ready);
+        // Read now, decoded later; asking again meanwhile reads nothing more.
+        QVERIFY(!l.thumbnail(path, {114, 84}));
+        QVERIFY(!l.thumbnail(path, {114, 84}));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(l.pendingCount(), 1);
+        QVERIFY(ready.wait());
+        QCOMPARE(l.pendingCount(), 0);
+        QCOMPARE(l.thumbnail(path, {114, 84})->size(), QSize(114, 64));
+        QCOMPARE(asked.size(), 1);
+
+        // What the reader refuses is known at once: nothing to decode.
+        const std::optional<QImage> missing = l.thumbnail(dir.filePath(QStringLiteral("none.png")), {114, 84});
+        QVERIFY(missing && missing->isNull());
+
+        // A loader gone before its worker ends drops the late result.
+        {
+            EntryImageLoader gone = loader();
+            QVERIFY(!gone.thumbnail(path, {50, 50}));
+        }
+        QTest::qWait(200);
+    }
+
     void tiffAsCaptured()
     {
         const QString path = write(QStringLiteral("d.tiff"), {1920, 1080}, "TIFF");
