@@ -1,6 +1,6 @@
 #include "CategoryChip.h"
 
-#include "PressFeedbackButtonStyle.h"
+#include "PressShade.h"
 #include "Theme.h"
 
 #include <QPainter>
@@ -14,7 +14,7 @@ CategoryChip::CategoryChip(ClipCategory category, QWidget *parent) : QAbstractBu
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(42);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    PressFeedbackButtonStyle::apply(this, 16);
+    m_press = new PressShade(this, 16);
     setChosen(false);
 }
 
@@ -41,6 +41,7 @@ void CategoryChip::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = rect();
+    m_press->begin(&painter, area);
     if (m_chosen) {
         QPainterPath pill;
         pill.addRoundedRect(area, 16, 16);
@@ -55,4 +56,5 @@ void CategoryChip::paintEvent(QPaintEvent *)
     painter.setFont(font());
     painter.setPen(m_chosen ? QColor(Qt::white) : Theme::mutedInk());
     painter.drawText(area, Qt::AlignCenter, text());
+    m_press->end(&painter, area);
 }

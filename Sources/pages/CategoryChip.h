@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 
+class PressShade;
+
 // One category chip of the history page: its caption on a mint pill while
 // chosen, muted text on clear ground otherwise. A plain button, so a click,
 // Space and the accessibility Press action all choose it.
@@ -26,4 +28,5 @@ protected:
 private:
     ClipCategory m_category;
     bool m_chosen = false;
+    PressShade *m_press;
 };

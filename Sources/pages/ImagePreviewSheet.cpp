@@ -3,6 +3,7 @@
 #include "EntryImageLoader.h"
 #include "PageControls.h"
 #include "Theme.h"
+#include "TintedButton.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -101,7 +102,7 @@ ImagePreviewSheet::ImagePreviewSheet(const QString &path, EntryImageLoader::Read
     header->addStretch(1);
     m_percent = mutedLabel(percentText(1.0));
     header->addWidget(m_percent);
-    m_done = PageControls::prominent(QStringLiteral("完成"), this);
+    m_done = new TintedButton(QStringLiteral("完成"), TintedButton::Kind::borderedProminent, this);
     header->addWidget(m_done);
     layout->addLayout(header);
 
@@ -140,7 +141,7 @@ ImagePreviewSheet::ImagePreviewSheet(const QString &path, EntryImageLoader::Read
     m_slider->setAccessibleName(QStringLiteral("缩放"));
     zoomBar->addWidget(m_slider, 1);
     zoomBar->addWidget(symbol(QStringLiteral("plus.magnifyingglass"), QStringLiteral("放大")));
-    m_reset = PageControls::borderless(QStringLiteral("重置"), Theme::mint(), Theme::font(13), this);
+    m_reset = new TintedButton(QStringLiteral("重置"), TintedButton::Kind::borderless, this);
     zoomBar->addWidget(m_reset);
     layout->addLayout(zoomBar);
 

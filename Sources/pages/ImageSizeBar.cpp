@@ -3,6 +3,7 @@
 #include "ImagePreviewSheet.h"
 #include "PageControls.h"
 #include "Theme.h"
+#include "TintedButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,7 +58,8 @@ ImageSizeBar::ImageSizeBar(QWidget *parent) : QWidget(parent)
     m_percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(m_percent);
 
-    m_reset = PageControls::borderless(QStringLiteral("重置"), Theme::mint(), Theme::font(11, QFont::Medium), this);
+    m_reset = new TintedButton(QStringLiteral("重置"), TintedButton::Kind::borderless, this);
+    m_reset->setFont(Theme::font(11, QFont::Medium));
     layout->addWidget(m_reset);
 
     connect(m_slider, &QSlider::valueChanged, this, [this](int value) { setScale(double(value) / steps); });

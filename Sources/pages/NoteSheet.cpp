@@ -2,6 +2,7 @@
 
 #include "PageControls.h"
 #include "Theme.h"
+#include "TintedButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,8 +40,8 @@ NoteSheet::NoteSheet(const QString &initial, std::function<void(const QString &)
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    m_cancel = PageControls::bordered(QStringLiteral("取消"), this);
-    m_save = PageControls::prominent(QStringLiteral("保存"), this);
+    m_cancel = new TintedButton(QStringLiteral("取消"), TintedButton::Kind::bordered, this);
+    m_save = new TintedButton(QStringLiteral("保存"), TintedButton::Kind::borderedProminent, this);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);
     layout->addLayout(buttons);

@@ -1,6 +1,6 @@
 #include "SearchField.h"
 
-#include "PressFeedbackButtonStyle.h"
+#include "PressShade.h"
 #include "SymbolIcon.h"
 #include "Theme.h"
 
@@ -24,7 +24,7 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         setFixedSize(22, 22);
-        PressFeedbackButtonStyle::apply(this, 8);
+        m_press = new PressShade(this, 8);
     }
 
 protected:
@@ -32,6 +32,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        m_press->begin(&painter, rect());
         const int side = SymbolIcon::pixelSizeForPointSize(14);
         SymbolIcon::paint(&painter, QRectF((width() - side) / 2.0, (height() - side) / 2.0, side, side),
                           QStringLiteral("xmark.circle.fill"), Theme::mutedInk());
@@ -39,7 +40,11 @@ protected:
             painter.setPen(QPen(Theme::mint(), 1.5));
             painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
         }
+        m_press->end(&painter, rect());
     }
+
+private:
+    PressShade *m_press;
 };
 
 } // namespace
