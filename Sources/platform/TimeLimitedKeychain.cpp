@@ -16,7 +16,12 @@ struct TimeLimitedKeychain::Worker
     std::unique_ptr<Keychain> inner;
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<std::function<void(Keychain &)>> jobs;
+    struct Job
+    {
+        std::function<void(Keychain &)> run;
+        Clock::time_point queuedAt;
+    };
+    std::deque<Job> jobs;
     bool stopping = false;
     bool running = false;
     Clock::time_point runningSince;
@@ -29,21 +34,29 @@ struct TimeLimitedKeychain::Worker
             self->wake.wait(lock, [&] { return self->stopping || !self->jobs.empty(); });
             if (self->jobs.empty())
                 return; // stopping
-            std::function<void(Keychain &)> job = std::move(self->jobs.front());
+            Job job = std::move(self->jobs.front());
             self->jobs.pop_front();
             self->running = true;
-            self->runningSince = Clock::now();
+            self->runningSince = job.queuedAt;
             lock.unlock();
-            job(*self->inner);
+            job.run(*self->inner);
             lock.lock();
             self->running = false;
         }
     }
 
-    // With the mutex held: a call has been running longer than the bound.
+    // With the mutex held: a call made longer ago than the bound has not
+    // ended, whether it runs or still waits for the thread.
     bool overdue(int boundMs) const
     {
-        return running && Clock::now() - runningSince >= std::chrono::milliseconds(boundMs);
+        const Clock::time_point limit = Clock::now() - std::chrono::milliseconds(boundMs);
+        return (running && runningSince <= limit) || (!jobs.empty() && jobs.front().queuedAt <= limit);
+    }
+
+    void add(std::function<void(Keychain &)> run)
+    {
+        jobs.push_back({std::move(run), Clock::now()});
+        wake.notify_one();
     }
 };
 
@@ -79,8 +92,7 @@ Result runBounded(Worker &worker, int boundMs, std::function<Result(Keychain &)>
         const bool overdue = worker.overdue(boundMs);
         if (overdue && dropIfOverdue)
             return late;
-        worker.jobs.push_back([promise, job = std::move(job)](Keychain &k) { promise->set_value(job(k)); });
-        worker.wake.notify_one();
+        worker.add([promise, job = std::move(job)](Keychain &k) { promise->set_value(job(k)); });
         if (overdue)
             return late;
     }
@@ -126,7 +138,7 @@ void TimeLimitedKeychain::readAsync(const QString &service, const QString &accou
     };
     QTimer::singleShot(m_asyncBoundMs, relay, [deliver] { deliver(std::nullopt); });
     std::lock_guard lock(m_worker->mutex);
-    m_worker->jobs.push_back([relay, deliver, service, account](Keychain &k) {
+    m_worker->add([relay, deliver, service, account](Keychain &k) {
         const std::optional<QByteArray> value = k.read(service, account);
         QMetaObject::invokeMethod(
             relay,
@@ -136,5 +148,4 @@ void TimeLimitedKeychain::readAsync(const QString &service, const QString &accou
             },
             Qt::QueuedConnection);
     });
-    m_worker->wake.notify_one();
 }
