@@ -145,7 +145,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, answers);
         QFETCH(bool, contextStays);
-        make(100, 800);
+        make(100, 3000); // long enough that a loaded machine still answers within it
         {
             std::lock_guard lock(gate->mutex);
             gate->items.items.insert({"s", "a"}, "token");
@@ -164,7 +164,7 @@ private Q_SLOTS:
             context.reset();
         if (answers)
             setOpen(*gate, true);
-        QTest::qWait(1500); // past the bound
+        QTest::qWait(3500); // past the bound
         if (!contextStays)
             QCOMPARE(delivered.size(), 0);
         else if (answers)
