@@ -80,4 +80,7 @@ private:
     bool m_pinned = false;
 };
 
+// Every field moves as plain bytes (Qt's strings, lists and dates do), so
+// lists of entries grow and insert by moving memory.
+Q_DECLARE_TYPEINFO(ClipboardItem, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(QList<ClipboardItem>)

@@ -271,6 +271,13 @@ LegacyCopyQImporter::Result LegacyCopyQImporter::loadData(const QByteArray &data
                                                           LegacyByteBudget &budget)
 {
     Result result;
+    // Room for the announced items at once: ClipboardItem is large, and
+    // growing a list of 100,000 of them step by step copies them over and over.
+    if (data.size() >= 4) {
+        const qint32 announced = qFromBigEndian<qint32>(data.constData());
+        if (announced > 0 && announced <= maxItemCount)
+            result.items.reserve(std::min<qsizetype>(announced, data.size() / 8));
+    }
     ImageFileWriter writer;
     result.error = readItems(
         data,
