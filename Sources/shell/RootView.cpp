@@ -155,7 +155,8 @@ QWidget *RootView::buildSignIn()
     auto *layout = new QHBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     m_loginView = m_factories.loginView(m_env, holder);
-    layout->addWidget(m_loginView, 0, Qt::AlignHCenter);
+    // Its own size, centred, also in a window kept larger than it asked for.
+    layout->addWidget(m_loginView, 0, Qt::AlignCenter);
     scroll->setWidget(holder);
     holder->setAutoFillBackground(false); // setWidget turned it on: let the canvas show
     return scroll;

@@ -1,6 +1,6 @@
-// The window as the X server shows it, with no window manager: the page
-// switch's cross-fade and the edge panel's rounded corners against the
-// desktop.
+// The window as the X server shows it, mostly with no window manager: the
+// page switch's cross-fade, the edge panel's rounded corners against the
+// desktop, and a window that a window manager keeps larger than asked.
 #include "CompactEdgePanel.h"
 #include "PrivateXServer.h"
 #include "RootView.h"
@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QAbstractAnimation>
 #include <QTest>
 #include <QVBoxLayout>
@@ -39,6 +41,7 @@ class TestRootViewX11 : public QObject
     std::unique_ptr<ShellFixture> fixture;
     std::unique_ptr<QWidget> window;
     RootView *root = nullptr;
+    QProcess windowManager;
 
     // The window as the application builds it: the root view inside a
     // top-level widget whose size only the coordinator sets.
@@ -72,8 +75,45 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        if (windowManager.state() != QProcess::NotRunning) {
+            windowManager.terminate();
+            windowManager.waitForFinished(5000);
+        }
         window.reset();
         fixture.reset();
+    }
+
+    // A window manager may refuse the fixed size of the sign-in window and
+    // keep it larger (a kiosk one fills the screen): the whole window is
+    // painted with the background, and the form keeps its size.
+    void windowKeptLargerIsPaintedThroughout()
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("matchbox-window-manager"));
+        if (program.isEmpty())
+            QSKIP("matchbox-window-manager is not installed");
+        windowManager.start(program, {QStringLiteral("-use_titlebar"), QStringLiteral("yes")});
+        QVERIFY(windowManager.waitForStarted());
+        QTest::qWait(500);
+
+        build(false);
+        QTRY_COMPARE(root->state(), RootView::State::signedOut);
+        QTRY_VERIFY(fixture->coordinator->authWindowConfigured());
+        QTRY_VERIFY(window->windowHandle()->geometry().width() > 1000); // the window manager's size
+        QTest::qWait(1000); // the sign-in placement has been asked for and refused
+        QTRY_COMPARE(window->geometry(), window->windowHandle()->geometry());
+        QTest::qWait(300);
+        const QRect client = window->windowHandle()->geometry();
+        const QImage screen = X11Screen::grab(client);
+        save(screen, QStringLiteral("sign-in-kept-larger.png"));
+        QVERIFY(!screen.isNull());
+        const int w = client.width(), h = client.height();
+        for (const QPoint &p : {QPoint(w - 5, 5), QPoint(w - 5, h - 5), QPoint(5, h - 5), QPoint(w / 2, h - 5)})
+            QVERIFY2(same(screen.pixel(p), Theme::canvas()),
+                     qPrintable(QStringLiteral("(%1, %2) is #%3")
+                                    .arg(p.x())
+                                    .arg(p.y())
+                                    .arg(screen.pixel(p) & 0xffffff, 6, 16, QLatin1Char('0'))));
+        QCOMPARE(root->loginView()->size(), root->loginView()->sizeHint());
     }
 
     // Half-way through a section change both pages show on the screen, each

@@ -22,6 +22,8 @@ WindowCoordinator::WindowCoordinator(SettingsStore &settings, QObject *parent)
 {
     m_frameCheck.setInterval(frameCheckMs);
     connect(&m_frameCheck, &QTimer::timeout, this, &WindowCoordinator::checkFrame);
+    m_followCheck.setInterval(followCheckMs);
+    connect(&m_followCheck, &QTimer::timeout, this, &WindowCoordinator::checkWindowSystemGeometry);
     m_animation.setPropertyName("geometry");
     m_animation.setEasingCurve(QEasingCurve::InOutQuad);
     connect(&m_animation, &QPropertyAnimation::finished, this, &WindowCoordinator::animationFinished);
@@ -41,9 +43,10 @@ void WindowCoordinator::attach(QWidget *window)
     window->setMinimumSize(width, minimumHeight);
     window->resize(width, qMax(window->height(), minimumHeight));
     // Once the window has settled, pin its width again (same origin and height).
-    QTimer::singleShot(0, window, [window, width] {
+    QTimer::singleShot(0, window, [this, window, width] {
         const QRect g = window->geometry();
         window->setGeometry(QRect(g.topLeft(), QSize(width, g.height())));
+        followWindowSystemSoon();
     });
     if (m_signInShown && !m_isCollapsed)
         fixSize();
@@ -186,6 +189,51 @@ void WindowCoordinator::placeAuthWindow()
     // The size asked for, not what the window system may report meanwhile.
     if (m_signInShown)
         fixSize(content.size());
+    followWindowSystemSoon();
+}
+
+void WindowCoordinator::followWindowSystemSoon()
+{
+    m_followChecksLeft = followCheckCount;
+    m_refusedSightings = 0;
+    m_followCheck.start();
+}
+
+void WindowCoordinator::checkWindowSystemGeometry()
+{
+    if (--m_followChecksLeft <= 0)
+        m_followCheck.stop();
+    QWidget *w = m_window;
+    QWindow *handle = w ? w->windowHandle() : nullptr;
+    if (!handle || !w->isVisible() || m_motion != Motion::None) {
+        m_refusedSightings = 0;
+        return;
+    }
+    // The window handle holds what the window system last reported (or the
+    // request still on its way); the widget holds what was asked.
+    const QRect actual = handle->geometry();
+    if (actual == w->geometry() || actual.isEmpty()) {
+        m_refusedSightings = 0;
+        return;
+    }
+    // Seen on a few checks in a row: an answer, not a request in flight.
+    if (actual != m_refusedGeometry) {
+        m_refusedGeometry = actual;
+        m_refusedSightings = 1;
+        return;
+    }
+    if (++m_refusedSightings < 3)
+        return;
+    m_refusedSightings = 0;
+    // Take the window system's geometry, so the whole window is laid out
+    // and painted; a fixed size becomes the size the window really has.
+    if (m_sizeFixed) {
+        fixSize(actual.size());
+    } else {
+        w->setMinimumSize(w->minimumSize().boundedTo(actual.size()));
+        w->setMaximumSize(w->maximumSize().expandedTo(actual.size()));
+    }
+    w->setGeometry(actual);
 }
 
 void WindowCoordinator::watchForFrame(bool on)
@@ -372,6 +420,7 @@ void WindowCoordinator::animationFinished()
         if (m_signInShown)
             fixSize();
     }
+    followWindowSystemSoon();
 }
 
 void WindowCoordinator::setIsCollapsed(bool value)

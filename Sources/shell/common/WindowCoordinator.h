@@ -77,6 +77,11 @@ private:
     void watchForFrame(bool on);
     void placeAuthWindowOnceFramed();
     void checkFrame();
+    // A window manager may keep the window at another geometry than the one
+    // asked for without Qt's widget learning of it (the widget then paints
+    // only part of the window): look for that a while after each request.
+    void followWindowSystemSoon();
+    void checkWindowSystemGeometry();
     // Minimum and maximum at `size` (default: the current size), and back.
     void fixSize(std::optional<QSize> size = std::nullopt);
     void unfixSize();
@@ -102,6 +107,12 @@ private:
     static constexpr int frameCheckCount = 100;
     QTimer m_frameCheck;
     int m_frameChecksLeft = 0;
+    static constexpr int followCheckMs = 100;
+    static constexpr int followCheckCount = 30;
+    QTimer m_followCheck;
+    int m_followChecksLeft = 0;
+    QRect m_refusedGeometry;
+    int m_refusedSightings = 0;
     bool m_signInShown = false;
     bool m_sizeFixed = false;
     QSize m_minimumBeforeFix;
