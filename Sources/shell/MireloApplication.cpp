@@ -10,6 +10,7 @@
 #include "QtDesktopOpener.h"
 #include "QtFileChooser.h"
 #include "QtHttpTransport.h"
+#include "QtProcessRunner.h"
 #include "QtSettingsStore.h"
 #include "RootView.h"
 #include "SecretServiceKeychain.h"
@@ -74,6 +75,7 @@ bool MireloApplication::start()
     m_clipboard = std::make_unique<QtClipboard>();
     m_workspace = std::make_unique<X11Workspace>();
     m_desktopOpener = std::make_unique<QtDesktopOpener>();
+    m_processRunner = std::make_unique<QtProcessRunner>();
     auto chooser = std::make_unique<QtFileChooser>();
     QtFileChooser *panels = chooser.get();
     m_fileChooser = std::move(chooser);
@@ -104,6 +106,7 @@ void MireloApplication::createWindow()
     env.workspace = m_workspace.get();
     env.desktopOpener = m_desktopOpener.get();
     env.fileChooser = m_fileChooser.get();
+    env.processRunner = m_processRunner.get();
 
     m_window = std::make_unique<QWidget>();
     m_window->setObjectName(QStringLiteral("main"));

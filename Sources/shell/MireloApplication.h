@@ -11,6 +11,7 @@ class DesktopOpener;
 class FileChooser;
 class HttpTransport;
 class Keychain;
+class ProcessRunner;
 class QAction;
 class QWidget;
 class RootView;
@@ -60,6 +61,7 @@ private:
     std::unique_ptr<Workspace> m_workspace;
     std::unique_ptr<DesktopOpener> m_desktopOpener;
     std::unique_ptr<FileChooser> m_fileChooser;
+    std::unique_ptr<ProcessRunner> m_processRunner;
 
     std::unique_ptr<AuthStore> m_authStore;
     std::unique_ptr<ClipboardStore> m_store;

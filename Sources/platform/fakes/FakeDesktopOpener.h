@@ -3,6 +3,7 @@
 #include "../gui/DesktopOpener.h"
 
 #include <QList>
+#include <QStringList>
 
 // Records what would have been opened; `result` is what the desktop answers.
 class FakeDesktopOpener : public DesktopOpener
@@ -14,6 +15,9 @@ public:
         return result;
     }
 
+    void revealFile(const QString &path) override { revealedFiles.append(path); }
+
     QList<QUrl> openedUrls;
+    QStringList revealedFiles;
     bool result = true;
 };

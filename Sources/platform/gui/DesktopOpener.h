@@ -13,5 +13,7 @@ public:
     // with its default application. False when the desktop refused.
     virtual bool openUrl(const QUrl &url) = 0;
 
-    // Revealing a file in the file manager will join here.
+    // Shows the file selected in the file manager (or, when the desktop has
+    // none that can select, its folder). The file itself is never opened.
+    virtual void revealFile(const QString &path) = 0;
 };

@@ -7,6 +7,7 @@ class Clipboard;
 class ClipboardStore;
 class DesktopOpener;
 class FileChooser;
+class ProcessRunner;
 class UpdateService;
 class WindowCoordinator;
 class Workspace;
@@ -27,6 +28,8 @@ struct AppEnvironment
     Workspace *workspace = nullptr;
     DesktopOpener *desktopOpener = nullptr;
     FileChooser *fileChooser = nullptr; // open and save panels
+    // Keeps downloads running after the page that started them is gone.
+    ProcessRunner *processRunner = nullptr;
 
     // Linux has no reduce-motion setting of its own: a stored switch, off by default.
     bool reduceMotion() const { return settings && settings->boolValue(QStringLiteral("reduceMotion"), false); }

@@ -1,0 +1,256 @@
+#include "DownloadManager.h"
+
+#include "ChildProcess.h"
+#include "DesktopOpener.h"
+#include "DownloadFolder.h"
+#include "DownloadOutputParser.h"
+#include "ProcessRunner.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+const QString connectingMessage = QStringLiteral("正在连接…");
+
+// Creates the folder and its parents; the system's reason when that fails.
+std::optional<QString> createFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("路径为空");
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+    if (error)
+        return QString::fromLocal8Bit(error.message());
+    if (!QFileInfo(path).isDir())
+        return QStringLiteral("不是文件夹");
+    return std::nullopt;
+}
+
+} // namespace
+
+DownloadManager::DownloadManager(ProcessRunner &runner, DesktopOpener *opener, DownloadTools tools, QObject *parent)
+    : QObject(parent), m_runner(runner), m_opener(opener), m_tools(std::move(tools))
+{
+}
+
+QStringList DownloadManager::arguments(const QString &destinationPath, const std::optional<QString> &ffmpeg,
+                                       DownloadBrowser browser, const QString &link)
+{
+    // "--progress": "--print" alone makes yt-dlp quiet. The id in the file
+    // name keeps two videos apart when restricted names reduce both titles to "_".
+    QStringList args{QStringLiteral("--ignore-config"),
+                     QStringLiteral("--newline"),
+                     QStringLiteral("--progress"),
+                     QStringLiteral("--no-playlist"),
+                     QStringLiteral("--restrict-filenames"),
+                     QStringLiteral("--print"),
+                     QStringLiteral("after_move:filepath"),
+                     QStringLiteral("--paths"),
+                     QStringLiteral("home:") + destinationPath,
+                     QStringLiteral("--output"),
+                     QStringLiteral("%(title)s [%(id)s].%(ext)s")};
+    if (ffmpeg) {
+        args << QStringLiteral("--format") << QStringLiteral("bv*+ba/best") << QStringLiteral("--merge-output-format")
+             << QStringLiteral("mp4") << QStringLiteral("--ffmpeg-location") << *ffmpeg;
+    } else {
+        args << QStringLiteral("--format") << QStringLiteral("best[ext=mp4]/best");
+    }
+    if (browser != DownloadBrowser::None)
+        args << QStringLiteral("--cookies-from-browser") << browser.rawValue();
+    // After "--" the link can never be read as an option.
+    args << QStringLiteral("--") << link;
+    return args;
+}
+
+void DownloadManager::start(const QString &urlString, const QUrl &destination, DownloadBrowser browser)
+{
+    const QString link = urlString.trimmed();
+    const QUrl url(link, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        setErrorMessage(QStringLiteral("请输入有效的 http 或 https 链接。"));
+        return;
+    }
+    setErrorMessage(QString());
+
+    const QString folder = QDir::cleanPath(destination.toLocalFile());
+    if (const auto failure = createFolder(destination.toLocalFile())) {
+        setErrorMessage(QStringLiteral("无法创建下载目录：") + *failure);
+        return;
+    }
+    const std::optional<QString> downloader = DownloadTools::firstExecutable(m_tools.downloaderCandidates);
+    if (!downloader) {
+        setErrorMessage(QStringLiteral("下载引擎未找到，请重新构建应用或在设置中检查下载组件。"));
+        return;
+    }
+
+    const QString host = url.host();
+    DownloadTask task{QUuid::createUuid(),
+                      link,
+                      QDateTime::currentDateTime(),
+                      host.isEmpty() ? QStringLiteral("正在准备下载") : host,
+                      DownloadTaskState::Queued,
+                      0.0,
+                      QStringLiteral("正在准备…"),
+                      std::nullopt};
+    const QUuid id = task.id;
+    m_tasks.prepend(task);
+    m_destinations.insert(id, folder);
+
+    const QStringList args =
+        arguments(folder, DownloadTools::firstExecutable(m_tools.ffmpegCandidates), browser, link);
+    Run &run = m_runs[id];
+    run.latestMessage = connectingMessage;
+    updateTask(id, [](DownloadTask &t) {
+        t.state = DownloadTaskState::Running;
+        t.message = connectingMessage;
+    });
+
+    QString launchError;
+    ChildProcess *process = m_runner.start(*downloader, args, &launchError);
+    if (!process) {
+        m_runs.remove(id);
+        updateTask(id, [&](DownloadTask &t) {
+            t.state = DownloadTaskState::Failed;
+            t.message = launchError;
+        });
+        return;
+    }
+    m_runs[id].process = process;
+    connect(process, &ChildProcess::outputReceived, this, [this, id](const QByteArray &bytes) {
+        auto run = m_runs.find(id);
+        if (run != m_runs.end())
+            consume(id, run->decoder.decode(bytes));
+    });
+    connect(process, &ChildProcess::exited, this, [this, id](int status) { finish(id, status); });
+}
+
+void DownloadManager::cancel(const DownloadTask &task)
+{
+    const auto run = m_runs.constFind(task.id);
+    if (run == m_runs.constEnd() || !run->process || !run->process->isRunning())
+        return;
+    run->process->terminate();
+    updateTask(task.id, [](DownloadTask &t) {
+        t.state = DownloadTaskState::Cancelled;
+        t.message = QStringLiteral("已取消");
+    });
+}
+
+void DownloadManager::remove(const DownloadTask &task)
+{
+    if (m_runs.contains(task.id))
+        return;
+    if (m_tasks.removeIf([&](const DownloadTask &t) { return t.id == task.id; }) == 0)
+        return;
+    m_destinations.remove(task.id);
+    Q_EMIT tasksChanged();
+}
+
+void DownloadManager::open(const DownloadTask &task)
+{
+    if (!task.outputURL || !m_opener)
+        return;
+    // Only a file that this download put in its folder: a reported path that
+    // points elsewhere, or at a folder or link, is never handed on.
+    const auto file = DownloadFolder::fileInside(m_destinations.value(task.id), task.outputURL->toLocalFile());
+    if (file)
+        m_opener->revealFile(*file);
+}
+
+void DownloadManager::setErrorMessage(const QString &message)
+{
+    m_errorMessage = message;
+    Q_EMIT errorMessageChanged();
+}
+
+template<typename Change>
+void DownloadManager::updateTask(const QUuid &id, Change change)
+{
+    for (DownloadTask &task : m_tasks) {
+        if (task.id == id) {
+            change(task);
+            Q_EMIT tasksChanged();
+            return;
+        }
+    }
+}
+
+const DownloadTask *DownloadManager::findTask(const QUuid &id) const
+{
+    for (const DownloadTask &task : m_tasks) {
+        if (task.id == id)
+            return &task;
+    }
+    return nullptr;
+}
+
+void DownloadManager::consume(const QUuid &id, const QString &text)
+{
+    auto run = m_runs.find(id);
+    if (run == m_runs.end() || text.isEmpty())
+        return;
+    const QStringList lines = DownloadOutputParser::takeLines(run->pending, text);
+    for (const QString &line : lines)
+        consumeLine(id, line);
+}
+
+void DownloadManager::consumeLine(const QUuid &id, const QString &rawLine)
+{
+    const QString line = rawLine.trimmed();
+    auto run = m_runs.find(id);
+    const DownloadTask *task = findTask(id);
+    // Output of a task that has ended (a cancelled one still printing) no
+    // longer changes what it shows.
+    if (line.isEmpty() || run == m_runs.end() || !task || isFinal(task->state))
+        return;
+    run->latestMessage = line;
+    if (const auto location = DownloadOutputParser::location(line))
+        run->outputPath = *location;
+    const std::optional<double> fraction = DownloadOutputParser::percentage(line);
+    updateTask(id, [&](DownloadTask &t) {
+        if (fraction)
+            t.progress = std::max(t.progress, std::min(*fraction, 1.0));
+        t.message = line;
+    });
+}
+
+void DownloadManager::finish(const QUuid &id, int status)
+{
+    auto found = m_runs.find(id);
+    if (found == m_runs.end())
+        return;
+    // The runner has delivered every byte; the last line may lack its break.
+    consume(id, found->decoder.finish());
+    found = m_runs.find(id);
+    if (!found->pending.isEmpty()) {
+        const QString last = found->pending;
+        found->pending.clear();
+        consumeLine(id, last);
+    }
+    const Run run = m_runs.take(id);
+
+    const DownloadTask *task = findTask(id);
+    if (!task || task->state == DownloadTaskState::Cancelled)
+        return;
+    if (status == 0) {
+        std::optional<QString> output = run.outputPath;
+        if (!output)
+            output = DownloadFolder::newestFile(m_destinations.value(id), task->startedAt);
+        updateTask(id, [&](DownloadTask &t) {
+            t.state = DownloadTaskState::Finished;
+            t.progress = 1.0;
+            t.outputURL = output ? std::optional<QUrl>(QUrl::fromLocalFile(*output)) : std::nullopt;
+            t.message = output ? QStringLiteral("已保存到下载目录") : QStringLiteral("下载完成");
+        });
+    } else {
+        updateTask(id, [&](DownloadTask &t) {
+            t.state = DownloadTaskState::Failed;
+            t.message = DownloadOutputParser::failureMessage(run.latestMessage);
+        });
+    }
+}

@@ -1,0 +1,85 @@
+#include "DownloadOutputParser.h"
+
+#include "UnicodeText.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QStringList DownloadOutputParser::takeLines(QString &pending, const QString &chunk)
+{
+    pending += chunk;
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        if (isLineBreak(pending.at(i))) {
+            lines << pending.mid(start, i - start);
+            start = i + 1;
+        }
+    }
+    pending.remove(0, start);
+    return lines;
+}
+
+std::optional<double> DownloadOutputParser::percentage(const QString &line)
+{
+    const qsizetype percent = line.indexOf(QLatin1Char('%'));
+    if (percent < 0)
+        return std::nullopt;
+    const QList<uint> before = QStringView(line).left(percent).toUcs4();
+    // Walk back from the "%" to the last run of numerals and full stops.
+    qsizetype end = before.size();
+    while (end > 0 && !(before[end - 1] == '.' || UnicodeText::hasNumericType(before[end - 1])))
+        --end;
+    qsizetype begin = end;
+    while (begin > 0 && (before[begin - 1] == '.' || UnicodeText::hasNumericType(before[begin - 1])))
+        --begin;
+    if (begin == end)
+        return std::nullopt;
+    const QString run = QString::fromUcs4(reinterpret_cast<const char32_t *>(before.constData() + begin), end - begin);
+    // Only plain ASCII decimals read as numbers ("1.2.3" or "四" do not).
+    static const QRegularExpression decimal(QStringLiteral("^(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
+    if (!decimal.match(run).hasMatch())
+        return std::nullopt;
+    return run.toDouble() / 100.0;
+}
+
+std::optional<QString> DownloadOutputParser::location(const QString &line)
+{
+    static const QString marker = QStringLiteral("Destination:");
+    const qsizetype at = line.lastIndexOf(marker);
+    if (at >= 0) {
+        const QString path = line.mid(at + marker.size()).trimmed();
+        if (path.isEmpty())
+            return std::nullopt;
+        return path;
+    }
+    if (line.startsWith(QLatin1Char('/')))
+        return line;
+    return std::nullopt;
+}
+
+QString DownloadOutputParser::failureMessage(const QString &lastLine)
+{
+    if (lastLine.startsWith(QLatin1String("ERROR:")))
+        return lastLine;
+    return QStringLiteral("下载失败：") + lastLine;
+}

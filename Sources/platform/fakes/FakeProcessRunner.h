@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ProcessRunner.h"
+
+#include <QList>
+#include <QPointer>
+
+// A program that the test drives: it writes what the test says and exits
+// when told. terminate() only records the request, like a program that
+// takes a while to stop.
+class FakeChildProcess : public ChildProcess
+{
+    Q_OBJECT
+public:
+    using ChildProcess::ChildProcess;
+
+    bool isRunning() const override { return running; }
+    void terminate() override { ++terminateRequests; }
+
+    void write(const QByteArray &bytes) { Q_EMIT outputReceived(bytes); }
+    void exit(int status)
+    {
+        running = false;
+        Q_EMIT exited(status);
+    }
+
+    QString program;
+    QStringList arguments;
+    bool running = true;
+    int terminateRequests = 0;
+};
+
+// Records every start; `launchError` makes the next starts fail.
+class FakeProcessRunner : public ProcessRunner
+{
+    Q_OBJECT
+public:
+    using ProcessRunner::ProcessRunner;
+
+    ChildProcess *start(const QString &program, const QStringList &arguments, QString *error) override
+    {
+        if (!launchError.isEmpty()) {
+            if (error)
+                *error = launchError;
+            return nullptr;
+        }
+        auto *process = new FakeChildProcess(this);
+        process->program = program;
+        process->arguments = arguments;
+        started.append(process);
+        return process;
+    }
+
+    FakeChildProcess *last() const { return started.isEmpty() ? nullptr : started.last().data(); }
+
+    QList<QPointer<FakeChildProcess>> started;
+    QString launchError;
+};

@@ -1,0 +1,334 @@
+#include "DownloadManager.h"
+#include "FakeDesktopOpener.h"
+#include "FakeProcessRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A stand-in tool file; the fake runner never runs it.
+QString makeExecutable(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("#!/bin/sh\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+class TestDownloadManager : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_downloader;
+    QString m_folder;
+
+    DownloadTools tools(const QStringList &ffmpeg = {}) const { return DownloadTools{{m_downloader}, ffmpeg}; }
+    QUrl destination() const { return QUrl::fromLocalFile(m_folder); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_downloader = makeExecutable(m_dir.filePath("bin/yt-dlp"));
+        m_folder = m_dir.filePath("下载 目录");
+    }
+
+    void linkCheck_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("link"); // empty: rejected
+        QTest::addColumn<QString>("title");
+        QTest::newRow("spaces and breaks") << " \n https://v.example.com:8080/a?b=1 \t\n" << "https://v.example.com:8080/a?b=1"
+                                           << "v.example.com";
+        QTest::newRow("capital scheme") << "HTTP://Example.com/x" << "HTTP://Example.com/x" << "example.com";
+        QTest::newRow("address") << "http://127.0.0.1:9/v.mp4" << "http://127.0.0.1:9/v.mp4" << "127.0.0.1";
+        QTest::newRow("no host") << "http:///path" << "http:///path" << "正在准备下载";
+        QTest::newRow("ftp") << "ftp://example.com/a" << "" << "";
+        QTest::newRow("no scheme") << "example.com/a" << "" << "";
+        QTest::newRow("empty") << "   " << "" << "";
+        QTest::newRow("words in front") << "看这个 https://example.com/a" << "" << "";
+        QTest::newRow("option-like") << "--exec=rm https://x" << "" << "";
+    }
+    void linkCheck()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, link);
+        QFETCH(QString, title);
+        FakeProcessRunner runner;
+        DownloadManager manager(runner, nullptr, tools());
+        manager.start(input, destination());
+        if (link.isEmpty()) {
+            QCOMPARE(manager.errorMessage(), QStringLiteral("请输入有效的 http 或 https 链接。"));
+            QVERIFY(manager.tasks().isEmpty());
+            QVERIFY(runner.started.isEmpty());
+            return;
+        }
+        QCOMPARE(manager.errorMessage(), QString());
+        QCOMPARE(manager.tasks().size(), 1);
+        const DownloadTask &task = manager.tasks().first();
+        QCOMPARE(task.sourceURL, link);
+        QCOMPARE(task.title, title);
+        QCOMPARE(task.state, DownloadTaskState::Running);
+        QCOMPARE(task.message, QStringLiteral("正在连接…"));
+        QCOMPARE(runner.last()->arguments.last(), link);
+        QCOMPARE(runner.last()->program, m_downloader);
+        QVERIFY(QFileInfo(m_folder).isDir());
+    }
+
+    void argumentList_data()
+    {
+        QTest::addColumn<bool>("withFfmpeg");
+        QTest::addColumn<int>("browser");
+        QTest::addColumn<QStringList>("tail");
+        QTest::newRow("ffmpeg and safari") << true << int(DownloadBrowser::Safari)
+                                           << QStringList{"--format", "bv*+ba/best", "--merge-output-format", "mp4",
+                                                          "--ffmpeg-location", "FFMPEG", "--cookies-from-browser",
+                                                          "safari", "--", "LINK"};
+        QTest::newRow("no ffmpeg, no browser") << false << int(DownloadBrowser::None)
+                                               << QStringList{"--format", "best[ext=mp4]/best", "--", "LINK"};
+        QTest::newRow("no ffmpeg, firefox") << false << int(DownloadBrowser::Firefox)
+                                            << QStringList{"--format", "best[ext=mp4]/best", "--cookies-from-browser",
+                                                           "firefox", "--", "LINK"};
+    }
+    void argumentList()
+    {
+        QFETCH(bool, withFfmpeg);
+        QFETCH(int, browser);
+        QFETCH(QStringList, tail);
+        // Only the last candidate exists, as with a tool in ~/.local/bin alone.
+        const QString ffmpeg = makeExecutable(m_dir.filePath("home/.local/bin/ffmpeg"));
+        const QStringList candidates = withFfmpeg ? QStringList{m_dir.filePath("none/ffmpeg"), ffmpeg}
+                                                  : QStringList{m_dir.filePath("none/ffmpeg")};
+        FakeProcessRunner runner;
+        DownloadManager manager(runner, nullptr, tools(candidates));
+        // Shell characters and percent signs reach the program unchanged.
+        const QString link = QStringLiteral("https://example.com/a%20b?q=%22x%22&y='z';$(id)*");
+        manager.start(link, QUrl::fromLocalFile(m_folder + "/"), DownloadBrowser::Case(browser));
+        QVERIFY(runner.last());
+        tail.replaceInStrings("FFMPEG", ffmpeg);
+        tail.replaceInStrings("LINK", link);
+        const QStringList expected = QStringList{"--ignore-config", "--newline", "--progress", "--no-playlist",
+                                                 "--restrict-filenames", "--print", "after_move:filepath", "--paths",
+                                                 "home:" + m_folder, "--output", "%(title)s [%(id)s].%(ext)s"}
+            + tail;
+        QCOMPARE(runner.last()->arguments, expected);
+    }
+
+    void missingDownloaderFoundWithoutRestart()
+    {
+        const QString later = m_dir.filePath("later/yt-dlp");
+        FakeProcessRunner runner;
+        DownloadManager manager(runner, nullptr, DownloadTools{{later}, {}});
+        manager.start("https://example.com/v", destination());
+        QCOMPARE(manager.errorMessage(), QStringLiteral("下载引擎未找到，请重新构建应用或在设置中检查下载组件。"));
+        QVERIFY(manager.tasks().isEmpty());
+        makeExecutable(later);
+        manager.start("https://example.com/v", destination());
+        QCOMPARE(manager.errorMessage(), QString());
+        QCOMPARE(manager.tasks().size(), 1);
+    }
+
+    void folderThatCannotBeMade()
+    {
+        const QString blocker = m_dir.filePath("plain-file");
+        makeExecutable(blocker);
+        FakeProcessRunner runner;
+        DownloadManager manager(runner, nullptr, tools());
+        manager.start("https://example.com/v", QUrl::fromLocalFile(blocker + "/sub"));
+        QVERIFY2(manager.errorMessage().startsWith(QStringLiteral("无法创建下载目录：")), qPrintable(manager.errorMessage()));
+        QVERIFY(manager.errorMessage().size() > QStringLiteral("无法创建下载目录：").size());
+        QVERIFY(manager.tasks().isEmpty());
+    }
+
+    void launchFailureCanBeRemovedAtOnce()
+    {
+        FakeProcessRunner runner;
+        runner.launchError = QStringLiteral("execve: Permission denied");
+        DownloadManager manager(runner, nullptr, tools());
+        manager.start("https://example.com/v", destination());
+        QCOMPARE(manager.errorMessage(), QString());
+        QCOMPARE(manager.tasks().first().state, DownloadTaskState::Failed);
+        QCOMPARE(manager.tasks().first().message, runner.launchError);
+        manager.remove(manager.tasks().first());
+        QVERIFY(manager.tasks().isEmpty());
+    }
+
+    // Output lines, completion and the rules for a task that has ended.
+    void lifeOfTwoDownloads()
+    {
+        FakeProcessRunner runner;
+        DownloadManager manager(runner, nullptr, tools());
+        manager.start("https://a.example/1", destination());
+        manager.start("https://b.example/2", destination());
+        QCOMPARE(runner.started.size(), 2);
+        FakeChildProcess *first = runner.started[0];
+        FakeChildProcess *second = runner.started[1];
+        QCOMPARE(manager.tasks()[0].title, QStringLiteral("b.example")); // newest first
+        const DownloadTask older = manager.tasks()[1];
+
+        first->write("[download]  50.0% of 1MiB\n[download]  30.0% of 1MiB\n");
+        QCOMPARE(manager.tasks()[1].progress, 0.5);
+        QCOMPARE(manager.tasks()[1].message, QStringLiteral("[download]  30.0% of 1MiB"));
+        manager.remove(older); // still running: kept
+        QCOMPARE(manager.tasks().size(), 2);
+
+        first->write("[download] 170%\nWARNING: something odd");
+        QCOMPARE(manager.tasks()[1].progress, 1.0);
+        first->exit(1);
+        QCOMPARE(manager.tasks()[1].state, DownloadTaskState::Failed);
+        QCOMPARE(manager.tasks()[1].message, QStringLiteral("下载失败：WARNING: something odd"));
+
+        second->write("[download] 10%\n");
+        manager.cancel(manager.tasks()[0]);
+        QCOMPARE(second->terminateRequests, 1);
+        QCOMPARE(manager.tasks()[0].state, DownloadTaskState::Cancelled);
+        QCOMPARE(manager.tasks()[0].message, QStringLiteral("已取消"));
+        manager.remove(manager.tasks()[0]); // exit not handled yet: kept
+        QCOMPARE(manager.tasks().size(), 2);
+        // What a stopping program still prints changes nothing any more.
+        second->write("[download] 60% of 1MiB\nERROR: Interrupted");
+        second->exit(143);
+        QCOMPARE(manager.tasks()[0].state, DownloadTaskState::Cancelled);
+        QCOMPARE(manager.tasks()[0].message, QStringLiteral("已取消"));
+        QCOMPARE(manager.tasks()[0].progress, 0.1);
+        manager.cancel(manager.tasks()[0]); // nothing to stop
+        QCOMPARE(second->terminateRequests, 1);
+
+        manager.remove(manager.tasks()[0]);
+        manager.remove(older);
+        QVERIFY(manager.tasks().isEmpty());
+    }
+
+    void cancelAfterTheProgramEnded()
+    {
+        FakeProcessRunner runner;
+        DownloadManager manager(runner, nullptr, tools());
+        manager.start("https://a.example/1", destination());
+        FakeChildProcess *process = runner.last();
+        process->running = false; // ended, exit not yet handled
+        manager.cancel(manager.tasks().first());
+        QCOMPARE(process->terminateRequests, 0);
+        QCOMPARE(manager.tasks().first().state, DownloadTaskState::Running);
+        process->write("ERROR: Unable to download webpage: HTTP Error 404: Not Found\n");
+        process->exit(1);
+        QCOMPARE(manager.tasks().first().state, DownloadTaskState::Failed);
+        QCOMPARE(manager.tasks().first().message,
+                 QStringLiteral("ERROR: Unable to download webpage: HTTP Error 404: Not Found"));
+    }
+
+    void completion_data()
+    {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("file"); // relative to the folder; empty: none
+        QTest::addColumn<QString>("message");
+        QTest::newRow("path line wins over Destination")
+            << QByteArray("[download] Destination: FOLDER/x.part\nFOLDER/_ [a1].mp4\n") << 0 << "_ [a1].mp4"
+            << "已保存到下载目录";
+        QTest::newRow("unterminated last line") << QByteArray("FOLDER/_ [b2].mp4") << 0 << "_ [b2].mp4"
+                                                << "已保存到下载目录";
+        QTest::newRow("no location: newest file") << QByteArray("done\n") << 0 << "new.mp4" << "已保存到下载目录";
+        QTest::newRow("nothing printed, failed") << QByteArray() << 2 << "" << "下载失败：正在连接…";
+        QTest::newRow("killed") << QByteArray("[download] 3%\n") << -1 << "" << "下载失败：[download] 3%";
+    }
+    void completion()
+    {
+        QFETCH(QByteArray, output);
+        QFETCH(int, status);
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        FakeProcessRunner runner;
+        DownloadManager manager(runner, nullptr, tools());
+        manager.start("https://a.example/1", QUrl::fromLocalFile(dir.path()));
+        // A finished file and one still being written.
+        for (const char *name : {"new.mp4", "newer.mp4.part"}) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        runner.last()->write(output.replace("FOLDER", dir.path().toUtf8()));
+        runner.last()->exit(status);
+        const DownloadTask &task = manager.tasks().first();
+        QCOMPARE(task.message, message);
+        QCOMPARE(task.state, status == 0 ? DownloadTaskState::Finished : DownloadTaskState::Failed);
+        QCOMPARE(task.outputURL.has_value(), !file.isEmpty());
+        if (!file.isEmpty()) {
+            QCOMPARE(task.outputURL->toLocalFile(), dir.filePath(file));
+            QCOMPARE(task.progress, 1.0);
+        }
+    }
+
+    void finishedWithoutAnyFile()
+    {
+        QTemporaryDir dir;
+        FakeProcessRunner runner;
+        DownloadManager manager(runner, nullptr, tools());
+        manager.start("https://a.example/1", QUrl::fromLocalFile(dir.path()));
+        runner.last()->exit(0);
+        QCOMPARE(manager.tasks().first().message, QStringLiteral("下载完成"));
+        QVERIFY(!manager.tasks().first().outputURL);
+    }
+
+    // Reveal hands on only a real file inside the task's own folder.
+    void reveal_data()
+    {
+        QTest::addColumn<QString>("reported");
+        QTest::addColumn<bool>("revealed");
+        QTest::newRow("file in the folder") << "FOLDER/v [1].mp4" << true;
+        QTest::newRow("missing file") << "FOLDER/gone.mp4" << false;
+        QTest::newRow("the folder itself") << "FOLDER" << false;
+        QTest::newRow("outside the folder") << "OUTSIDE/run.sh" << false;
+        QTest::newRow("escaping with ..") << "FOLDER/../outside/run.sh" << false;
+        QTest::newRow("link to outside") << "FOLDER/link.mp4" << false;
+    }
+    void reveal()
+    {
+        QFETCH(QString, reported);
+        QFETCH(bool, revealed);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("folder");
+        const QString outside = dir.filePath("outside");
+        QDir().mkpath(folder);
+        makeExecutable(folder + "/v [1].mp4");
+        makeExecutable(outside + "/run.sh");
+        QFile::link(outside + "/run.sh", folder + "/link.mp4");
+        reported.replace("FOLDER", folder).replace("OUTSIDE", outside);
+
+        FakeProcessRunner runner;
+        FakeDesktopOpener opener;
+        DownloadManager manager(runner, &opener, tools());
+        manager.start("https://a.example/1", QUrl::fromLocalFile(folder));
+        runner.last()->write((reported + "\n").toUtf8());
+        runner.last()->exit(0);
+        const DownloadTask task = manager.tasks().first();
+        QCOMPARE(task.outputURL->toLocalFile(), reported);
+        manager.open(task);
+        QCOMPARE(opener.revealedFiles, revealed ? QStringList{folder + "/v [1].mp4"} : QStringList{});
+        QVERIFY(opener.openedUrls.isEmpty()); // never opened
+    }
+
+    void errorLineStaysUntilNextStart()
+    {
+        FakeProcessRunner runner;
+        DownloadManager manager(runner, nullptr, tools());
+        QSignalSpy changes(&manager, &DownloadManager::errorMessageChanged);
+        manager.start("nope", destination());
+        manager.start("https://a.example/1", destination());
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(manager.errorMessage(), QString());
+        manager.cancel(manager.tasks().first());
+        manager.remove(manager.tasks().first());
+        QCOMPARE(changes.size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDownloadManager)
+#include "tst_downloadmanager.moc"
