@@ -100,11 +100,11 @@ DownloadTaskRow::DownloadTaskRow(const DownloadTask &task, std::function<void()>
 
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
-    m_title = new ElidedLabel(Qt::ElideRight, this);
+    m_title = new ElidedLabel(Qt::ElideRight, 1, this);
     m_title->setFont(Theme::font(14, QFont::DemiBold));
     setTextColour(m_title, Theme::ink());
     column->addWidget(m_title);
-    m_source = new ElidedLabel(Qt::ElideMiddle, this);
+    m_source = new ElidedLabel(Qt::ElideMiddle, 1, this);
     m_source->setFont(Theme::font(11));
     setTextColour(m_source, Theme::mutedInk());
     column->addWidget(m_source);
@@ -117,12 +117,8 @@ DownloadTaskRow::DownloadTaskRow(const DownloadTask &task, std::function<void()>
                                              "QProgressBar::chunk { border-radius: 3px; background: %1; }")
                                   .arg(Theme::mint().name()));
     column->addWidget(m_progress);
-    m_status = new QLabel(this);
+    m_status = new ElidedLabel(Qt::ElideRight, 2, this);
     m_status->setFont(Theme::font(11));
-    m_status->setWordWrap(true);
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setMaximumHeight(QFontMetrics(m_status->font()).lineSpacing() * 2 + 2);
-    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(m_status);
     layout->addLayout(column, 1);
     // The 12-point gap stands in for the flexible space of at least 8.
@@ -137,6 +133,11 @@ DownloadTaskRow::DownloadTaskRow(const DownloadTask &task, std::function<void()>
     connect(m_remove, &QPushButton::clicked, this, [onRemove] { onRemove(); });
 
     setTask(task);
+}
+
+ElidedLabel *DownloadTaskRow::statusLabel() const
+{
+    return m_status;
 }
 
 int DownloadTaskRow::wholePercent(double progress)
@@ -190,8 +191,7 @@ void DownloadTaskRow::setTask(const DownloadTask &task)
     m_progress->setAccessibleDescription(QStringLiteral("%1%").arg(wholePercent(task.progress)));
 
     const QString status = statusText(task);
-    m_status->setText(status);
-    m_status->setAccessibleName(status);
+    m_status->setFullText(status);
     setTextColour(m_status, look.statusColor);
 
     m_cancel->setVisible(task.state == DownloadTaskState::Queued || running);

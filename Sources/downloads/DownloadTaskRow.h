@@ -32,7 +32,7 @@ public:
     QPushButton *revealButton() const { return m_reveal; }
     QPushButton *removeButton() const { return m_remove; }
     QProgressBar *progressBar() const { return m_progress; }
-    QLabel *statusLabel() const { return m_status; }
+    ElidedLabel *statusLabel() const;
 
 private:
     DownloadTask m_task;
@@ -40,7 +40,7 @@ private:
     ElidedLabel *m_title = nullptr;
     ElidedLabel *m_source = nullptr;
     QProgressBar *m_progress = nullptr;
-    QLabel *m_status = nullptr;
+    ElidedLabel *m_status = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_reveal = nullptr;
     QPushButton *m_remove = nullptr;

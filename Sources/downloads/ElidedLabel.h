@@ -2,25 +2,31 @@
 
 #include <QLabel>
 
-// One line of text, shortened with "…" where it does not fit; the full text
-// stays the tooltip and the accessible name.
+// Text shortened with "…" where it does not fit in its lines; the full text
+// stays the tooltip and the accessible name. One line elides at the end or
+// in the middle; more lines wrap and elide the last one at the end.
 class ElidedLabel : public QLabel
 {
     Q_OBJECT
 public:
-    ElidedLabel(Qt::TextElideMode mode, QWidget *parent = nullptr);
+    explicit ElidedLabel(Qt::TextElideMode mode, int maximumLines = 1, QWidget *parent = nullptr);
 
     void setFullText(const QString &text);
     QString fullText() const { return m_text; }
 
     QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return m_maximumLines > 1; }
+    int heightForWidth(int width) const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QString elided(int width) const;
     void refresh();
 
     Qt::TextElideMode m_mode;
+    int m_maximumLines;
     QString m_text;
 };

@@ -1,0 +1,156 @@
+#include "DownloadManager.h"
+#include "QtProcessRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The manager with real child processes: a script stands in for yt-dlp and
+// prints what each row asks for.
+class TestDownloadProcess : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_bin;
+    QString m_script;
+
+    bool waitForEnd(const DownloadManager &manager)
+    {
+        return !manager.tasks().isEmpty()
+            && QTest::qWaitFor([&] { return isFinal(manager.tasks().first().state); }, 20000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_script = m_bin.filePath("yt-dlp");
+        QVERIFY(QFile::copy(QStringLiteral(MIRELO_TEST_DATA_DIR "/downloads/fake-yt-dlp.sh"), m_script));
+        QVERIFY(QFile::setPermissions(m_script, QFile::ReadOwner | QFile::ExeOwner));
+    }
+
+    void output_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("file"); // in the folder; empty: none
+        QTest::addColumn<double>("progress");
+        QTest::newRow("percent lines and a path line") << "percent" << int(DownloadTaskState::Finished)
+                                                       << "已保存到下载目录" << "a [1].mp4" << 1.0;
+        QTest::newRow("Destination line") << "destination" << int(DownloadTaskState::Finished) << "已保存到下载目录"
+                                          << "视频 [2].mp4" << 1.0;
+        QTest::newRow("character split across writes") << "split" << int(DownloadTaskState::Finished)
+                                                       << "已保存到下载目录" << "视 [3].mp4" << 1.0;
+        QTest::newRow("no output") << "silent" << int(DownloadTaskState::Finished) << "下载完成" << "" << 1.0;
+        QTest::newRow("crash") << "crash" << int(DownloadTaskState::Failed) << "下载失败：[download]  5.0% of 1.00MiB"
+                               << "" << 0.05;
+        QTest::newRow("non-zero exit, error on stderr")
+            << "fail" << int(DownloadTaskState::Failed) << "ERROR: Unsupported URL: https://example.com/v?a=1&b=2" << ""
+            << 0.0;
+        QTest::newRow("non-zero exit, warning last") << "warn" << int(DownloadTaskState::Failed)
+                                                     << "下载失败：WARNING: last words" << "" << 0.0;
+    }
+    void output()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(int, state);
+        QFETCH(QString, message);
+        QFETCH(QString, file);
+        QFETCH(double, progress);
+        qputenv("MIRELO_FAKE_SCENARIO", scenario.toUtf8());
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("视频下载");
+        QtProcessRunner runner;
+        DownloadManager manager(runner, nullptr, DownloadTools{{m_script}, {}});
+        QList<double> seen;
+        connect(&manager, &DownloadManager::tasksChanged, this, [&] { seen << manager.tasks().first().progress; });
+        manager.start("https://example.com/v?a=1&b=2", QUrl::fromLocalFile(folder));
+        QVERIFY(waitForEnd(manager));
+        const DownloadTask task = manager.tasks().first();
+        QCOMPARE(int(task.state), state);
+        QCOMPARE(task.message, message);
+        QCOMPARE(task.outputURL.has_value(), !file.isEmpty());
+        if (!file.isEmpty())
+            QCOMPARE(task.outputURL->toLocalFile(), folder + "/" + file);
+        QVERIFY(qFuzzyCompare(1 + task.progress, 1 + progress));
+        for (qsizetype i = 1; i < seen.size(); ++i)
+            QVERIFY(seen[i] >= seen[i - 1]);
+    }
+
+    // Each argument arrives as one, with nothing a shell would expand.
+    void argumentsReachTheProgramUnchanged()
+    {
+        qputenv("MIRELO_FAKE_SCENARIO", "arguments");
+        QTemporaryDir dir;
+        QtProcessRunner runner;
+        DownloadManager manager(runner, nullptr, DownloadTools{{m_script}, {}});
+        const QString link = QStringLiteral("https://example.com/$(touch%20x)?a='b';c=&e=*!");
+        manager.start(link, QUrl::fromLocalFile(dir.path()));
+        QVERIFY(waitForEnd(manager));
+        QFile written(dir.filePath("arguments.txt"));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QStringList got = QString::fromUtf8(written.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(got, DownloadManager::arguments(dir.path(), std::nullopt, DownloadBrowser::None, link));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"arguments.txt"});
+    }
+
+    void cancelStopsTheProgram()
+    {
+        QTemporaryDir dir;
+        const QString sleeper = dir.filePath("sleeper");
+        QFile script(sleeper);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '[download] 10%%\\n'\nexec sleep 30\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        QtProcessRunner runner;
+        DownloadManager manager(runner, nullptr, DownloadTools{{sleeper}, {}});
+        manager.start("https://example.com/v", QUrl::fromLocalFile(dir.path()));
+        QTRY_COMPARE(manager.tasks().first().progress, 0.1);
+        manager.cancel(manager.tasks().first());
+        QCOMPARE(manager.tasks().first().message, QStringLiteral("已取消"));
+        // The exit arrives and is handled: the record can then go.
+        QTRY_VERIFY_WITH_TIMEOUT((manager.remove(manager.tasks().first()), manager.tasks().isEmpty()), 10000);
+    }
+
+    void launchFailure()
+    {
+        QTemporaryDir dir;
+        const QString notRunnable = dir.filePath("yt-dlp");
+        QFile file(notRunnable);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\x7f" "ELF garbage");
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        QtProcessRunner runner;
+        DownloadManager manager(runner, nullptr, DownloadTools{{notRunnable}, {}});
+        manager.start("https://example.com/v", QUrl::fromLocalFile(dir.path()));
+        QCOMPARE(manager.tasks().first().state, DownloadTaskState::Failed);
+        QVERIFY(!manager.tasks().first().message.isEmpty());
+        QCOMPARE(manager.errorMessage(), QString());
+    }
+
+    // The runner, not the manager, owns the program: it keeps running and
+    // writing after the manager (and its page) is gone.
+    void downloadOutlivesItsManager()
+    {
+        QTemporaryDir dir;
+        const QString slow = dir.filePath("slow");
+        QFile script(slow);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nfor a; do case \"$a\" in home:*) d=\"${a#home:}\";; esac; done\n"
+                     "sleep 0.5\necho done > \"$d/late.mp4\"\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        QtProcessRunner runner;
+        auto manager = std::make_unique<DownloadManager>(runner, nullptr, DownloadTools{{slow}, {}});
+        manager->start("https://example.com/v", QUrl::fromLocalFile(dir.path()));
+        manager.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dir.filePath("late.mp4")).size() > 0, 10000);
+        QTRY_VERIFY(runner.children().isEmpty()); // gone once exited
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDownloadProcess)
+#include "tst_downloadprocess.moc"

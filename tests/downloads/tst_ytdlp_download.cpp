@@ -1,0 +1,172 @@
+#include "DownloadManager.h"
+#include "QtProcessRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Debian's yt-dlp downloading small videos made by ffmpeg, served on
+// 127.0.0.1 by Python's HTTP server.
+class TestYtDlpDownload : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_site;
+    QProcess m_server;
+    int m_port = 0;
+
+    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(path); }
+
+    static DownloadTools debianTools() { return DownloadTools{{"/usr/bin/yt-dlp"}, {"/usr/bin/ffmpeg"}}; }
+
+    // A moving test pattern with sound: a few hundred KB, so yt-dlp reports progress more than once.
+    static bool makeVideo(const QString &path, int seconds)
+    {
+        QProcess ffmpeg;
+        ffmpeg.start("/usr/bin/ffmpeg",
+                     {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                      QStringLiteral("testsrc2=s=320x240:d=%1:r=15").arg(seconds), "-f", "lavfi", "-i",
+                      QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-c:v", "mpeg4", "-q:v", "2",
+                      "-c:a", "aac", "-shortest", path});
+        return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 && QFileInfo(path).size() > 100000;
+    }
+
+    static void writePage(const QString &path, const QString &title, const QString &video)
+    {
+        QFile page(path);
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                                  "<body><video src=\"%2\" controls></video></body></html>")
+                       .arg(title, video)
+                       .toUtf8());
+    }
+
+    static bool waitForEnd(const DownloadManager &manager)
+    {
+        return !manager.tasks().isEmpty()
+            && QTest::qWaitFor([&] { return isFinal(manager.tasks().first().state); }, 90000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(QFileInfo("/usr/bin/yt-dlp").isExecutable(), "yt-dlp is in scripts/packages.txt");
+        QVERIFY2(QFileInfo("/usr/bin/ffmpeg").isExecutable(), "ffmpeg is in scripts/packages.txt");
+        // Nothing here may leave the machine.
+        for (const char *name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+            qunsetenv(name);
+        qputenv("NO_PROXY", "127.0.0.1");
+
+        QVERIFY(makeVideo(m_site.filePath("clip.mp4"), 3));
+        QVERIFY(makeVideo(m_site.filePath("one.mp4"), 2));
+        QVERIFY(makeVideo(m_site.filePath("two.mp4"), 4));
+        writePage(m_site.filePath("one.html"), QStringLiteral("第一个视频"), "one.mp4");
+        writePage(m_site.filePath("two.html"), QStringLiteral("第二个视频"), "two.mp4");
+
+        m_server.setProcessChannelMode(QProcess::MergedChannels);
+        m_server.start("python3", {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", m_site.path()});
+        QVERIFY(m_server.waitForStarted());
+        static const QRegularExpression portLine(QStringLiteral("port (\\d+)"));
+        QVERIFY(QTest::qWaitFor([&] {
+            const auto match = portLine.match(QString::fromUtf8(m_server.peek(4096)));
+            m_port = match.hasMatch() ? match.captured(1).toInt() : 0;
+            return m_port != 0;
+        }, 15000));
+    }
+
+    void cleanupTestCase()
+    {
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+
+    void downloadsIntoChineseFolder()
+    {
+        QTemporaryDir home;
+        const QString folder = home.filePath("我的下载/视频");
+        QtProcessRunner runner;
+        DownloadManager manager(runner, nullptr, debianTools());
+        QList<double> running;
+        connect(&manager, &DownloadManager::tasksChanged, this, [&] {
+            if (manager.tasks().first().state == DownloadTaskState::Running)
+                running << manager.tasks().first().progress;
+        });
+        manager.start(url("clip.mp4"), QUrl::fromLocalFile(folder));
+        QVERIFY(waitForEnd(manager));
+        const DownloadTask task = manager.tasks().first();
+        QCOMPARE(task.message, QStringLiteral("已保存到下载目录"));
+        QCOMPARE(task.state, DownloadTaskState::Finished);
+        QCOMPARE(task.progress, 1.0);
+        QVERIFY(task.outputURL);
+        const QFileInfo saved(task.outputURL->toLocalFile());
+        QVERIFY2(saved.isFile(), qPrintable(saved.filePath()));
+        QCOMPARE(saved.absolutePath(), folder);
+        QCOMPARE(saved.size(), QFileInfo(m_site.filePath("clip.mp4")).size());
+        // Progress was reported while running and never went back.
+        QVERIFY2(std::any_of(running.begin(), running.end(), [](double p) { return p > 0; }), "no progress seen");
+        for (qsizetype i = 1; i < running.size(); ++i)
+            QVERIFY(running[i] >= running[i - 1]);
+    }
+
+    void missingFileFailsWithTheErrorLine()
+    {
+        QTemporaryDir home;
+        QtProcessRunner runner;
+        DownloadManager manager(runner, nullptr, debianTools());
+        manager.start(url("missing.mp4"), QUrl::fromLocalFile(home.path()));
+        QVERIFY(waitForEnd(manager));
+        const DownloadTask task = manager.tasks().first();
+        QCOMPARE(task.state, DownloadTaskState::Failed);
+        QVERIFY2(task.message.startsWith(QStringLiteral("ERROR:")) && task.message.contains("404"),
+                 qPrintable(task.message));
+        QVERIFY(!task.outputURL);
+    }
+
+    // A server that accepts and never answers keeps yt-dlp waiting.
+    void cancelWhileWaiting()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        QTemporaryDir home;
+        QtProcessRunner runner;
+        DownloadManager manager(runner, nullptr, debianTools());
+        manager.start(QStringLiteral("http://127.0.0.1:%1/slow.mp4").arg(silent.serverPort()),
+                      QUrl::fromLocalFile(home.path()));
+        QVERIFY(silent.waitForNewConnection(30000));
+        manager.cancel(manager.tasks().first());
+        QCOMPARE(manager.tasks().first().message, QStringLiteral("已取消"));
+        // Once the exit is handled the record can be removed, still cancelled until then.
+        QTRY_VERIFY_WITH_TIMEOUT(runner.children().isEmpty(), 20000);
+        QCOMPARE(manager.tasks().first().state, DownloadTaskState::Cancelled);
+        QCOMPARE(manager.tasks().first().message, QStringLiteral("已取消"));
+        manager.remove(manager.tasks().first());
+        QVERIFY(manager.tasks().isEmpty());
+    }
+
+    // Restricted names turn both Chinese titles into "_": the id keeps them apart.
+    void twoChineseTitlesLandAsTwoFiles()
+    {
+        QTemporaryDir home;
+        QtProcessRunner runner;
+        DownloadManager manager(runner, nullptr, debianTools());
+        manager.start(url("one.html"), QUrl::fromLocalFile(home.path()));
+        QVERIFY(waitForEnd(manager));
+        manager.start(url("two.html"), QUrl::fromLocalFile(home.path()));
+        QVERIFY(waitForEnd(manager));
+        QCOMPARE(manager.tasks()[0].message, QStringLiteral("已保存到下载目录"));
+        QCOMPARE(manager.tasks()[1].message, QStringLiteral("已保存到下载目录"));
+        const QString first = manager.tasks()[1].outputURL->toLocalFile();
+        const QString second = manager.tasks()[0].outputURL->toLocalFile();
+        QVERIFY2(first != second, qPrintable(first));
+        QCOMPARE(QFileInfo(first).size(), QFileInfo(m_site.filePath("one.mp4")).size());
+        QCOMPARE(QFileInfo(second).size(), QFileInfo(m_site.filePath("two.mp4")).size());
+        QCOMPARE(QDir(home.path()).entryList(QDir::Files).size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestYtDlpDownload)
+#include "tst_ytdlp_download.moc"
