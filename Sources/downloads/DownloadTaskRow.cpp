@@ -1,6 +1,6 @@
 #include "DownloadTaskRow.h"
 
-#include "ElidedLabel.h"
+#include "ShortenedLabel.h"
 #include "PressFeedbackButtonStyle.h"
 #include "SymbolIcon.h"
 #include "Theme.h"
@@ -100,11 +100,11 @@ DownloadTaskRow::DownloadTaskRow(const DownloadTask &task, std::function<void()>
 
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
-    m_title = new ElidedLabel(Qt::ElideRight, 1, this);
+    m_title = new ShortenedLabel(Qt::ElideRight, 1, this);
     m_title->setFont(Theme::font(14, QFont::DemiBold));
     setTextColour(m_title, Theme::ink());
     column->addWidget(m_title);
-    m_source = new ElidedLabel(Qt::ElideMiddle, 1, this);
+    m_source = new ShortenedLabel(Qt::ElideMiddle, 1, this);
     m_source->setFont(Theme::font(11));
     setTextColour(m_source, Theme::mutedInk());
     column->addWidget(m_source);
@@ -117,7 +117,7 @@ DownloadTaskRow::DownloadTaskRow(const DownloadTask &task, std::function<void()>
                                              "QProgressBar::chunk { border-radius: 3px; background: %1; }")
                                   .arg(Theme::mint().name()));
     column->addWidget(m_progress);
-    m_status = new ElidedLabel(Qt::ElideRight, 2, this);
+    m_status = new ShortenedLabel(Qt::ElideRight, 2, this);
     m_status->setFont(Theme::font(11));
     column->addWidget(m_status);
     layout->addLayout(column, 1);
@@ -135,7 +135,7 @@ DownloadTaskRow::DownloadTaskRow(const DownloadTask &task, std::function<void()>
     setTask(task);
 }
 
-ElidedLabel *DownloadTaskRow::statusLabel() const
+ShortenedLabel *DownloadTaskRow::statusLabel() const
 {
     return m_status;
 }

@@ -2,7 +2,7 @@
 #include "DownloadOutputParser.h"
 #include "DownloadPage.h"
 #include "DownloadTaskRow.h"
-#include "ElidedLabel.h"
+#include "ShortenedLabel.h"
 #include "FakeDesktopOpener.h"
 #include "FakeProcessRunner.h"
 #include "FakeSettingsStore.h"

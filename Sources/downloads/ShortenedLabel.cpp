@@ -1,8 +1,8 @@
-#include "ElidedLabel.h"
+#include "ShortenedLabel.h"
 
 #include <QTextLayout>
 
-ElidedLabel::ElidedLabel(Qt::TextElideMode mode, int maximumLines, QWidget *parent)
+ShortenedLabel::ShortenedLabel(Qt::TextElideMode mode, int maximumLines, QWidget *parent)
     : QLabel(parent), m_mode(mode), m_maximumLines(std::max(1, maximumLines))
 {
     setTextFormat(Qt::PlainText);
@@ -12,7 +12,7 @@ ElidedLabel::ElidedLabel(Qt::TextElideMode mode, int maximumLines, QWidget *pare
     setSizePolicy(policy);
 }
 
-void ElidedLabel::setFullText(const QString &text)
+void ShortenedLabel::setFullText(const QString &text)
 {
     if (text == m_text)
         return;
@@ -22,29 +22,29 @@ void ElidedLabel::setFullText(const QString &text)
     refresh();
 }
 
-QSize ElidedLabel::minimumSizeHint() const
+QSize ShortenedLabel::minimumSizeHint() const
 {
     return QSize(0, fontMetrics().height());
 }
 
-QSize ElidedLabel::sizeHint() const
+QSize ShortenedLabel::sizeHint() const
 {
     return QSize(fontMetrics().horizontalAdvance(m_text), heightForWidth(width()));
 }
 
-int ElidedLabel::heightForWidth(int width) const
+int ShortenedLabel::heightForWidth(int width) const
 {
     const int lines = int(elided(width).count(QLatin1Char('\n'))) + 1;
     return fontMetrics().lineSpacing() * lines;
 }
 
-void ElidedLabel::resizeEvent(QResizeEvent *event)
+void ShortenedLabel::resizeEvent(QResizeEvent *event)
 {
     QLabel::resizeEvent(event);
     refresh();
 }
 
-QString ElidedLabel::elided(int width) const
+QString ShortenedLabel::elided(int width) const
 {
     width = std::max(1, width);
     const QFontMetrics metrics = fontMetrics();
@@ -69,7 +69,7 @@ QString ElidedLabel::elided(int width) const
     return lines.join(QLatin1Char('\n'));
 }
 
-void ElidedLabel::refresh()
+void ShortenedLabel::refresh()
 {
     const QString shown = elided(width());
     if (shown != text()) {

@@ -5,11 +5,11 @@
 // Text shortened with "…" where it does not fit in its lines; the full text
 // stays the tooltip and the accessible name. One line elides at the end or
 // in the middle; more lines wrap and elide the last one at the end.
-class ElidedLabel : public QLabel
+class ShortenedLabel : public QLabel
 {
     Q_OBJECT
 public:
-    explicit ElidedLabel(Qt::TextElideMode mode, int maximumLines = 1, QWidget *parent = nullptr);
+    explicit ShortenedLabel(Qt::TextElideMode mode, int maximumLines = 1, QWidget *parent = nullptr);
 
     void setFullText(const QString &text);
     QString fullText() const { return m_text; }
