@@ -1,7 +1,7 @@
 // The calculator page over the real store: keypad clicks and typed keys
 // (through the store's key monitor) give the same display, expression and
 // history; typing on the Q&A page never reaches the calculator.
-#include "ScreenshotSupport.h"
+#include "Screenshot.h"
 #include "ShellFixture.h"
 
 #include "CalculatorKey.h"

@@ -27,6 +27,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include "Screenshot.h"
+
 #include <QtTest>
 #include <sys/stat.h>
 
@@ -34,13 +36,6 @@ Q_DECLARE_METATYPE(ClipboardPage::Content)
 
 namespace {
 
-QString save(const QImage &image, const QString &name)
-{
-    QDir().mkpath(QStringLiteral(MIRELO_SCREENSHOT_DIR));
-    const QString path = QStringLiteral(MIRELO_SCREENSHOT_DIR "/") + name;
-    image.save(path);
-    return path;
-}
 
 } // namespace
 
@@ -779,20 +774,20 @@ private Q_SLOTS:
         showPage();
         settleThumbnails();
         const QImage list = page->grab().toImage();
-        save(list, QStringLiteral("history-list.png"));
+        saveScreenshot(list, QStringLiteral("history-list.png"));
         // The title sits in ink on the page's own (transparent) ground.
         QCOMPARE(list.size(), QSize(360, 640));
 
         QTest::mouseClick(chip(QStringLiteral("图片")), Qt::LeftButton);
         settleThumbnails();
-        save(page->grab().toImage(), QStringLiteral("history-grid.png"));
+        saveScreenshot(page->grab().toImage(), QStringLiteral("history-grid.png"));
 
         QTest::mouseClick(chip(QStringLiteral("全部")), Qt::LeftButton);
         settleThumbnails();
         choose(openMenu(rowOf("alpha")), QStringLiteral("添加标签"));
         QTRY_VERIFY(page->noteSheet() && page->noteSheet()->isVisible());
         QTest::qWait(50);
-        save(page->noteSheet()->grab().toImage(), QStringLiteral("note-sheet.png"));
+        saveScreenshot(page->noteSheet()->grab().toImage(), QStringLiteral("note-sheet.png"));
         QCOMPARE(page->noteSheet()->width(), 380);
         page->noteSheet()->cancelButton()->click();
 
@@ -800,7 +795,7 @@ private Q_SLOTS:
         QTRY_VERIFY(page->previewSheet() && page->previewSheet()->isVisible());
         QTest::qWait(50);
         const QImage preview = page->previewSheet()->grab().toImage();
-        save(preview, QStringLiteral("preview-sheet.png"));
+        saveScreenshot(preview, QStringLiteral("preview-sheet.png"));
         // The picture's own colour fills the middle of the area.
         QCOMPARE(QColor(preview.pixel(380, 300)).rgb(), QColor(30, 120, 200).rgb());
     }

@@ -2,7 +2,7 @@
 // service, files in a temporary folder) and the real X clipboard of a
 // display of the test's own, with xclip as the other program.
 #include "PrivateXServer.h"
-#include "ScreenshotSupport.h"
+#include "Screenshot.h"
 
 #include "AuthStore.h"
 #include "ClipboardStore.h"

@@ -4,6 +4,7 @@
 #include "CompactEdgePanel.h"
 #include "PrivateXServer.h"
 #include "RootView.h"
+#include "Screenshot.h"
 #include "ShellFixture.h"
 #include "Theme.h"
 #include "X11Screen.h"
@@ -25,13 +26,6 @@ bool same(QRgb a, const QColor &b)
     return (a & 0xffffff) == (b.rgb() & 0xffffff);
 }
 
-QString save(const QImage &image, const QString &name)
-{
-    QDir().mkpath(QStringLiteral(MIRELO_SCREENSHOT_DIR));
-    const QString path = QStringLiteral(MIRELO_SCREENSHOT_DIR "/") + name;
-    image.save(path);
-    return path;
-}
 } // namespace
 
 class TestRootViewX11 : public QObject
@@ -104,7 +98,7 @@ private Q_SLOTS:
         QTest::qWait(300);
         const QRect client = window->windowHandle()->geometry();
         const QImage screen = X11Screen::grab(client);
-        save(screen, QStringLiteral("sign-in-kept-larger.png"));
+        saveScreenshot(screen, QStringLiteral("sign-in-kept-larger.png"));
         QVERIFY(!screen.isNull());
         const int w = client.width(), h = client.height();
         for (const QPoint &p : {QPoint(w - 5, 5), QPoint(w - 5, h - 5), QPoint(5, h - 5), QPoint(w / 2, h - 5)})
@@ -143,7 +137,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!old);
         QTest::qWait(200);
         const QImage arrived = X11Screen::grab(area);
-        save(halfway, QStringLiteral("page-switch-halfway.png"));
+        saveScreenshot(halfway, QStringLiteral("page-switch-halfway.png"));
 
         auto distance = [](QRgb a, QRgb b) {
             return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
@@ -175,7 +169,7 @@ private Q_SLOTS:
         const QRect panel = onScreen();
         QCOMPARE(panel.size(), QSize(CompactEdgePanel::panelWidth, CompactEdgePanel::panelHeight));
         const QImage screen = X11Screen::grab(panel);
-        save(screen, QStringLiteral("edge-panel-on-desktop.png"));
+        saveScreenshot(screen, QStringLiteral("edge-panel-on-desktop.png"));
         QVERIFY(!screen.isNull());
         const int r = int(CompactEdgePanel::cornerRadius);
         const int w = panel.width();

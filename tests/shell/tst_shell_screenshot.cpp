@@ -4,6 +4,7 @@
 #include "CompactEdgePanel.h"
 #include "RootView.h"
 #include "SectionButton.h"
+#include "Screenshot.h"
 #include "ShellFixture.h"
 #include "SidebarView.h"
 #include "Theme.h"
@@ -11,34 +12,6 @@
 #include <QDir>
 #include <QTest>
 
-namespace {
-int pixelsOf(const QImage &image, const QRect &area, const QColor &colour)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            count += QColor(image.pixel(x, y)).rgb() == colour.rgb();
-    return count;
-}
-
-// Pixels that are clearly ink on a light ground (text glyphs).
-int darkPixels(const QImage &image, const QRect &area)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            count += qGray(image.pixel(x, y)) < 120;
-    return count;
-}
-
-QString save(const QImage &image, const QString &name)
-{
-    QDir().mkpath(QStringLiteral(MIRELO_SCREENSHOT_DIR));
-    const QString path = QStringLiteral(MIRELO_SCREENSHOT_DIR "/") + name;
-    image.save(path);
-    return path;
-}
-} // namespace
 
 class TestShellScreenshot : public QObject
 {
@@ -71,7 +44,7 @@ private Q_SLOTS:
         fixture->store->setSelectedSection(SidebarSection::team);
         QTest::qWait(50);
         const QImage image = root->grab().toImage();
-        save(image, QStringLiteral("main-interface.png"));
+        saveScreenshot(image, QStringLiteral("main-interface.png"));
         QCOMPARE(image.size(), QSize(415, 700));
 
         // The margin around the two cards, the column's card, the page's canvas.
@@ -106,7 +79,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!fixture->coordinator->isAnimating());
         QTRY_COMPARE(root->size(), QSize(84, 368));
         const QImage image = root->grab().toImage();
-        save(image, QStringLiteral("edge-panel.png"));
+        saveScreenshot(image, QStringLiteral("edge-panel.png"));
 
         // Rounded panel on the canvas; the selected tile (收藏, the last) in soft mint.
         QCOMPARE(QColor(image.pixel(0, 0)).rgb(), Theme::canvas().rgb());
@@ -126,7 +99,7 @@ private Q_SLOTS:
         QTRY_COMPARE(root->state(), RootView::State::signedOut);
         QTest::qWait(50);
         const QImage image = root->grab().toImage();
-        save(image, QStringLiteral("sign-in.png"));
+        saveScreenshot(image, QStringLiteral("sign-in.png"));
         QVERIFY(darkPixels(image, image.rect()) > 200);
     }
 };

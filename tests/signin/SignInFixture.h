@@ -12,6 +12,7 @@
 #include "FakeSettingsStore.h"
 #include "LoginView.h"
 #include "QtHttpTransport.h"
+#include "Screenshot.h"
 #include "SecretServiceKeychain.h"
 #include "WindowCoordinator.h"
 
@@ -88,14 +89,6 @@ inline void click(QWidget *widget)
 {
     QVERIFY(widget);
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
-
-inline QString saveScreenshot(QWidget *widget, const QString &name)
-{
-    QDir().mkpath(QStringLiteral(MIRELO_SCREENSHOT_DIR));
-    const QString path = QStringLiteral(MIRELO_SCREENSHOT_DIR "/") + name;
-    widget->grab().toImage().save(path);
-    return path;
 }
 
 struct Fixture

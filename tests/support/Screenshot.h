@@ -1,12 +1,16 @@
 #pragma once
 
-// Screenshots of the pages, kept for a person to look at (CTest attaches
-// them to the test), and a check that text was drawn at all.
+// Screenshots kept in the build folder for a person to look at (CTest
+// attaches them to the test that defines MIRELO_SCREENSHOT_DIR), and pixel
+// counts that tell whether something was drawn at all.
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QWidget>
 
 inline QString saveScreenshot(const QImage &image, const QString &name)
 {
@@ -14,6 +18,13 @@ inline QString saveScreenshot(const QImage &image, const QString &name)
     const QString path = QStringLiteral(MIRELO_SCREENSHOT_DIR "/") + name;
     image.save(path);
     return path;
+}
+
+inline QString saveScreenshot(QWidget *widget, const QString &name)
+{
+    // Layouts still waiting for the event loop are applied first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return saveScreenshot(widget->grab().toImage(), name);
 }
 
 // Pixels that are clearly ink on a light ground (text glyphs).
