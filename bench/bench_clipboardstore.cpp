@@ -13,6 +13,7 @@
 #include "FakeKeychain.h"
 #include "FakeSettingsStore.h"
 #include "FakeWorkspace.h"
+#include "ProcessStatus.h"
 #include "QtHttpTransport.h"
 
 #include <QBuffer>
@@ -41,18 +42,6 @@ double cpuSeconds()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLong();
-    }
-    return -1;
 }
 
 // Runs the event loop without waking up on its own (QTest::qWait polls every 10 ms).

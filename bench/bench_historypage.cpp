@@ -6,6 +6,7 @@
 // Offscreen, with the real store signed in to the in-process cloud service
 // and a temporary data folder.
 #include "HistoryPageFixture.h"
+#include "ProcessStatus.h"
 
 #include "ClipboardItemView.h"
 #include "EntryImageLoader.h"
@@ -22,18 +23,6 @@
 #include <vector>
 
 namespace {
-
-long statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 double median(std::vector<double> v)
 {
