@@ -1,6 +1,7 @@
 #include "NoteSheet.h"
 
 #include "PageControls.h"
+#include "SheetButtons.h"
 #include "Theme.h"
 #include "TintedButton.h"
 
@@ -37,14 +38,9 @@ NoteSheet::NoteSheet(const QString &initial, std::function<void(const QString &)
                                           "QLineEdit:focus { border: 2px solid rgba(33,184,153,0.6); padding: 3px 5px; }"));
     layout->addWidget(m_field);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    m_cancel = new TintedButton(QStringLiteral("取消"), TintedButton::Kind::bordered, this);
-    m_save = new TintedButton(QStringLiteral("保存"), TintedButton::Kind::borderedProminent, this);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    layout->addLayout(buttons);
+    const SheetButtons buttons = SheetButtons::addTo(layout, this);
+    m_cancel = buttons.cancel;
+    m_save = buttons.save;
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] {

@@ -2,6 +2,7 @@
 
 #include "RoundedBox.h"
 #include "RoundedTextField.h"
+#include "SheetButtons.h"
 #include "Theme.h"
 #include "TintedButton.h"
 
@@ -65,14 +66,9 @@ QAEditorSheet::QAEditorSheet(const QAEntry &entry, SaveCallback onSave, QWidget 
     connect(m_enabled, &QCheckBox::toggled, this, [this](bool on) { m_entry.enabled = on; });
     layout->addWidget(m_enabled);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    m_cancel = new TintedButton(QStringLiteral("取消"), TintedButton::Kind::bordered, this);
-    m_save = new TintedButton(QStringLiteral("保存"), TintedButton::Kind::borderedProminent, this);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    layout->addLayout(buttons);
+    const SheetButtons buttons = SheetButtons::addTo(layout, this);
+    m_cancel = buttons.cancel;
+    m_save = buttons.save;
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] {
         if (m_onSave)
