@@ -1,7 +1,8 @@
 // Costs of the clipboard store while it watches the clipboard: an idle poll
 // tick, idle CPU while signed in, copy-to-saved latency into a 200-entry
-// history, saving 200 and 500 entries with HTML, and peak memory after 200
-// captures of which 50 are 1920x1080 images. Prints its figures.
+// history, saving 200 and 500 entries with HTML, peak memory after 200
+// captures of which 50 are 1920x1080 images, then copy-to-saved latency and
+// stored size of such images. Prints its figures.
 //
 // Runs on the offscreen platform with the in-memory clipboard fake, the local
 // cloud service in-process and temporary data folders.
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 #include <vector>
 
@@ -142,6 +144,56 @@ struct Harness
     }
 };
 
+// Copy-to-saved figures of a series of copies: the poll's own work and the
+// wall time from the copy to the end of the poll that saved it.
+struct Latencies
+{
+    std::vector<double> work;
+    std::vector<double> wall;
+};
+
+double maxOf(const std::vector<double> &v)
+{
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+Latencies measureCaptures(Harness &h, int copies, const std::function<void(int)> &copy)
+{
+    Latencies out;
+    QElapsedTimer clock;
+    qint64 tickStart = 0;
+    qint64 tickEnd = 0;
+    struct TickWatch : QObject
+    {
+        QElapsedTimer *clock;
+        qint64 *start;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Timer)
+                *start = clock->nsecsElapsed();
+            return false;
+        }
+    } watch;
+    watch.clock = &clock;
+    watch.start = &tickStart;
+    QTimer *timer = h.pollTimer();
+    timer->installEventFilter(&watch);
+    // Connected after the store's own slot: runs when the poll has returned.
+    QObject::connect(timer, &QTimer::timeout, &watch, [&] { tickEnd = clock.nsecsElapsed(); });
+    clock.start();
+    for (int i = 0; i < copies; ++i) {
+        idle(1000 + 37 * (i % 7)); // the previous upload is out; copies land at different phases of the poll
+        const QUuid first = h.store->items().first().id();
+        const qint64 copiedAt = clock.nsecsElapsed();
+        copy(i);
+        (void)QTest::qWaitFor([&] { return h.store->items().first().id() != first; }, 5000);
+        out.work.push_back((tickEnd - tickStart) / 1e6);
+        out.wall.push_back((tickEnd - copiedAt) / 1e6);
+    }
+    timer->removeEventFilter(&watch);
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -200,44 +252,11 @@ int main(int argc, char **argv)
     //    which includes waiting for the next tick.
     {
         h.fillHistory(200);
-        std::vector<double> work;
-        std::vector<double> wallLatency;
-        QElapsedTimer clock;
-        qint64 tickStart = 0;
-        qint64 tickEnd = 0;
-        struct TickWatch : QObject
-        {
-            QElapsedTimer *clock;
-            qint64 *start;
-            bool eventFilter(QObject *, QEvent *e) override
-            {
-                if (e->type() == QEvent::Timer)
-                    *start = clock->nsecsElapsed();
-                return false;
-            }
-        } watch;
-        watch.clock = &clock;
-        watch.start = &tickStart;
-        timer = h.pollTimer();
-        timer->installEventFilter(&watch);
-        // Connected after the store's own slot: runs when the poll has returned.
-        QObject::connect(timer, &QTimer::timeout, &watch, [&] { tickEnd = clock.nsecsElapsed(); });
-        clock.start();
-        for (int i = 0; i < 20; ++i) {
-            idle(1000 + 37 * (i % 7)); // the previous upload is out; copies land at different phases of the poll
-            const qsizetype count = h.store->items().size();
-            const QUuid first = h.store->items().first().id();
-            const qint64 copiedAt = clock.nsecsElapsed();
+        const Latencies text = measureCaptures(h, 20, [&](int i) {
             h.clipboard.setText(QStringLiteral("新复制的文字 %1").arg(i));
-            (void)QTest::qWaitFor([&] { return h.store->items().first().id() != first; }, 5000);
-            Q_UNUSED(count);
-            work.push_back((tickEnd - tickStart) / 1e6);
-            wallLatency.push_back((tickEnd - copiedAt) / 1e6);
-        }
-        timer->removeEventFilter(&watch);
+        });
         std::printf("capture of one text into 200 entries: poll work median %.2f ms (max %.2f); copy-to-saved median %.1f ms (max %.1f)\n",
-                    median(work), *std::max_element(work.begin(), work.end()), median(wallLatency),
-                    *std::max_element(wallLatency.begin(), wallLatency.end()));
+                    median(text.work), maxOf(text.work), median(text.wall), maxOf(text.wall));
     }
 
     // 4. Saving the history: encode + atomic write.
@@ -268,7 +287,8 @@ int main(int argc, char **argv)
         for (const ClipboardItem &item : QList<ClipboardItem>(h.store->items()))
             h.store->deleteItem(item);
         const long rssBefore = statusKb("VmRSS:");
-        h.pollTimer()->setInterval(5); // capture quickly; memory, not timing, is measured here
+        QTimer *poll = h.pollTimer();
+        poll->setInterval(5); // capture quickly; memory, not timing, is measured here
         std::vector<QByteArray> pngs;
         for (int i = 0; i < 4; ++i)
             pngs.push_back(screenshotPng(i));
@@ -291,10 +311,36 @@ int main(int argc, char **argv)
                 return 1;
             }
         }
+        poll->setInterval(250);
         QTest::qWait(1500); // the upload after the last save
         std::printf("after 200 captures (50 images 1920x1080, PNG %.0f KB each) in %.1f s: peak RSS %.1f MB, RSS %.1f MB (was %.1f MB before)\n",
                     pngs[0].size() / 1024.0, total.elapsed() / 1000.0, statusKb("VmHWM:") / 1024.0,
                     statusKb("VmRSS:") / 1024.0, rssBefore / 1024.0);
+    }
+
+    // 6. Copy-to-saved latency of 1920x1080 images into the 200 entries of step 5 (decode,
+    //    TIFF encode and file write on top of a text's work), and the stored files' sizes.
+    {
+        qint64 stored50 = 0;
+        for (const ClipboardItem &item : h.store->items())
+            stored50 += item.imagePath() ? QFile(*item.imagePath()).size() : 0;
+        std::vector<QByteArray> pngs;
+        for (int i = 0; i < 4; ++i)
+            pngs.push_back(screenshotPng(i));
+        const int copies = 20;
+        const Latencies image = measureCaptures(h, copies, [&](int i) {
+            auto data = std::make_unique<QMimeData>();
+            data->setData(QStringLiteral("image/png"), pngs[i % pngs.size()]);
+            h.clipboard.setContent(std::move(data));
+        });
+        QString sizes;
+        for (int i = 0; i < int(pngs.size()); ++i) // the newest entry is the last copy
+            sizes += QStringLiteral(" %1 MB").arg(
+                QFile(h.store->items().at(copies - 1 - i).imagePath().value_or(QString())).size() / 1e6, 0, 'f', 2);
+        std::printf("capture of one 1920x1080 image into 200 entries: poll work median %.1f ms (max %.1f); copy-to-saved median %.1f ms (max %.1f)\n",
+                    median(image.work), maxOf(image.work), median(image.wall), maxOf(image.wall));
+        std::printf("stored TIFF of each 1920x1080 test image (raw RGB %.2f MB):%s; the 50 images of step 5: %.1f MB in all\n",
+                    1920 * 1080 * 3 / 1e6, qPrintable(sizes), stored50 / 1e6);
     }
     return 0;
 }
