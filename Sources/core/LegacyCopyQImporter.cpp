@@ -2,6 +2,8 @@
 
 #include "ImageFileWriter.h"
 #include "LegacyDataReader.h"
+#include "LegacyItemIndex.h"
+#include "LegacyLoader.h"
 #include "PlainJson.h"
 #include "RandomUuid.h"
 #include "RegularFileReader.h"
@@ -9,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QUrl>
@@ -127,9 +128,10 @@ QString firstNonEmptyLine(const QString &text)
 bool isWebUrl(const QString &text)
 {
     // Cheap checks first: most entries are plain text, some are very long.
-    static const QRegularExpression webScheme(QStringLiteral("^(https?|ftp):"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    if (!webScheme.match(text).hasMatch())
+    const bool webScheme = text.startsWith(QLatin1String("http:"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("https:"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("ftp:"), Qt::CaseInsensitive);
+    if (!webScheme)
         return false;
     for (QChar c : text) {
         if (c.unicode() <= 0x20 || c.unicode() == 0x7F)
@@ -250,13 +252,15 @@ LegacyCopyQImporter::Result LegacyCopyQImporter::load(const QString &filePath, c
 }
 
 LegacyCopyQImporter::Result LegacyCopyQImporter::load(const QString &filePath, const QString &imageDestination,
-                                                      const QStringList &referenceFolders)
+                                                      const QStringList &referenceFolders,
+                                                      const Selection *selection)
 {
     RegularFileReader::Failure error = RegularFileReader::Failure::other;
     const std::optional<QByteArray> data = RegularFileReader::read(filePath, maxFileSize, &error);
     if (!data)
         return {{}, LegacyImportError::unreadableFile(error)};
-    return loadData(*data, imageDestination, referenceFolders);
+    LegacyByteBudget budget = LegacyByteBudget::forFileSize(data->size());
+    return loadData(*data, imageDestination, referenceFolders, budget, selection);
 }
 
 LegacyCopyQImporter::Result LegacyCopyQImporter::loadData(const QByteArray &data, const QString &imageDestination,
@@ -268,29 +272,10 @@ LegacyCopyQImporter::Result LegacyCopyQImporter::loadData(const QByteArray &data
 
 LegacyCopyQImporter::Result LegacyCopyQImporter::loadData(const QByteArray &data, const QString &imageDestination,
                                                           const QStringList &referenceFolders,
-                                                          LegacyByteBudget &budget)
+                                                          LegacyByteBudget &budget, const Selection *selection,
+                                                          int threads)
 {
-    Result result;
-    // Room for the announced items at once: ClipboardItem is large, and
-    // growing a list of 100,000 of them step by step copies them over and over.
-    if (data.size() >= 4) {
-        const qint32 announced = qFromBigEndian<qint32>(data.constData());
-        if (announced > 0 && announced <= maxItemCount)
-            result.items.reserve(std::min<qsizetype>(announced, data.size() / 8));
-    }
-    ImageFileWriter writer;
-    result.error = readItems(
-        data,
-        [&](const Values &values, const Files &files) {
-            if (std::optional<ClipboardItem> item =
-                    makeItem(values, files, imageDestination, referenceFolders, &budget, &writer))
-                result.items.append(std::move(*item));
-        },
-        &budget);
-    writer.finish();
-    if (result.error)
-        result.items.clear();
-    return result;
+    return LegacyLoader::run(data, imageDestination, referenceFolders, budget, selection, threads);
 }
 
 QStringList LegacyCopyQImporter::defaultReferenceFolders(const QString &filePath)
@@ -312,60 +297,58 @@ std::optional<LegacyImportError> LegacyCopyQImporter::readItems(
     const QByteArray &data, const std::function<void(const Values &, const Files &)> &onItem,
     LegacyByteBudget *budget)
 {
+    const LegacyItemIndex index = LegacyItemIndex::scan(data);
+    LegacyDataReader reader(data);
+    for (qsizetype i = 0; i < index.count(); ++i) {
+        reader.seek(index.start(i));
+        if (const std::optional<std::pair<Values, Files>> item = readItem(reader, budget, false))
+            onItem(item->first, item->second);
+    }
+    return index.error();
+}
+
+std::optional<std::pair<LegacyCopyQImporter::Values, LegacyCopyQImporter::Files>>
+LegacyCopyQImporter::readItem(LegacyDataReader &reader, LegacyByteBudget *budget, bool shareBytes)
+{
     struct Stored
     {
-        QByteArray bytes;
+        QByteArrayView bytes;
         bool compressed = false;
     };
 
-    LegacyDataReader reader(data);
-    const std::optional<qint32> count = reader.readInt32();
-    if (!count || *count < 0 || *count > maxItemCount)
-        return LegacyImportError::reader(LegacyImportError::notRecognised);
+    const std::optional<qint32> marker = reader.readInt32();
+    const std::optional<qint32> formatCount = reader.readInt32();
+    if (marker != -2 || !formatCount || *formatCount < 0 || *formatCount > maxFormatCount)
+        return std::nullopt;
 
-    for (qint32 i = 0; i < *count; ++i) {
-        const std::optional<qint32> marker = reader.readInt32();
-        if (!marker)
-            break; // the file ends early: keep what was read
-        if (*marker != -2)
-            return LegacyImportError::reader(LegacyImportError::incompatible);
-        const std::optional<qint32> formatCount = reader.readInt32();
-        if (!formatCount || *formatCount < 0 || *formatCount > maxFormatCount)
-            break;
-
-        QMap<QString, Stored> stored;
-        Files files;
-        for (qint32 f = 0; f < *formatCount; ++f) {
-            const std::optional<QString> name = reader.readQString();
-            if (!name)
-                return LegacyImportError::reader(LegacyImportError::incomplete);
-            const std::optional<bool> compressed = reader.readBool();
-            if (!compressed)
-                return LegacyImportError::reader(LegacyImportError::incomplete);
-            const std::optional<QByteArray> bytes = reader.readByteArray();
-            if (!bytes)
-                return LegacyImportError::reader(LegacyImportError::incomplete);
-
-            const QString expanded = expandMime(*name);
-            if (expanded.startsWith(filePrefix))
-                files.insert(expanded.mid(filePrefix.size()), utf8(*bytes));
-            else
-                stored.insert(expanded, {*bytes, *compressed});
-        }
-
-        // Decompress only what an entry can be made from, so a file full of
-        // large compressed formats that nobody reads costs no memory. When a
-        // reference of the same name cannot be read, makeItem falls back to
-        // the first inline format of its kind, which is the one chosen here.
-        const ChosenFormats chosen(stored.keys());
-        Values values;
-        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
-            const bool decode = it->compressed && chosen.uses(it.key());
-            values.insert(it.key(), decode ? decompress(it->bytes, budget) : it->bytes);
-        }
-        onItem(values, files);
+    QMap<QString, Stored> stored;
+    Files files;
+    for (qint32 f = 0; f < *formatCount; ++f) {
+        const std::optional<QString> name = reader.readQString();
+        const std::optional<bool> compressed = name ? reader.readBool() : std::nullopt;
+        const std::optional<QByteArrayView> bytes = compressed ? reader.readByteArrayView() : std::nullopt;
+        if (!bytes)
+            return std::nullopt;
+        const QString expanded = expandMime(*name);
+        if (expanded.startsWith(filePrefix))
+            files.insert(expanded.mid(filePrefix.size()), utf8(QByteArray::fromRawData(bytes->data(), bytes->size())));
+        else
+            stored.insert(expanded, {*bytes, *compressed});
     }
-    return std::nullopt;
+
+    // Decompress only what an entry can be made from, so a file full of
+    // large compressed formats that nobody reads costs no memory. When a
+    // reference of the same name cannot be read, makeItem falls back to
+    // the first inline format of its kind, which is the one chosen here.
+    const ChosenFormats chosen(stored.keys());
+    Values values;
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        const QByteArray bytes = shareBytes ? QByteArray::fromRawData(it->bytes.data(), it->bytes.size())
+                                            : it->bytes.toByteArray();
+        const bool decode = it->compressed && chosen.uses(it.key());
+        values.insert(it.key(), decode ? decompress(bytes, budget) : bytes);
+    }
+    return std::pair(std::move(values), std::move(files));
 }
 
 const QStringList &LegacyCopyQImporter::mimePrefixes()
@@ -434,12 +417,17 @@ QByteArray LegacyCopyQImporter::decompress(const QByteArray &data, LegacyByteBud
 
 QString LegacyCopyQImporter::imageExtension(const QString &formatName)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9+.-]{1,16}$"));
+    // 1 to 16 of [A-Za-z0-9+.-], not starting with a dot. Checked by hand:
+    // entries are made on several threads at once.
     const QStringList parts = formatName.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     const QString last = parts.isEmpty() ? QString() : parts.last();
-    if (last.startsWith(QLatin1Char('.')) || !plain.match(last).hasMatch())
-        return QStringLiteral("img");
-    return last;
+    const bool plain = !last.isEmpty() && last.size() <= 16 && !last.startsWith(QLatin1Char('.'))
+        && std::all_of(last.cbegin(), last.cend(), [](QChar c) {
+               const char16_t u = c.unicode();
+               return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+'
+                   || u == '.' || u == '-';
+           });
+    return plain ? last : QStringLiteral("img");
 }
 
 std::optional<QDateTime> LegacyCopyQImporter::creationTime(const QByteArray &text)
@@ -493,6 +481,27 @@ std::optional<ClipboardItem> LegacyCopyQImporter::makeItem(const Values &values,
                                                            const QStringList &referenceFolders,
                                                            LegacyByteBudget *budget, ImageFileWriter *writer)
 {
+    const auto everything = [](ClipKind, const QString &, const QString &) { return true; };
+    std::optional<Made> made = makeEntry(values, files, imageDestination, referenceFolders, budget, everything);
+    if (!made)
+        return std::nullopt;
+    if (made->image) {
+        // A failed write still gives the entry.
+        if (writer) {
+            writer->write(imageDestination, *made->item.imagePath(), *made->image);
+        } else {
+            QDir().mkpath(imageDestination);
+            ImageFileWriter::writeNow(*made->item.imagePath(), *made->image);
+        }
+    }
+    return std::move(made->item);
+}
+
+std::optional<LegacyCopyQImporter::Made> LegacyCopyQImporter::makeEntry(const Values &values, const Files &files,
+                                                                        const QString &imageDestination,
+                                                                        const QStringList &referenceFolders,
+                                                                        LegacyByteBudget *budget, const Keep &keep)
+{
     // Formats are looked up only when the entry needs them, so the files of
     // references it never uses are not opened. A referenced file that can be
     // read wins over the inline value of the same name.
@@ -511,12 +520,19 @@ std::optional<ClipboardItem> LegacyCopyQImporter::makeItem(const Values &values,
         return std::nullopt;
     };
 
-    QStringList names = values.keys(); // sorted
-    if (!files.isEmpty()) {
-        names += files.keys();
-        names.sort();
-        names.erase(std::unique(names.begin(), names.end()), names.end());
-    }
+    // All names in the maps' order, made only when a preferred name is missing.
+    std::optional<QStringList> names;
+    const auto allNames = [&]() -> const QStringList & {
+        if (!names) {
+            names = values.keys(); // sorted
+            if (!files.isEmpty()) {
+                *names += files.keys();
+                names->sort();
+                names->erase(std::unique(names->begin(), names->end()), names->end());
+            }
+        }
+        return *names;
+    };
     // The preferred name, else the first name (in the maps' order) that
     // matches and is there.
     const auto firstOf = [&](const QString &preferred, const std::function<bool(const QString &)> &matches,
@@ -525,7 +541,7 @@ std::optional<ClipboardItem> LegacyCopyQImporter::makeItem(const Values &values,
             *chosen = preferred;
             return bytes;
         }
-        for (const QString &name : std::as_const(names)) {
+        for (const QString &name : allNames()) {
             if (name == preferred || !matches(name))
                 continue;
             if (std::optional<QByteArray> bytes = format(name)) {
@@ -536,6 +552,32 @@ std::optional<ClipboardItem> LegacyCopyQImporter::makeItem(const Values &values,
         return std::nullopt;
     };
 
+    // First what tells whether the entry is wanted: its kind, text and image.
+    ClipKind kind = ClipKind::image;
+    QString text;
+    std::optional<QString> path;
+    QString imageName;
+    std::optional<QByteArray> image = firstOf(
+        preferredImage, [](const QString &name) { return name.startsWith(imagePrefix); }, &imageName);
+    if (image) {
+        text = QStringLiteral("图片");
+        const QString fileName = QStringLiteral("legacy-")
+            + RandomUuid::create().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.')
+            + imageExtension(imageName);
+        path = QDir(imageDestination).absoluteFilePath(fileName);
+    } else {
+        QString textName;
+        if (const std::optional<QByteArray> bytes = firstOf(textPlain, isTextFormat, &textName))
+            text = utf8(*bytes);
+        else if (const std::optional<QByteArray> uris = format(uriList))
+            text = firstNonEmptyLine(utf8(*uris));
+        if (text.trimmed().isEmpty())
+            return std::nullopt;
+        kind = isWebUrl(text) ? ClipKind::url : ClipKind::text;
+    }
+    if (!keep(kind, text, path.value_or(QString())))
+        return std::nullopt;
+
     const std::optional<QByteArray> owner = format(ownerWindowTitle);
     const QString source = owner ? utf8(*owner) : ClipboardItem::unknownSource();
 
@@ -545,36 +587,14 @@ std::optional<ClipboardItem> LegacyCopyQImporter::makeItem(const Values &values,
     if (!createdAt)
         createdAt = QDateTime::currentDateTimeUtc();
 
-    QString imageName;
-    if (const std::optional<QByteArray> image = firstOf(
-            preferredImage, [](const QString &name) { return name.startsWith(imagePrefix); }, &imageName)) {
-        const QString fileName = QStringLiteral("legacy-")
-            + RandomUuid::create().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.')
-            + imageExtension(imageName);
-        const QString path = QDir(imageDestination).absoluteFilePath(fileName);
-        // A failed write still gives the entry.
-        if (writer) {
-            writer->write(imageDestination, path, *image);
-        } else {
-            QDir().mkpath(imageDestination);
-            ImageFileWriter::writeNow(path, *image);
-        }
-        return ClipboardItem(ClipKind::image, QStringLiteral("图片"), QString(), path, std::nullopt,
-                             std::nullopt, {}, source, *createdAt);
+    if (image) {
+        return Made{ClipboardItem(ClipKind::image, text, QString(), path, std::nullopt, std::nullopt, {}, source,
+                                  *createdAt),
+                    std::move(image)};
     }
-
-    QString text;
-    QString textName;
-    if (const std::optional<QByteArray> bytes = firstOf(textPlain, isTextFormat, &textName))
-        text = utf8(*bytes);
-    else if (const std::optional<QByteArray> uris = format(uriList))
-        text = firstNonEmptyLine(utf8(*uris));
-
-    if (text.trimmed().isEmpty())
-        return std::nullopt;
-    const ClipKind kind = isWebUrl(text) ? ClipKind::url : ClipKind::text;
     std::optional<QString> html;
     if (const std::optional<QByteArray> bytes = format(textHtml))
         html = utf8(*bytes);
-    return ClipboardItem(kind, text, text, std::nullopt, html, std::nullopt, {}, source, *createdAt);
+    return Made{ClipboardItem(kind, text, text, std::nullopt, html, std::nullopt, {}, source, *createdAt),
+                std::nullopt};
 }

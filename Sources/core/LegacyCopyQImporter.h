@@ -13,6 +13,7 @@
 #include <optional>
 
 class ImageFileWriter;
+class LegacyDataReader;
 
 // Reads the earlier product's history file (a tab file in CopyQ's item
 // format) and turns its items into history entries. Holds no state and
@@ -27,11 +28,34 @@ public:
     using Values = QMap<QString, QByteArray>;
     using Files = QMap<QString, QString>;
 
+    // Which of the entries made from the file a load keeps; without one it
+    // keeps them all. Image files are written only for entries kept.
+    struct Selection
+    {
+        // Whether the history already holds an entry of this kind, text and
+        // image path. Called from several threads at once.
+        std::function<bool(ClipKind kind, const QString &text, const QString &imagePath)> isKnown;
+        // At most this many of the other entries, the first in file order; -1 for all.
+        qsizetype limit = -1;
+    };
+
     struct Result
     {
         QList<ClipboardItem> items; // file order; empty when `error` is set
         std::optional<LegacyImportError> error;
+        qsizetype madeCount = 0; // entries made from the file
+        qsizetype newCount = 0;  // of those, the ones the selection does not know
     };
+
+    // An entry not yet kept: for an image entry, the bytes its file gets.
+    struct Made
+    {
+        ClipboardItem item;
+        std::optional<QByteArray> image;
+    };
+    // Told each entry's kind, text and image path as soon as they are known;
+    // the entry is finished only when it answers true.
+    using Keep = std::function<bool(ClipKind kind, const QString &text, const QString &imagePath)>;
 
     static constexpr qint32 maxItemCount = 100000;
     static constexpr qint32 maxFormatCount = 1000;
@@ -46,12 +70,15 @@ public:
     // inside defaultReferenceFolders(filePath).
     static Result load(const QString &filePath, const QString &imageDestination);
     static Result load(const QString &filePath, const QString &imageDestination,
-                       const QStringList &referenceFolders);
+                       const QStringList &referenceFolders, const Selection *selection = nullptr);
     // The same for bytes already in memory, with a budget for the size of `data`.
     static Result loadData(const QByteArray &data, const QString &imageDestination,
                            const QStringList &referenceFolders);
+    // Large files are read on several threads (`threads`, 0 for as many as
+    // the machine runs at once) when that cannot change the outcome.
     static Result loadData(const QByteArray &data, const QString &imageDestination,
-                           const QStringList &referenceFolders, LegacyByteBudget &budget);
+                           const QStringList &referenceFolders, LegacyByteBudget &budget,
+                           const Selection *selection = nullptr, int threads = 0);
 
     // The folders a "FILE:" reference may point into: the legacy file's own
     // folder tree (unless that folder is "/", the home folder or above it)
@@ -66,6 +93,13 @@ public:
     static std::optional<LegacyImportError> readItems(
         const QByteArray &data, const std::function<void(const Values &, const Files &)> &onItem,
         LegacyByteBudget *budget = nullptr);
+
+    // The item at the reader's position (the reader must have checked its
+    // layout already, see LegacyItemIndex), inflating only the formats an
+    // entry is made from. With `shareBytes` the values are views into the
+    // reader's data and live no longer than it.
+    static std::optional<std::pair<Values, Files>> readItem(LegacyDataReader &reader, LegacyByteBudget *budget,
+                                                            bool shareBytes);
 
     // The prefix table of the one-character name index; "" for none.
     static const QStringList &mimePrefixes();
@@ -84,6 +118,10 @@ public:
                                                  const QStringList &referenceFolders,
                                                  LegacyByteBudget *budget = nullptr,
                                                  ImageFileWriter *writer = nullptr);
+    // makeItem without writing: nothing when there is no entry or `keep` turns it down.
+    static std::optional<Made> makeEntry(const Values &values, const Files &files, const QString &imageDestination,
+                                         const QStringList &referenceFolders, LegacyByteBudget *budget,
+                                         const Keep &keep);
 
     // The extension of an image file made from a format name: the last
     // non-empty part after "/", or "img" when it is not a plain extension.

@@ -2,6 +2,25 @@
 
 #include <QtEndian>
 
+namespace {
+
+// Qt's UTF-16 decoder lets lone surrogates through; such a string is no valid text here.
+bool pairsSurrogates(const uchar *bytes, qsizetype units)
+{
+    bool expectLow = false;
+    for (qsizetype i = 0; i < units; ++i) {
+        const char16_t unit = char16_t(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (expectLow != low)
+            return false;
+        expectLow = high;
+    }
+    return !expectLow;
+}
+
+} // namespace
+
 LegacyDataReader::LegacyDataReader(const QByteArray &data)
     : m_data(data)
 {
@@ -31,45 +50,52 @@ std::optional<qint32> LegacyDataReader::readLength()
     return length;
 }
 
-std::optional<QByteArray> LegacyDataReader::readByteArray()
+std::optional<QByteArrayView> LegacyDataReader::readByteArrayView()
 {
     const std::optional<qint32> length = readLength();
     if (!length)
         return std::nullopt;
     if (*length <= 0)
-        return QByteArray();
-    QByteArray bytes = m_data.mid(m_offset, *length);
+        return QByteArrayView();
+    const QByteArrayView bytes(m_data.constData() + m_offset, *length);
     m_offset += *length;
     return bytes;
 }
 
-std::optional<QString> LegacyDataReader::readQString()
+std::optional<QByteArray> LegacyDataReader::readByteArray()
+{
+    const std::optional<QByteArrayView> bytes = readByteArrayView();
+    if (!bytes)
+        return std::nullopt;
+    return bytes->toByteArray();
+}
+
+std::optional<QByteArrayView> LegacyDataReader::readQStringBytes()
 {
     const std::optional<qint32> length = readLength();
     if (!length)
         return std::nullopt;
     if (*length <= 0)
-        return QString();
-    if (*length % 2 != 0)
-        return std::nullopt;
-
+        return QByteArrayView();
     const auto *bytes = reinterpret_cast<const uchar *>(m_data.constData() + m_offset);
-    const qsizetype units = *length / 2;
-    QString text(units, Qt::Uninitialized);
-    QChar *out = text.data();
-    // Qt's UTF-16 decoder lets lone surrogates through; such a string is no valid text here.
-    bool expectLow = false;
-    for (qsizetype i = 0; i < units; ++i) {
-        const char16_t unit = char16_t(bytes[2 * i] << 8 | bytes[2 * i + 1]);
-        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
-        if (expectLow != low)
-            return std::nullopt;
-        expectLow = high;
-        out[i] = QChar(unit);
-    }
-    if (expectLow)
+    if (*length % 2 != 0 || !pairsSurrogates(bytes, *length / 2))
         return std::nullopt;
     m_offset += *length;
+    return QByteArrayView(bytes, *length);
+}
+
+std::optional<QString> LegacyDataReader::readQString()
+{
+    const std::optional<QByteArrayView> bytes = readQStringBytes();
+    if (!bytes)
+        return std::nullopt;
+    if (bytes->isEmpty())
+        return QString();
+    const qsizetype units = bytes->size() / 2;
+    QString text(units, Qt::Uninitialized);
+    QChar *out = text.data();
+    const auto *in = reinterpret_cast<const uchar *>(bytes->data());
+    for (qsizetype i = 0; i < units; ++i)
+        out[i] = QChar(char16_t(in[2 * i] << 8 | in[2 * i + 1]));
     return text;
 }

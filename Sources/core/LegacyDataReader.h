@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <optional>
 
 // A forward-only cursor over a legacy history file in Qt's data-stream
@@ -20,8 +21,13 @@ public:
     std::optional<bool> readBool();
     std::optional<QByteArray> readByteArray();
     std::optional<QString> readQString();
+    // The same checks without copying: views into the data of the next
+    // array, and of the next string's UTF-16BE bytes.
+    std::optional<QByteArrayView> readByteArrayView();
+    std::optional<QByteArrayView> readQStringBytes();
 
     qsizetype offset() const { return m_offset; }
+    void seek(qsizetype offset) { m_offset = std::clamp<qsizetype>(offset, 0, m_data.size()); }
     qsizetype remaining() const { return m_data.size() - m_offset; }
 
 private:

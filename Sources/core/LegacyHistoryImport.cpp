@@ -41,18 +41,34 @@ std::optional<QString> LegacyHistoryImport::chooseFile(FileChooser &chooser, con
 LegacyHistoryImport::Outcome LegacyHistoryImport::importFile(const QList<ClipboardItem> &history,
                                                              const QString &imagesFolder, const QString &filePath)
 {
-    const LegacyCopyQImporter::Result loaded = LegacyCopyQImporter::load(filePath, imagesFolder);
+    QSet<QString> known;
+    known.reserve(history.size());
+    for (const ClipboardItem &item : history)
+        known.insert(identity(item));
+    // Only the new entries that can make the cut are finished and get their
+    // image files; the others are only counted.
+    LegacyCopyQImporter::Selection selection;
+    selection.isKnown = [&known](ClipKind kind, const QString &text, const QString &imagePath) {
+        return known.contains(identity(kind, text, imagePath));
+    };
+    selection.limit = historyCap;
+    const LegacyCopyQImporter::Result loaded = LegacyCopyQImporter::load(
+        filePath, imagesFolder, LegacyCopyQImporter::defaultReferenceFolders(filePath), &selection);
     if (loaded.error)
         return {std::nullopt, QStringLiteral("导入失败：") + loaded.error->message()};
-    int added = 0;
-    QList<ClipboardItem> merged = merge(history, loaded.items, &added);
-    return {std::move(merged), successMessage(added, int(loaded.items.size()) - added)};
+    QList<ClipboardItem> merged = merge(history, loaded.items);
+    const int added = int(loaded.newCount);
+    return {std::move(merged), successMessage(added, int(loaded.madeCount) - added)};
 }
 
 QString LegacyHistoryImport::identity(const ClipboardItem &item)
 {
-    return rawValue(item.kind()) + QLatin1Char('|') + item.text() + QLatin1Char('|')
-        + item.imagePath().value_or(QString());
+    return identity(item.kind(), item.text(), item.imagePath().value_or(QString()));
+}
+
+QString LegacyHistoryImport::identity(ClipKind kind, const QString &text, const QString &imagePath)
+{
+    return rawValue(kind) + QLatin1Char('|') + text + QLatin1Char('|') + imagePath;
 }
 
 QList<ClipboardItem> LegacyHistoryImport::merge(const QList<ClipboardItem> &history,

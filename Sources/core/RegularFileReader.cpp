@@ -1,11 +1,15 @@
 #include "RegularFileReader.h"
 
 #include <QFile>
+#include <QThread>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -59,6 +63,70 @@ private:
     int m_fd;
 };
 
+// Reads [offset, offset + size) of the file into `out`; how many bytes
+// arrived (fewer when the file ended early), or -1 with errno set.
+qsizetype readRange(int fd, char *out, qint64 offset, qsizetype size)
+{
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, out + done, size_t(size - done), off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+// A large file is read in slices on several threads. Each thread first
+// writes to its slice's pages: the page faults of a fresh buffer are then
+// taken side by side, not one after another on the first read, which on
+// some virtual machines costs more than reading the file itself.
+qsizetype readInSlices(int fd, char *out, qsizetype size, int *error)
+{
+    constexpr qsizetype page = 4096;
+    const int threads = std::clamp(QThread::idealThreadCount(), 1, 8);
+    const qsizetype slice = (size / threads + page - 1) / page * page;
+    struct Slice
+    {
+        qsizetype start = 0;
+        qsizetype size = 0;
+        qsizetype done = 0;
+        int error = 0;
+    };
+    std::vector<Slice> slices;
+    for (qsizetype start = 0; start < size; start += slice)
+        slices.push_back({start, std::min(slice, size - start)});
+    QThreadPool pool;
+    pool.setMaxThreadCount(int(slices.size()));
+    for (Slice &s : slices) {
+        pool.start([&s, fd, out] {
+            for (qsizetype at = 0; at < s.size; at += page)
+                out[s.start + at] = 0;
+            s.done = readRange(fd, out + s.start, s.start, s.size);
+            s.error = s.done < 0 ? errno : 0;
+        });
+    }
+    pool.waitForDone();
+    // Like one read from the front: the bytes up to the first slice that
+    // failed or came up short (the file shrank meanwhile).
+    qsizetype done = 0;
+    for (const Slice &s : slices) {
+        if (s.done < 0) {
+            *error = s.error;
+            return -1;
+        }
+        done = s.start + s.done;
+        if (s.done < s.size)
+            break;
+    }
+    return done;
+}
+
 } // namespace
 
 std::optional<QByteArray> RegularFileReader::read(const QString &path, qint64 maxSize, Failure *failure)
@@ -82,18 +150,17 @@ std::optional<QByteArray> RegularFileReader::read(const QString &path, qint64 ma
     // The size is the file's own, not a number read from it; a file that grows
     // meanwhile is read up to the size seen here.
     QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    constexpr qsizetype sliceThreshold = qsizetype(8) * 1024 * 1024;
+    int error = 0;
     qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd.get(), bytes.data() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(failure, failureOf(errno));
-        }
-        if (n == 0)
-            break;
-        done += n;
+    if (bytes.size() >= sliceThreshold) {
+        done = readInSlices(fd.get(), bytes.data(), bytes.size(), &error);
+    } else {
+        done = readRange(fd.get(), bytes.data(), 0, bytes.size());
+        error = errno;
     }
+    if (done < 0)
+        return fail(failure, failureOf(error));
     bytes.truncate(done);
     return bytes;
 }

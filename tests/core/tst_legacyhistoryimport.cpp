@@ -73,6 +73,7 @@ private Q_SLOTS:
     void identityIgnoresTitleSourceAndHtml();
     void capAt500_data();
     void capAt500();
+    void imagesPastTheCapGetNoFiles();
     void emptyFile();
     void failures_data();
     void failures();
@@ -235,6 +236,30 @@ void TestLegacyHistoryImport::capAt500()
     QCOMPARE(outcome.items->mid(std::min(added, kept)), expected);
     if (added > 0)
         QCOMPARE(outcome.items->first().text(), QStringLiteral("new 0"));
+}
+
+// Entries cut by the cap are counted but never finished: no image file is
+// left behind for an entry the history does not hold.
+void TestLegacyHistoryImport::imagesPastTheCapGetNoFiles()
+{
+    QList<LegacyTabWriter::Item> items;
+    for (int i = 0; i < 2600; ++i) // enough to be read on several threads
+        items.append({{QStringLiteral("image/png"), "PNG " + QByteArray::number(i)}});
+    chosenFile(items);
+    const auto outcome = LegacyHistoryImport::run(history(3, "old "), m_images, m_chooser, m_missingDefault);
+    QCOMPARE(outcome.message, LegacyHistoryImport::successMessage(2600, 0));
+    QCOMPARE(outcome.items->size(), 500);
+    QStringList expected;
+    for (int i = 0; i < 500; ++i)
+        expected.append(QStringLiteral("PNG %1").arg(i));
+    QStringList contents;
+    for (const ClipboardItem &item : *outcome.items) {
+        QFile file(*item.imagePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        contents.append(QString::fromLatin1(file.readAll()));
+    }
+    QCOMPARE(contents, expected);
+    QCOMPARE(QDir(m_images).entryList(QDir::Files).size(), 500);
 }
 
 void TestLegacyHistoryImport::emptyFile()
