@@ -2,15 +2,15 @@
 
 #include "LegacyCopyQImporter.h"
 
+class LegacyItemIndex;
+
 // Makes the entries of a legacy history file. The file's layout is checked
 // first in one quick pass; a large file's items are then made on several
 // threads, each taking a run of them, when nothing one item does can change
 // another: no "FILE:" references and all announced inflation within the
 // byte budget. Otherwise one thread goes through them in file order. Both
-// give the same entries, counts and error; only kept entries are finished
-// and only their image files written, after the error check, in file order.
-class LegacyItemIndex;
-
+// give the same entries, counts and error. Only kept entries are finished,
+// and only their image files written (those before an error too).
 class LegacyLoader
 {
 public:
