@@ -1,5 +1,7 @@
 #include "ImageCodec.h"
 
+#include "TiffEncoder.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
@@ -15,6 +17,10 @@ std::optional<QByteArray> tiffFromImage(const QImage &image)
 {
     if (image.isNull())
         return std::nullopt;
+    if (std::optional<QByteArray> compressed = TiffEncoder::encode(image))
+        return compressed;
+    // Deeper than 8 bits a channel, or too large for our writer: Qt's plugin
+    // keeps it, uncompressed, rather than the image being lost.
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

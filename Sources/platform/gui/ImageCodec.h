@@ -5,8 +5,9 @@
 #include <QString>
 #include <optional>
 
-// Image conversions for captured clipboard images, which are kept as TIFF
-// files. TIFF needs Qt's image-formats plugin (qt6-image-formats-plugins).
+// Image conversions for captured clipboard images, which are kept as
+// Deflate-compressed TIFF files. Reading TIFF needs Qt's image-formats plugin
+// (qt6-image-formats-plugins).
 namespace ImageCodec {
 
 // Whether TIFF can be written at all.
