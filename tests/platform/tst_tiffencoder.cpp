@@ -107,11 +107,12 @@ private Q_SLOTS:
         QCOMPARE(back.dotsPerMeterX(), source.dotsPerMeterX());
     }
 
-    // The point of our own writer: screenshots shrink.
+    // The point of our own writer: screenshots shrink, and what is stored
+    // (after the read-back check) is the compressed file.
     void compresses()
     {
         const QImage smooth = gradient(1920, 1080);
-        const std::optional<QByteArray> tiff = TiffEncoder::encode(smooth);
+        const std::optional<QByteArray> tiff = ImageCodec::tiffFromImage(smooth);
         QVERIFY(tiff);
         QVERIFY2(tiff->size() < 1920 * 1080 * 3 / 20, qPrintable(QString::number(tiff->size())));
         // Noise does not shrink, but costs little more than the raw pixels.
