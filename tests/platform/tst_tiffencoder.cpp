@@ -107,8 +107,7 @@ private Q_SLOTS:
         QCOMPARE(back.dotsPerMeterX(), source.dotsPerMeterX());
     }
 
-    // The point of our own writer: screenshots shrink, and what is stored
-    // (after the read-back check) is the compressed file.
+    // The point of our own writer: screenshots shrink, in what the capture stores.
     void compresses()
     {
         const QImage smooth = gradient(1920, 1080);
