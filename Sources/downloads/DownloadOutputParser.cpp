@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 bool isLineBreak(QChar c)
@@ -26,16 +28,26 @@ bool isLineBreak(QChar c)
 
 QStringList DownloadOutputParser::takeLines(QString &pending, const QString &chunk)
 {
-    pending += chunk;
+    // Past the limit a line's characters are dropped up to its break, so
+    // output without line breaks can neither fill memory nor be scanned again
+    // and again as it grows.
+    const auto keep = [&pending](QStringView part) {
+        QStringView kept = part.left(std::max<qsizetype>(0, maxLineLength - pending.size()));
+        if (kept.size() < part.size() && !kept.isEmpty() && kept.back().isHighSurrogate())
+            kept.chop(1); // never half a character
+        pending += kept;
+    };
     QStringList lines;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < pending.size(); ++i) {
-        if (isLineBreak(pending.at(i))) {
-            lines << pending.mid(start, i - start);
+    for (qsizetype i = 0; i < chunk.size(); ++i) {
+        if (isLineBreak(chunk.at(i))) {
+            keep(QStringView(chunk).mid(start, i - start));
+            lines << pending;
+            pending.clear();
             start = i + 1;
         }
     }
-    pending.remove(0, start);
+    keep(QStringView(chunk).mid(start));
     return lines;
 }
 

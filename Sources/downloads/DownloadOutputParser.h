@@ -10,6 +10,9 @@
 class DownloadOutputParser
 {
 public:
+    // Longer lines keep only their first this many characters.
+    static constexpr qsizetype maxLineLength = 64 * 1024;
+
     // Appends `chunk` to `pending` and returns the lines it completes. Every
     // line-break character (LF, CR, VT, FF, NEL, U+2028, U+2029) ends a line,
     // so CR LF yields an empty line; the unterminated rest stays in `pending`.

@@ -83,6 +83,18 @@ private Q_SLOTS:
         QTest::newRow("other breaks") << QStringList{QString::fromUtf8("a\u2028b\u0085c\vd\fe")}
                                       << QStringList{"a", "b", "c", "d"} << "e";
         QTest::newRow("no break") << QStringList{"abc", "def"} << QStringList{} << "abcdef";
+        // Output without breaks must not grow without end.
+        const qsizetype limit = DownloadOutputParser::maxLineLength;
+        QTest::newRow("an overlong line keeps its start")
+            << QStringList{QString(limit, 'x') + "yz\nnext"} << QStringList{QString(limit, 'x')} << "next";
+        QTest::newRow("an overlong line in many chunks")
+            << QStringList(200, QString(1000, 'x')) + QStringList{"\n", "after"} << QStringList{QString(limit, 'x')}
+            << "after";
+        QTest::newRow("unfinished and overlong") << QStringList(100, QString(1000, 'x')) << QStringList{}
+                                                 << QString(limit, 'x');
+        const QString pair = QString::fromUtf8("\U0001F600");
+        QTest::newRow("no half character at the limit")
+            << QStringList{QString(limit - 1, 'x') + pair + "\n"} << QStringList{QString(limit - 1, 'x')} << "";
     }
     void lines()
     {
