@@ -6,7 +6,7 @@
 #include "Theme.h"
 #include "WindowCoordinator.h"
 
-#include <QMouseEvent>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -16,8 +16,11 @@ QList<SidebarSection> CompactEdgePanel::sections()
     return {SidebarSection::clipboard, SidebarSection::team, SidebarSection::downloads, SidebarSection::favorites};
 }
 
-CompactEdgePanel::CompactEdgePanel(const AppEnvironment &env, QWidget *parent) : QWidget(parent), m_env(env)
+CompactEdgePanel::CompactEdgePanel(const AppEnvironment &env, QWidget *parent)
+    : DoubleClickArea({}, parent), m_env(env)
 {
+    setAction([this] { m_env.windowCoordinator->toggleCollapse(); });
+    setAttribute(Qt::WA_NoSystemBackground, false);
     setFixedSize(panelWidth, panelHeight);
     setAccessibleName(QStringLiteral("Mirelo侧边栏，双击还原"));
 
@@ -79,13 +82,13 @@ void CompactEdgePanel::shapeWindow()
 
 void CompactEdgePanel::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
+    DoubleClickArea::showEvent(event);
     shapeWindow();
 }
 
 void CompactEdgePanel::hideEvent(QHideEvent *event)
 {
-    QWidget::hideEvent(event);
+    DoubleClickArea::hideEvent(event);
     if (m_shapedWindow) {
         m_shapedWindow->removeEventFilter(this);
         m_shapedWindow->clearMask();
@@ -95,7 +98,7 @@ void CompactEdgePanel::hideEvent(QHideEvent *event)
 
 void CompactEdgePanel::moveEvent(QMoveEvent *event)
 {
-    QWidget::moveEvent(event);
+    DoubleClickArea::moveEvent(event);
     if (m_shapedWindow)
         shapeWindow();
 }
@@ -105,7 +108,7 @@ bool CompactEdgePanel::eventFilter(QObject *watched, QEvent *event)
     // The window moves the panel as it changes size (the panel stays centred).
     if (watched == m_shapedWindow && event->type() == QEvent::Resize)
         QMetaObject::invokeMethod(this, &CompactEdgePanel::shapeWindow, Qt::QueuedConnection);
-    return QWidget::eventFilter(watched, event);
+    return DoubleClickArea::eventFilter(watched, event);
 }
 
 void CompactEdgePanel::paintEvent(QPaintEvent *)
@@ -115,14 +118,4 @@ void CompactEdgePanel::paintEvent(QPaintEvent *)
     QPainterPath panel;
     panel.addRoundedRect(rect(), cornerRadius, cornerRadius);
     painter.fillPath(panel, Theme::navigationBackground());
-}
-
-void CompactEdgePanel::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mouseDoubleClickEvent(event);
-        return;
-    }
-    event->accept();
-    m_env.windowCoordinator->toggleCollapse();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppEnvironment.h"
+#include "DoubleClickArea.h"
 #include "SidebarSection.h"
 
 #include <QList>
@@ -11,7 +12,7 @@ class SectionButton;
 
 // What the collapsed window shows: a rounded column of four large section
 // buttons; a double click on the panel restores the window.
-class CompactEdgePanel : public QWidget
+class CompactEdgePanel : public DoubleClickArea
 {
     Q_OBJECT
 public:
@@ -27,7 +28,6 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void moveEvent(QMoveEvent *event) override;

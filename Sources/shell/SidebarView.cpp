@@ -36,6 +36,7 @@ SidebarView::SidebarView(const AppEnvironment &env, QWidget *parent) : QWidget(p
     }
 
     m_doubleClickArea = new DoubleClickArea([this] { m_env.windowCoordinator->toggleCollapse(); }, this);
+    m_doubleClickArea->setAccessibleName(QStringLiteral("导航空白处，双击缩小到右侧"));
     layout->addWidget(m_doubleClickArea, 1);
 
     m_settingsButton = new SettingsButton(this);

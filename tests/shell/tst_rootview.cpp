@@ -404,6 +404,36 @@ private Q_SLOTS:
         }
     }
 
+    // Collapsing and restoring are double clicks; assistive technology gets
+    // the same as a Press, which also obeys the setting that turns them off.
+    void doubleClickAreasPressLikeADoubleClick_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("double click on") << true;
+        QTest::newRow("double click off") << false;
+    }
+    void doubleClickAreasPressLikeADoubleClick()
+    {
+        QFETCH(bool, enabled);
+        signedIn();
+        fixture->settings.setValue(QStringLiteral("doubleClickCollapseEnabled"), enabled);
+        const auto press = [](QWidget *widget, const QString &name) {
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(accessible && accessible->actionInterface());
+            QCOMPARE(accessible->text(QAccessible::Name), name);
+            QVERIFY(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+            accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        };
+        press(root->sidebar()->doubleClickArea(), QStringLiteral("导航空白处，双击缩小到右侧"));
+        QCOMPARE(fixture->coordinator->isCollapsed(), enabled);
+        if (!enabled)
+            return;
+        waitForWindowMotion();
+        press(root->edgePanel(), QStringLiteral("Mirelo侧边栏，双击还原"));
+        QVERIFY(!fixture->coordinator->isCollapsed());
+        waitForWindowMotion();
+    }
+
     void tabReachesTheNavigation()
     {
         signedIn();

@@ -16,7 +16,7 @@ QAccessibleInterface *factory(const QString &, QObject *object)
 } // namespace
 
 ClickActionAccessible::ClickActionAccessible(QAbstractButton *button)
-    : QAccessibleWidget(button, qobject_cast<QCheckBox *>(button) ? QAccessible::CheckBox : QAccessible::Button)
+    : PressActionAccessible(button, qobject_cast<QCheckBox *>(button) ? QAccessible::CheckBox : QAccessible::Button)
 {
 }
 
@@ -37,7 +37,7 @@ QAbstractButton *ClickActionAccessible::button() const
 
 QAccessible::State ClickActionAccessible::state() const
 {
-    QAccessible::State state = QAccessibleWidget::state();
+    QAccessible::State state = PressActionAccessible::state();
     const QAbstractButton *b = button();
     state.checkable = b->isCheckable();
     state.checked = b->isCheckable() && b->isChecked();
@@ -45,25 +45,8 @@ QAccessible::State ClickActionAccessible::state() const
     return state;
 }
 
-QStringList ClickActionAccessible::actionNames() const
-{
-    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
-}
-
-void ClickActionAccessible::doAction(const QString &actionName)
+void ClickActionAccessible::press()
 {
     // What a click does, nothing else: the click's own handlers decide.
-    if (actionName == pressAction()) {
-        if (button()->isEnabled())
-            button()->click();
-        return;
-    }
-    QAccessibleWidget::doAction(actionName);
-}
-
-QStringList ClickActionAccessible::keyBindingsForAction(const QString &actionName) const
-{
-    if (actionName == pressAction())
-        return {};
-    return QAccessibleWidget::keyBindingsForAction(actionName);
+    button()->click();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAccessibleWidget>
+#include "PressActionAccessible.h"
 
 class QAbstractButton;
 
@@ -8,7 +8,7 @@ class QAbstractButton;
 // through `clicked`: one Press action that clicks it, and its checked state
 // as the selection it shows. Qt's own interface gives a checkable button
 // only a Toggle action, which flips the state without a click.
-class ClickActionAccessible : public QAccessibleWidget
+class ClickActionAccessible : public PressActionAccessible
 {
 public:
     explicit ClickActionAccessible(QAbstractButton *button);
@@ -17,9 +17,9 @@ public:
     static void install(QAbstractButton *button);
 
     QAccessible::State state() const override;
-    QStringList actionNames() const override;
-    void doAction(const QString &actionName) override;
-    QStringList keyBindingsForAction(const QString &actionName) const override;
+
+protected:
+    void press() override;
 
 private:
     QAbstractButton *button() const;

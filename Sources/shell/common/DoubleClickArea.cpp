@@ -1,5 +1,7 @@
 #include "DoubleClickArea.h"
 
+#include "DoubleClickAccessible.h"
+
 #include <QMouseEvent>
 
 DoubleClickArea::DoubleClickArea(std::function<void()> action, QWidget *parent)
@@ -7,6 +9,13 @@ DoubleClickArea::DoubleClickArea(std::function<void()> action, QWidget *parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAttribute(Qt::WA_NoSystemBackground);
+    DoubleClickAccessible::installFactory();
+}
+
+void DoubleClickArea::trigger()
+{
+    if (m_action)
+        m_action();
 }
 
 void DoubleClickArea::mouseDoubleClickEvent(QMouseEvent *event)
@@ -16,6 +25,5 @@ void DoubleClickArea::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     }
     event->accept();
-    if (m_action)
-        m_action();
+    trigger();
 }
