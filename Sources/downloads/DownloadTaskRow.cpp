@@ -1,6 +1,6 @@
 #include "DownloadTaskRow.h"
 
-#include "ShortenedLabel.h"
+#include "LineLimitedLabel.h"
 #include "PressFeedbackButtonStyle.h"
 #include "SymbolIcon.h"
 #include "Theme.h"
@@ -27,6 +27,23 @@ const QColor &systemOrange()
 {
     static const QColor colour(255, 149, 0);
     return colour;
+}
+
+// A row's texts give way to its buttons: they shorten with "…" rather than
+// widen the row, and the whole text stays the tooltip.
+LineLimitedLabel *shortenedLabel(int maxLines, Qt::TextElideMode mode, QWidget *parent)
+{
+    auto *label = new LineLimitedLabel(maxLines, mode, parent);
+    QSizePolicy policy = label->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    label->setSizePolicy(policy);
+    return label;
+}
+
+void setShortenedText(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setToolTip(text);
 }
 
 QColor withAlpha(QColor colour, qreal alpha)
@@ -100,11 +117,11 @@ DownloadTaskRow::DownloadTaskRow(const DownloadTask &task, std::function<void()>
 
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
-    m_title = new ShortenedLabel(Qt::ElideRight, 1, this);
+    m_title = shortenedLabel(1, Qt::ElideRight, this);
     m_title->setFont(Theme::font(14, QFont::DemiBold));
     setTextColour(m_title, Theme::ink());
     column->addWidget(m_title);
-    m_source = new ShortenedLabel(Qt::ElideMiddle, 1, this);
+    m_source = shortenedLabel(1, Qt::ElideMiddle, this);
     m_source->setFont(Theme::font(11));
     setTextColour(m_source, Theme::mutedInk());
     column->addWidget(m_source);
@@ -117,7 +134,7 @@ DownloadTaskRow::DownloadTaskRow(const DownloadTask &task, std::function<void()>
                                              "QProgressBar::chunk { border-radius: 3px; background: %1; }")
                                   .arg(Theme::mint().name()));
     column->addWidget(m_progress);
-    m_status = new ShortenedLabel(Qt::ElideRight, 2, this);
+    m_status = shortenedLabel(2, Qt::ElideRight, this);
     m_status->setFont(Theme::font(11));
     column->addWidget(m_status);
     layout->addLayout(column, 1);
@@ -135,7 +152,7 @@ DownloadTaskRow::DownloadTaskRow(const DownloadTask &task, std::function<void()>
     setTask(task);
 }
 
-ShortenedLabel *DownloadTaskRow::statusLabel() const
+LineLimitedLabel *DownloadTaskRow::statusLabel() const
 {
     return m_status;
 }
@@ -182,8 +199,8 @@ void DownloadTaskRow::setTask(const DownloadTask &task)
     }
     m_iconTile->setPixmap(tile);
 
-    m_title->setFullText(task.title);
-    m_source->setFullText(task.sourceURL);
+    setShortenedText(m_title, task.title);
+    setShortenedText(m_source, task.sourceURL);
 
     const bool running = task.state == DownloadTaskState::Running;
     m_progress->setVisible(running);
@@ -191,7 +208,7 @@ void DownloadTaskRow::setTask(const DownloadTask &task)
     m_progress->setAccessibleDescription(QStringLiteral("%1%").arg(wholePercent(task.progress)));
 
     const QString status = statusText(task);
-    m_status->setFullText(status);
+    setShortenedText(m_status, status);
     setTextColour(m_status, look.statusColor);
 
     m_cancel->setVisible(task.state == DownloadTaskState::Queued || running);

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-class ShortenedLabel;
+class LineLimitedLabel;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -32,15 +32,15 @@ public:
     QPushButton *revealButton() const { return m_reveal; }
     QPushButton *removeButton() const { return m_remove; }
     QProgressBar *progressBar() const { return m_progress; }
-    ShortenedLabel *statusLabel() const;
+    LineLimitedLabel *statusLabel() const;
 
 private:
     DownloadTask m_task;
     QLabel *m_iconTile = nullptr;
-    ShortenedLabel *m_title = nullptr;
-    ShortenedLabel *m_source = nullptr;
+    LineLimitedLabel *m_title = nullptr;
+    LineLimitedLabel *m_source = nullptr;
     QProgressBar *m_progress = nullptr;
-    ShortenedLabel *m_status = nullptr;
+    LineLimitedLabel *m_status = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_reveal = nullptr;
     QPushButton *m_remove = nullptr;

@@ -2,7 +2,7 @@
 #include "DownloadOutputParser.h"
 #include "DownloadPage.h"
 #include "DownloadTaskRow.h"
-#include "ShortenedLabel.h"
+#include "LineLimitedLabel.h"
 #include "FakeDesktopOpener.h"
 #include "FakeProcessRunner.h"
 #include "FakeSettingsStore.h"
@@ -156,21 +156,21 @@ private Q_SLOTS:
     {
         typeAndStart(QStringLiteral("https://example.com/v"), true);
         DownloadTaskRow *row = rows().first();
-        QCOMPARE(row->statusLabel()->fullText(), QStringLiteral("正在连接…"));
+        QCOMPARE(row->statusLabel()->text(), QStringLiteral("正在连接…"));
         QVERIFY(row->progressBar()->isVisible());
         QCOMPARE(row->progressBar()->value(), 0);
         QVERIFY(row->cancelButton()->isVisible() && !row->revealButton()->isVisible());
         QVERIFY(row->removeButton()->isVisible());
 
         m_runner->last()->write("[download]  42.3% of 1MiB\n");
-        QCOMPARE(row->statusLabel()->fullText(), QStringLiteral("下载中 42%"));
+        QCOMPARE(row->statusLabel()->text(), QStringLiteral("下载中 42%"));
         QCOMPARE(row->progressBar()->value(), 423);
 
         QTest::mouseClick(row->removeButton(), Qt::LeftButton); // running: ignored
         QCOMPARE(rows().size(), 1);
         QTest::mouseClick(row->cancelButton(), Qt::LeftButton);
         QCOMPARE(m_runner->last()->terminateRequests, 1);
-        QCOMPARE(row->statusLabel()->fullText(), QStringLiteral("已取消"));
+        QCOMPARE(row->statusLabel()->text(), QStringLiteral("已取消"));
         QVERIFY(!row->progressBar()->isVisible());
         QVERIFY(!row->cancelButton()->isVisible() && !row->revealButton()->isVisible());
         m_runner->last()->exit(143);
@@ -189,7 +189,7 @@ private Q_SLOTS:
         m_runner->last()->write((folder + "/_ [v].mp4\n").toUtf8());
         m_runner->last()->exit(0);
         DownloadTaskRow *row = rows().first();
-        QCOMPARE(row->statusLabel()->fullText(), QStringLiteral("已保存到下载目录"));
+        QCOMPARE(row->statusLabel()->text(), QStringLiteral("已保存到下载目录"));
         QVERIFY(row->revealButton()->isVisible() && !row->cancelButton()->isVisible());
         QCOMPARE(row->revealButton()->toolTip(), QStringLiteral("在文件管理器中显示"));
         QTest::mouseClick(row->revealButton(), Qt::LeftButton);
@@ -222,7 +222,7 @@ private Q_SLOTS:
         int cancels = 0;
         DownloadTaskRow row(task, [&] { ++cancels; }, [] {}, [] {});
         row.show();
-        QCOMPARE(row.statusLabel()->fullText(), QStringLiteral("排队中"));
+        QCOMPARE(row.statusLabel()->text(), QStringLiteral("排队中"));
         QVERIFY(row.cancelButton()->isVisible() && !row.progressBar()->isVisible());
         press(row.cancelButton());
         QCOMPARE(cancels, 1);
@@ -288,7 +288,7 @@ private Q_SLOTS:
         QCOMPARE(rows().size(), 5);
         QStringList statuses;
         for (DownloadTaskRow *row : rows())
-            statuses << row->statusLabel()->fullText();
+            statuses << row->statusLabel()->text();
         QCOMPARE(statuses.first(), QStringLiteral("下载中 42%"));
         QCOMPARE(statuses[1], QStringLiteral("正在连接…"));
         QCOMPARE(statuses[2], QStringLiteral("已保存到下载目录"));
