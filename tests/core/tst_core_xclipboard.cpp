@@ -10,6 +10,7 @@
 #include "QtClipboard.h"
 #include "QtHttpTransport.h"
 #include "X11Workspace.h"
+#include "Xclip.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -42,15 +43,6 @@ class TestCoreXClipboard : public QObject
 
     ClipboardStore &store() { return *m_store; }
 
-    void endOwners()
-    {
-        for (const auto &process : m_owners) {
-            process->kill();
-            process->waitForFinished();
-        }
-        m_owners.clear();
-    }
-
     // What became of another program's offer.
     static inline const QString captured = QStringLiteral("captured");
     static inline const QString notCaptured = QStringLiteral("seen, nothing captured");
@@ -60,15 +52,9 @@ class TestCoreXClipboard : public QObject
     QString offerWithXclip(const QString &target, const QByteArray &bytes)
     {
         const Offer offer = beginOffer();
-        auto process = std::make_unique<QProcess>();
-        QStringList args = {"-quiet", "-selection", "clipboard"};
-        if (!target.isEmpty())
-            args << "-t" << target;
-        process->start(QStringLiteral("xclip"), args << "-i");
-        if (!process->waitForStarted())
+        std::unique_ptr<QProcess> process = Xclip::own(bytes, target);
+        if (!process)
             return QStringLiteral("xclip did not start");
-        process->write(bytes);
-        process->closeWriteChannel();
         m_owners.push_back(std::move(process));
         return endOffer(offer);
     }
@@ -98,16 +84,6 @@ class TestCoreXClipboard : public QObject
             return unseen;
         store().pollPasteboardNow();
         return store().items().size() != before.items ? captured : notCaptured;
-    }
-
-    // Reads the clipboard as another program would, without blocking our own answer.
-    QByteArray readWithXclip(const QString &target)
-    {
-        QProcess reader;
-        reader.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-o", "-t", target});
-        if (!QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 10000))
-            return QByteArray("<timeout>");
-        return reader.readAllStandardOutput();
     }
 
     static QByteArray pngBytes(QSize size = {6, 4})
@@ -155,7 +131,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        endOwners();
+        Xclip::end(m_owners);
         m_store.reset();
         m_auth.reset();
         m_workspace.reset();
@@ -253,7 +229,7 @@ private Q_SLOTS:
     void copyPutsTheEntryBack()
     {
         QCOMPARE(offerWithXclip({}, "往返 text"), captured);
-        endOwners(); // xclip gone: the clipboard is empty again
+        Xclip::end(m_owners); // xclip gone: the clipboard is empty again
         QTest::qWait(300);
         const int count = store().items().size();
         // The clock stands still, so our own write stays inside the ignore
@@ -263,7 +239,7 @@ private Q_SLOTS:
         const int changes = m_clipboard->changeCount();
         store().copy(store().items().first());
         QVERIFY(m_clipboard->changeCount() > changes);
-        QCOMPARE(QString::fromUtf8(readWithXclip("UTF8_STRING")), QStringLiteral("往返 text"));
+        QCOMPARE(QString::fromUtf8(Xclip::read("UTF8_STRING")), QStringLiteral("往返 text"));
         store().pollPasteboardNow();
         QCOMPARE(store().items().size(), count);
         store().setClockForTesting(t + 350); // the window is over; the change was consumed
@@ -274,7 +250,7 @@ private Q_SLOTS:
         QCOMPARE(offerWithXclip("image/png", pngBytes()), captured);
         store().setClockForTesting(t + 1000);
         store().copy(store().items().first());
-        QCOMPARE(QImage::fromData(readWithXclip("image/png")).size(), QSize(6, 4));
+        QCOMPARE(QImage::fromData(Xclip::read("image/png")).size(), QSize(6, 4));
         store().pollPasteboardNow();
         QCOMPARE(store().items().size(), count + 1);
     }

@@ -16,6 +16,7 @@
 #include "PlainJson.h"
 #include "QtClipboard.h"
 #include "QtHttpTransport.h"
+#include "Xclip.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -111,26 +112,13 @@ struct HistoryPageFixture
         return path;
     }
 
-    // Reads the clipboard as another program would, without blocking our own answer.
-    static QByteArray readWithXclip(const QString &target)
-    {
-        QProcess reader;
-        reader.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-o", "-t", target});
-        if (!QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 10000))
-            return QByteArray("<timeout>");
-        return reader.readAllStandardOutput();
-    }
-
     // Another program owns the clipboard with `text`; returns once we saw it.
     bool offerWithXclip(const QByteArray &text, std::unique_ptr<QProcess> &owner)
     {
         const int before = clipboard.changeCount();
-        owner = std::make_unique<QProcess>();
-        owner->start(QStringLiteral("xclip"), {"-quiet", "-selection", "clipboard", "-i"});
-        if (!owner->waitForStarted())
+        owner = Xclip::own(text);
+        if (!owner)
             return false;
-        owner->write(text);
-        owner->closeWriteChannel();
         return QTest::qWaitFor([&] { return clipboard.changeCount() > before; }, 10000);
     }
 };

@@ -300,9 +300,9 @@ private Q_SLOTS:
         QVERIFY(f->load(history()));
         showPage();
         clickRow(rowOf(QStringLiteral("alpha")));
-        QTRY_COMPARE(f->readWithXclip(QStringLiteral("UTF8_STRING")), QByteArray("alpha text"));
+        QTRY_COMPARE(Xclip::read(QStringLiteral("UTF8_STRING")), QByteArray("alpha text"));
         clickRow(rowOf(QStringLiteral("https://example.com/a?b=1")));
-        QTRY_COMPARE(f->readWithXclip(QStringLiteral("UTF8_STRING")), QByteArray("https://example.com/a?b=1"));
+        QTRY_COMPARE(Xclip::read(QStringLiteral("UTF8_STRING")), QByteArray("https://example.com/a?b=1"));
 
         // An image row copies nothing, beside or on its thumbnail.
         settleThumbnails();
@@ -324,7 +324,7 @@ private Q_SLOTS:
         view->setFocus();
         view->setCurrentIndex(page->model()->index(rowOf(QStringLiteral("beta"))));
         QTest::keyClick(view, Qt::Key_Return);
-        QTRY_COMPARE(f->readWithXclip(QStringLiteral("UTF8_STRING")), QByteArray("beta words"));
+        QTRY_COMPARE(Xclip::read(QStringLiteral("UTF8_STRING")), QByteArray("beta words"));
     }
 
     void newCaptureShowsBelowPinned()
@@ -409,7 +409,7 @@ private Q_SLOTS:
         showPage();
         // Copy an image entry: the image itself goes to the clipboard.
         choose(openMenu(rowOf("图片")), QStringLiteral("复制"));
-        QTRY_VERIFY(QImage::fromData(f->readWithXclip(QStringLiteral("image/png"))).size() == QSize(1920, 1080));
+        QTRY_VERIFY(QImage::fromData(Xclip::read(QStringLiteral("image/png"))).size() == QSize(1920, 1080));
         // Web search from an image entry: an empty query value.
         choose(openMenu(rowOf("图片")), QStringLiteral("搜索"));
         QTRY_COMPARE(f->opener.openedUrls.last().toEncoded(), QByteArray("https://www.baidu.com/s?wd="));

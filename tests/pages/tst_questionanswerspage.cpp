@@ -20,6 +20,7 @@
 #include "Theme.h"
 #include "TintedButton.h"
 #include "WrappingLabel.h"
+#include "Xclip.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -121,27 +122,11 @@ class TestQuestionAnswersPage : public QObject
     bool offer(const QByteArray &bytes, const QString &target = QString())
     {
         const int before = m_clipboard->changeCount();
-        auto process = std::make_unique<QProcess>();
-        QStringList args = {"-quiet", "-selection", "clipboard"};
-        if (!target.isEmpty())
-            args << "-t" << target;
-        process->start(QStringLiteral("xclip"), args << "-i");
-        if (!process->waitForStarted())
+        std::unique_ptr<QProcess> process = Xclip::own(bytes, target);
+        if (!process)
             return false;
-        process->write(bytes);
-        process->closeWriteChannel();
         m_owners.push_back(std::move(process));
         return QTest::qWaitFor([&] { return m_clipboard->changeCount() > before; }, 10000);
-    }
-
-    // Reads the clipboard as another program would, without blocking our own answer.
-    QByteArray readWithXclip()
-    {
-        QProcess reader;
-        reader.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-o", "-t", "UTF8_STRING"});
-        if (!QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 10000))
-            return QByteArray("<timeout>");
-        return reader.readAllStandardOutput();
     }
 
     void typeInto(QWidget *widget, const QString &text)
@@ -209,11 +194,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_page.reset();
-        for (const auto &process : m_owners) {
-            process->kill();
-            process->waitForFinished();
-        }
-        m_owners.clear();
+        Xclip::end(m_owners);
         m_store.reset();
         m_auth.reset();
         m_clipboard.reset();
@@ -343,7 +324,7 @@ private Q_SLOTS:
         typeInto(page().questionField(), shippingQuestion);
         QVERIFY(page().copyAnswerButton()->isEnabled());
         QTest::mouseClick(page().copyAnswerButton(), Qt::LeftButton);
-        QCOMPARE(QString::fromUtf8(readWithXclip()), shippingAnswer);
+        QCOMPARE(QString::fromUtf8(Xclip::read(QStringLiteral("UTF8_STRING"))), shippingAnswer);
     }
 
     void newThenCancelAddsNothing()
@@ -580,7 +561,7 @@ private Q_SLOTS:
         QTRY_COMPARE(store().qaQuestion(), shippingQuestion);
         // "复制答案"
         QVERIFY(press(page().copyAnswerButton()));
-        QTRY_COMPARE(QString::fromUtf8(readWithXclip()), shippingAnswer);
+        QTRY_COMPARE(QString::fromUtf8(Xclip::read(QStringLiteral("UTF8_STRING"))), shippingAnswer);
         // "删除" on the current row (the first)
         QVERIFY(press(list().removeButton()));
         QTRY_COMPARE(store().qaEntries().size(), fixtureEntries().size() - 1);

@@ -1,5 +1,6 @@
 #include "PrivateXServer.h"
 #include "QtClipboard.h"
+#include "Xclip.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -30,13 +31,9 @@ class TestQtClipboard : public QObject
     QProcess *ownWithXclip(const QString &target, const QByteArray &bytes)
     {
         const int before = m_clipboard->changeCount();
-        auto process = std::make_unique<QProcess>();
-        // -quiet keeps xclip in the foreground, so ending it ends the owner.
-        process->start(QStringLiteral("xclip"), {"-quiet", "-selection", "clipboard", "-t", target, "-i"});
-        if (!process->waitForStarted())
+        std::unique_ptr<QProcess> process = Xclip::own(bytes, target);
+        if (!process)
             return nullptr;
-        process->write(bytes);
-        process->closeWriteChannel();
         if (!QTest::qWaitFor([&] { return m_clipboard->changeCount() > before; }, 10000))
             return nullptr;
         m_owners.push_back(std::move(process));
@@ -57,18 +54,6 @@ class TestQtClipboard : public QObject
             return nullptr;
         m_owners.push_back(std::move(process));
         return m_owners.back().get();
-    }
-
-    // Reads the clipboard the way another program would. Never blocks:
-    // while we own the clipboard a blocking wait would starve our own
-    // answer to xclip.
-    QByteArray readWithXclip(const QString &target)
-    {
-        QProcess reader;
-        reader.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-o", "-t", target});
-        if (!QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 10000))
-            return QByteArray("<timeout>");
-        return reader.readAllStandardOutput();
     }
 
     QByteArray pngBytes()
@@ -103,11 +88,7 @@ private Q_SLOTS:
         // arrive here rather than in the next test.
         const bool externalOwner = !m_owners.empty() && !QGuiApplication::clipboard()->ownsClipboard();
         const int before = m_clipboard->changeCount();
-        for (const auto &process : m_owners) {
-            process->kill();
-            process->waitForFinished();
-        }
-        m_owners.clear();
+        Xclip::end(m_owners);
         if (externalOwner)
             (void)QTest::qWaitFor([&] { return m_clipboard->changeCount() > before; }, 5000);
         m_clipboard.reset();
@@ -264,10 +245,10 @@ private Q_SLOTS:
         QCOMPARE(m_clipboard->changeCount(), before + 1);
         QCOMPARE(changed.size(), 1);
 
-        QCOMPARE(QString::fromUtf8(readWithXclip("UTF8_STRING")), QString("复制"));
-        QCOMPARE(QString::fromUtf8(readWithXclip("text/html")), QString("<b>复制</b>"));
-        QCOMPARE(readWithXclip("text/rtf"), QByteArray("{\\rtf1 r}"));
-        QVERIFY(readWithXclip("text/uri-list").contains("file:///tmp/x%20y.txt"));
+        QCOMPARE(QString::fromUtf8(Xclip::read("UTF8_STRING")), QString("复制"));
+        QCOMPARE(QString::fromUtf8(Xclip::read("text/html")), QString("<b>复制</b>"));
+        QCOMPARE(Xclip::read("text/rtf"), QByteArray("{\\rtf1 r}"));
+        QVERIFY(Xclip::read("text/uri-list").contains("file:///tmp/x%20y.txt"));
 
         const ClipboardSnapshot snapshot = m_clipboard->snapshot();
         QCOMPARE(snapshot.text(), QString("复制"));
@@ -282,7 +263,7 @@ private Q_SLOTS:
         auto data = std::make_unique<QMimeData>();
         data->setImageData(QImage::fromData(pngBytes()));
         m_clipboard->setMimeData(std::move(data));
-        const QImage read = QImage::fromData(readWithXclip("image/png"), "PNG");
+        const QImage read = QImage::fromData(Xclip::read("image/png"), "PNG");
         QCOMPARE(read.size(), QSize(4, 3));
     }
 };
