@@ -801,16 +801,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    PrivateXServer server;
-    if (!server.start()) {
-        std::fprintf(stderr, "cannot start Xvfb\n");
-        return 1;
-    }
-    QApplication app(argc, argv);
-    TestClipboardPage test;
-    return QTest::qExec(&test, argc, argv);
-}
+MIRELO_PRIVATE_X_TEST_MAIN_WITH(TestClipboardPage, QApplication, "1280x800x24")
 
 #include "tst_clipboardpage.moc"

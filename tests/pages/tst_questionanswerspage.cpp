@@ -684,20 +684,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    PrivateXServer server;
-    if (!server.start()) {
-        std::fprintf(stderr, "cannot start Xvfb\n");
-        return 1;
-    }
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        TestQuestionAnswersPage test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
-}
+MIRELO_PRIVATE_X_TEST_MAIN_WITH(TestQuestionAnswersPage, QApplication, "1280x800x24")
 
 #include "tst_questionanswerspage.moc"

@@ -190,16 +190,5 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    PrivateXServer display;
-    if (!display.start("1280x1024x24")) {
-        qWarning("no private X server");
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    TestRootViewX11 test;
-    return QTest::qExec(&test, argc, argv);
-}
+MIRELO_PRIVATE_X_TEST_MAIN_WITH(TestRootViewX11, QApplication, "1280x1024x24")
 #include "tst_rootview_x11.moc"

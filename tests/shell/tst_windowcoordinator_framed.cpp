@@ -113,17 +113,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    PrivateXServer display;
-    if (!display.start("1280x800x24")) {
-        qWarning("no private X server");
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    TestWindowCoordinatorFramed test;
-    return QTest::qExec(&test, argc, argv);
-}
+MIRELO_PRIVATE_X_TEST_MAIN_WITH(TestWindowCoordinatorFramed, QApplication, "1280x800x24")
 
 #include "tst_windowcoordinator_framed.moc"

@@ -70,20 +70,25 @@ private:
     QByteArray m_display;
 };
 
-// main() for a Qt Test class that needs its own display.
-#define MIRELO_PRIVATE_X_TEST_MAIN(TestClass)                                                   \
+// main() for a Qt Test class that needs its own display of `screen` (as Xvfb
+// takes it, WxHxD), run in an `Application`: QGuiApplication, or
+// QApplication for widgets.
+#define MIRELO_PRIVATE_X_TEST_MAIN_WITH(TestClass, Application, screen)                         \
     int main(int argc, char **argv)                                                             \
     {                                                                                           \
         PrivateXServer server;                                                                  \
-        if (!server.start()) {                                                                  \
+        if (!server.start(screen)) {                                                            \
             std::fprintf(stderr, "cannot start Xvfb\n");                                        \
             return 1;                                                                           \
         }                                                                                       \
+        qputenv("QT_QPA_PLATFORM", "xcb");                                                      \
         int result = 0;                                                                         \
         {                                                                                       \
-            QGuiApplication app(argc, argv);                                                    \
+            Application app(argc, argv);                                                        \
             TestClass test;                                                                     \
             result = QTest::qExec(&test, argc, argv);                                           \
         }                                                                                       \
         return result;                                                                          \
     }
+
+#define MIRELO_PRIVATE_X_TEST_MAIN(TestClass) MIRELO_PRIVATE_X_TEST_MAIN_WITH(TestClass, QGuiApplication, "1280x800x24")
