@@ -72,33 +72,10 @@ QString LegacyHistoryImport::identity(ClipKind kind, const QString &text, const 
 }
 
 QList<ClipboardItem> LegacyHistoryImport::merge(const QList<ClipboardItem> &history,
-                                                const QList<ClipboardItem> &loaded, int *added)
+                                                const QList<ClipboardItem> &fresh)
 {
-    QSet<QString> known;
-    known.reserve(history.size());
-    for (const ClipboardItem &item : history)
-        known.insert(identity(item));
-
-    // The set stays as the history was: entries repeated inside the file all
-    // count as new. All of them are counted, only the first historyCap kept.
-    QList<ClipboardItem> merged;
-    int count = 0;
-    for (const ClipboardItem &item : loaded) {
-        if (!known.contains(identity(item))) {
-            if (merged.size() < historyCap)
-                merged.append(item);
-            ++count;
-        }
-    }
-    if (added)
-        *added = count;
-    for (const ClipboardItem &item : history) {
-        if (merged.size() >= historyCap)
-            break;
-        merged.append(item);
-    }
-    if (merged.size() > historyCap)
-        merged.erase(merged.begin() + historyCap, merged.end());
+    QList<ClipboardItem> merged = fresh.mid(0, historyCap);
+    merged += history.mid(0, historyCap - merged.size());
     return merged;
 }
 

@@ -44,9 +44,9 @@ public:
     // "kind|text|imagePath": what makes two entries the same for the import.
     static QString identity(const ClipboardItem &item);
     static QString identity(ClipKind kind, const QString &text, const QString &imagePath);
-    // The loaded entries not in the history, in file order, in front of the
-    // history, cut to historyCap. `added` gets the number of new entries.
-    static QList<ClipboardItem> merge(const QList<ClipboardItem> &history, const QList<ClipboardItem> &loaded,
-                                      int *added = nullptr);
+    // The new entries, in file order, in front of the history, cut to
+    // historyCap. Which entries are new the load decides, against the
+    // history as it was: entries repeated inside the file all count as new.
+    static QList<ClipboardItem> merge(const QList<ClipboardItem> &history, const QList<ClipboardItem> &fresh);
     static QString successMessage(int added, int skipped);
 };
