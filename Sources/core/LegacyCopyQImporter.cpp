@@ -374,18 +374,22 @@ const QStringList &LegacyCopyQImporter::mimePrefixes()
     return prefixes;
 }
 
+int LegacyCopyQImporter::prefixIndex(char16_t first)
+{
+    if (first >= '0' && first <= '9')
+        return first - '0';
+    if (first >= 'a' && first <= 'f')
+        return first - 'a' + 10;
+    if (first >= 'A' && first <= 'F')
+        return first - 'A' + 10;
+    return -1;
+}
+
 QString LegacyCopyQImporter::expandMime(const QString &name)
 {
     if (name.isEmpty())
         return name;
-    const char16_t c = name.at(0).unicode();
-    int index = -1;
-    if (c >= '0' && c <= '9')
-        index = c - '0';
-    else if (c >= 'a' && c <= 'f')
-        index = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-        index = c - 'A' + 10;
+    const int index = prefixIndex(name.at(0).unicode());
     if (index < 0)
         return name;
     return mimePrefixes().at(index) + name.mid(1);

@@ -103,6 +103,8 @@ public:
 
     // The prefix table of the one-character name index; "" for none.
     static const QStringList &mimePrefixes();
+    // The index a name's first character stands for (a hex digit); -1 for none.
+    static int prefixIndex(char16_t first);
     static QString expandMime(const QString &name);
     // A 4-byte big-endian size, then a raw DEFLATE or zlib stream. Gives the
     // data unchanged when it does not decode to exactly that size, or when

@@ -22,11 +22,7 @@ bool namesReference(QByteArrayView name)
     char16_t head[wanted];
     qsizetype made = 0;
     qsizetype next = 0; // the next unit of the name to copy
-    const char16_t first = unit(0);
-    const int digit = first >= '0' && first <= '9' ? first - '0'
-                    : first >= 'a' && first <= 'f' ? first - 'a' + 10
-                    : first >= 'A' && first <= 'F' ? first - 'A' + 10
-                                                   : -1;
+    const int digit = LegacyCopyQImporter::prefixIndex(unit(0));
     if (digit >= 0) { // an index digit: its prefix replaces it
         const QString &prefix = LegacyCopyQImporter::mimePrefixes().at(digit);
         next = 1;
