@@ -8,6 +8,7 @@
 #include "ClipboardCapture.h"
 #include "CloudSync.h"
 #include "FileChooser.h"
+#include "HistorySearch.h"
 #include "ImageCodec.h"
 #include "LegacyHistoryImport.h"
 #include "QAExport.h"
@@ -39,12 +40,6 @@ constexpr qint64 maxCopiedFileSize = qint64(256) << 20;
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
-}
-
-// Lower case without locale, in composed form, so canonically equivalent texts compare equal.
-QString searchForm(const QString &text)
-{
-    return text.toLower().normalized(QString::NormalizationForm_C);
 }
 
 // Stands in while no chooser is set: every panel is cancelled.
@@ -446,7 +441,7 @@ void ClipboardStore::copyAnswer()
 QList<ClipboardItem> ClipboardStore::filteredItems(ClipCategory category, const QString &search,
                                                    bool favoritesOnly) const
 {
-    const QString query = searchForm(search.trimmed());
+    const QString query = HistorySearch::searchForm(search.trimmed());
     QList<ClipboardItem> result;
     for (const ClipboardItem &item : m_items) {
         if (!matches(category, item.kind()))
@@ -454,8 +449,10 @@ QList<ClipboardItem> ClipboardStore::filteredItems(ClipCategory category, const 
         if (favoritesOnly && !item.favorite())
             continue;
         if (!query.isEmpty()) {
-            const bool found = searchForm(item.title()).contains(query) || searchForm(item.text()).contains(query)
-                || searchForm(item.source()).contains(query) || searchForm(item.note()).contains(query);
+            // A copied text is its own title: one look at it is enough.
+            const bool found = HistorySearch::matches(item.title(), query)
+                || (item.text() != item.title() && HistorySearch::matches(item.text(), query))
+                || HistorySearch::matches(item.source(), query) || HistorySearch::matches(item.note(), query);
             if (!found)
                 continue;
         }
