@@ -4,6 +4,7 @@
 #include "ClipboardRow.h"
 #include "ClipboardStore.h"
 #include "RelativeTime.h"
+#include "TextLines.h"
 
 ClipboardListModel::ClipboardListModel(ClipboardStore *store, ClipboardPageFilter *filter, bool favoritesOnly,
                                        QObject *parent)
@@ -47,7 +48,7 @@ QVariant ClipboardListModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         return ClipboardRow::displayTitle(entry);
     case Qt::AccessibleDescriptionRole:
-        return QString(QStringLiteral("来源：") + entry.source() + QStringLiteral("，") + legacyRelativeTime(entry.createdAt())
+        return QString(QStringLiteral("来源：") + TextLines::shownPart(entry.source()) + QStringLiteral("，") + legacyRelativeTime(entry.createdAt())
             + (entry.favorite() ? QStringLiteral("，已收藏") : QString()) + (entry.pinned() ? QStringLiteral("，已置顶") : QString()));
     default:
         return {};

@@ -4,6 +4,7 @@
 #include "PressFeedbackButtonStyle.h"
 #include "RelativeTime.h"
 #include "SymbolIcon.h"
+#include "TextLines.h"
 #include "Theme.h"
 
 #include <QFontMetricsF>
@@ -71,11 +72,14 @@ QString ClipboardRow::displayTitle(const ClipboardItem &item)
 {
     if (item.title().isEmpty())
         return title(item.kind());
-    QString line = item.title();
+    // A copied log can make a title of megabytes: its start is all a row shows.
+    QString line = TextLines::shownPart(item.title());
     for (QChar &c : line) {
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
             c = QLatin1Char(' ');
     }
+    if (line.size() < item.title().size())
+        line += QChar(0x2026);
     return line;
 }
 
@@ -185,7 +189,7 @@ void ClipboardRow::paintStandardRow(QPainter *painter, const QRectF &rect, const
     QFont titleFont = Theme::font(13);
     for (int px = 13; px >= 11; --px) {
         titleFont.setPixelSize(px);
-        if (QFontMetricsF(titleFont).horizontalAdvance(titleText) <= width)
+        if (TextLines::fits(titleText, QFontMetricsF(titleFont), width))
             break;
     }
     const QFont metaFont = Theme::font(9.5);
@@ -198,7 +202,7 @@ void ClipboardRow::paintStandardRow(QPainter *painter, const QRectF &rect, const
     painter->setFont(titleFont);
     painter->setPen(Theme::ink());
     painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetricsF(titleFont).elidedText(titleText, Qt::ElideRight, width));
+                      TextLines::elided(titleText, QFontMetricsF(titleFont), width));
 
     // Meta line: source (gives way), star, at least 4 of space, age (never cut).
     const QRectF metaRect(left, titleRect.bottom() + lineSpacing, width, metaMetrics.height());
@@ -209,8 +213,8 @@ void ClipboardRow::paintStandardRow(QPainter *painter, const QRectF &rect, const
     const qreal starSide = SymbolIcon::pixelSizeForPointSize(9.5);
     const qreal starPart = m_item.favorite() ? starSide + metaSpacing : 0;
     const qreal sourceRoom = qMax<qreal>(0, width - ageWidth - 4 - 2 * metaSpacing - starPart);
-    const QString source = metaMetrics.elidedText(QStringLiteral("来源：") + m_item.source(), Qt::ElideRight,
-                                                  sourceRoom);
+    const QString source = TextLines::elided(QStringLiteral("来源：") + TextLines::shownPart(m_item.source()),
+                                             metaMetrics, sourceRoom);
     const qreal sourceWidth = metaMetrics.horizontalAdvance(source);
     painter->drawText(QRectF(left, metaRect.top(), sourceRoom, metaRect.height()), Qt::AlignLeft | Qt::AlignVCenter,
                       source);

@@ -1,6 +1,9 @@
 #include "ElidedLabel.h"
 
+#include "TextLines.h"
+
 #include <QPainter>
+#include <cmath>
 
 ElidedLabel::ElidedLabel(QWidget *parent) : QLabel(parent)
 {
@@ -10,9 +13,11 @@ ElidedLabel::ElidedLabel(QWidget *parent) : QLabel(parent)
 
 QString ElidedLabel::shownText() const
 {
-    QString line = text();
+    QString line = TextLines::shownPart(text());
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return fontMetrics().elidedText(line, Qt::ElideRight, contentsRect().width());
+    if (line.size() < text().size())
+        line += QChar(0x2026);
+    return TextLines::elided(line, QFontMetricsF(font()), contentsRect().width());
 }
 
 QSize ElidedLabel::minimumSizeHint() const
@@ -22,7 +27,8 @@ QSize ElidedLabel::minimumSizeHint() const
 
 QSize ElidedLabel::sizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(text()), qMin(fontMetrics().height(), maximumHeight())};
+    const qreal wide = TextLines::width(text(), QFontMetricsF(font()), QWIDGETSIZE_MAX);
+    return {int(std::ceil(wide)), qMin(fontMetrics().height(), maximumHeight())};
 }
 
 void ElidedLabel::paintEvent(QPaintEvent *)

@@ -3,6 +3,7 @@
 #include "TextLines.h"
 
 #include <QPainter>
+#include <cmath>
 
 WrappingLabel::WrappingLabel(int maxLines, QWidget *parent) : QLabel(parent), m_maxLines(maxLines)
 {
@@ -26,7 +27,7 @@ int WrappingLabel::heightForWidth(int width) const
 QSize WrappingLabel::sizeHint() const
 {
     // Unwrapped; the layout asks heightForWidth() for the width it gives.
-    const int width = qMax(fontMetrics().horizontalAdvance(text()), 1);
+    const int width = qMax(int(std::ceil(TextLines::width(text(), QFontMetricsF(font()), QWIDGETSIZE_MAX))), 1);
     return {width, heightForWidth(width)};
 }
 

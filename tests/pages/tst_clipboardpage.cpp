@@ -12,6 +12,8 @@
 #include "ImageSizeBar.h"
 #include "NoteSheet.h"
 #include "SearchField.h"
+#include "SymbolIcon.h"
+#include "TextLines.h"
 #include "Theme.h"
 
 #include <QAbstractButton>
@@ -36,6 +38,34 @@ Q_DECLARE_METATYPE(ClipboardPage::Content)
 
 namespace {
 
+constexpr int mib = 1024 * 1024;
+
+QString repeatedTo(const QString &piece, qsizetype size)
+{
+    QString text = piece.repeated(size / piece.size() + 1);
+    text.truncate(size);
+    return text;
+}
+
+QColor withOpacity(QColor colour, qreal opacity)
+{
+    colour.setAlphaF(float(colour.alphaF() * opacity));
+    return colour;
+}
+
+// Pixels drawn in the destructive red (text glyphs, smoothed at their edges).
+int redPixels(const QImage &image, const QRect &area)
+{
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 180 && c.green() < 130 && c.blue() < 130;
+        }
+    }
+    return count;
+}
 
 } // namespace
 
@@ -463,6 +493,67 @@ private Q_SLOTS:
         QTest::mouseClick(page->noteSheet()->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(!page->noteSheet());
         QCOMPARE(f->store->items().at(3).note(), QString());
+    }
+
+    // A copy of megabytes: the row draws and names the start of its title,
+    // while the search and the copy still use the whole text.
+    void largeEntries_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("tail"); // found only at the text's very end
+        QTest::newRow("6 MiB on one line")
+            << repeatedTo(QStringLiteral("qwertyuiopasdfghjklxcvbnm0123456789+/"), 6 * mib) + QStringLiteral("ENDWORD")
+            << "Terminal" << "endword";
+        QTest::newRow("6 MiB of short lines")
+            << repeatedTo(QStringLiteral("2024-05-01 INFO served in 4 ms\n"), 6 * mib) + QStringLiteral("ENDWORD")
+            << "Terminal" << "endword";
+        QTest::newRow("Chinese lines") << repeatedTo(QStringLiteral("这是一段很长的中文日志内容。\n"), 2 * mib) + QStringLiteral("结尾词")
+                                       << "编辑器" << "结尾词";
+        QTest::newRow("a source name of a megabyte") << QStringLiteral("short text") << repeatedTo(QStringLiteral("Tool "), mib)
+                                                     << "short text";
+        QTest::newRow("markup is plain text") << QStringLiteral("<b>粗体</b> &amp; <img src=x>") << "<i>App</i>" << "&amp;";
+    }
+    void largeEntries()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, source);
+        QFETCH(QString, tail);
+        // Beside a long one, an entry made of its start: the two rows must look alike.
+        const QString start = TextLines::shownPart(text, 300);
+        QList<ClipboardItem> items = {entry(ClipKind::text, text, text, source, 1),
+                                      entry(ClipKind::text, "other", "other", "Editor", 2)};
+        if (start.size() < text.size())
+            items.insert(1, entry(ClipKind::text, start, start, source, 1));
+        QVERIFY(f->load(items));
+        showPage();
+
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(page->listView());
+        const QString name = list->child(0)->text(QAccessible::Name);
+        QString expected = TextLines::shownPart(text);
+        expected.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        QCOMPARE(name, expected.size() < text.size() ? expected + QChar(0x2026) : expected);
+        const QString description = list->child(0)->text(QAccessible::Description);
+        QVERIFY(description.size() <= TextLines::shownLimit + 100);
+        QVERIFY(description.startsWith(QStringLiteral("来源：") + TextLines::shownPart(source, 100)));
+
+        if (start.size() < text.size()) {
+            const QImage shot = page->listView()->viewport()->grab().toImage();
+            const QRect first = page->listView()->visualRect(page->model()->index(0));
+            const QRect second = page->listView()->visualRect(page->model()->index(1));
+            QCOMPARE(shot.copy(first), shot.copy(second));
+            QVERIFY(darkPixels(shot, first) > 20);
+        }
+
+        // The search reads the whole text.
+        typeSearch(tail);
+        QCOMPARE(page->model()->rowCount(), 1);
+        QCOMPARE(page->model()->item(0).text().size(), text.size());
+        page->searchField()->clearButton()->click();
+
+        // A click copies the whole text.
+        clickRow(0);
+        QTRY_COMPARE(Xclip::read(QStringLiteral("UTF8_STRING")).size(), text.toUtf8().size());
     }
 
     void gridColumns_data()
