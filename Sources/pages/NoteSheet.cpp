@@ -2,6 +2,7 @@
 
 #include "PageControls.h"
 #include "SheetButtons.h"
+#include "TextLines.h"
 #include "Theme.h"
 #include "TintedButton.h"
 
@@ -12,7 +13,7 @@
 #include <QVBoxLayout>
 
 NoteSheet::NoteSheet(const QString &initial, std::function<void(const QString &)> onSave, QWidget *parent)
-    : QDialog(parent), m_onSave(std::move(onSave))
+    : QDialog(parent), m_onSave(std::move(onSave)), m_initial(initial)
 {
     setWindowTitle(QStringLiteral("添加标签或备注"));
     QPalette pal = palette();
@@ -28,7 +29,11 @@ NoteSheet::NoteSheet(const QString &initial, std::function<void(const QString &)
     layout->addWidget(
         PageControls::label(QStringLiteral("添加标签或备注"), Theme::font(17, QFont::Bold), Theme::ink(), this));
 
-    m_field = new QLineEdit(initial, this);
+    m_field = new QLineEdit(this);
+    // A line field cuts its text at its length bound and measures all of it at
+    // every key: a longer note shows only its start.
+    m_longNote = initial.size() > m_field->maxLength();
+    m_field->setText(m_longNote ? TextLines::shownPart(initial) : initial);
     m_field->setPlaceholderText(QStringLiteral("备注（可选）"));
     m_field->setAccessibleName(QStringLiteral("备注"));
     m_field->setFont(Theme::font(13));
@@ -38,6 +43,14 @@ NoteSheet::NoteSheet(const QString &initial, std::function<void(const QString &)
                                           "QLineEdit:focus { border: 2px solid rgba(33,184,153,0.6); padding: 3px 5px; }"));
     layout->addWidget(m_field);
 
+    m_longNotice = PageControls::label(QStringLiteral("备注较长，这里只显示开头部分；不作修改直接保存时，全文保持不变。"),
+                                       Theme::font(11), Theme::mutedInk(), this);
+    m_longNotice->setTextFormat(Qt::PlainText);
+    m_longNotice->setWordWrap(true);
+    m_longNotice->setFixedWidth(380 - 48);
+    m_longNotice->setVisible(m_longNote);
+    layout->addWidget(m_longNotice);
+
     const SheetButtons buttons = SheetButtons::addTo(layout, this);
     m_cancel = buttons.cancel;
     m_save = buttons.save;
@@ -45,7 +58,7 @@ NoteSheet::NoteSheet(const QString &initial, std::function<void(const QString &)
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] {
         if (m_onSave)
-            m_onSave(m_field->text());
+            m_onSave(m_longNote && !m_field->isModified() ? m_initial : m_field->text());
         accept();
     });
 }

@@ -556,6 +556,49 @@ private Q_SLOTS:
         QTRY_COMPARE(Xclip::read(QStringLiteral("UTF8_STRING")).size(), text.toUtf8().size());
     }
 
+    // A note too long for the field shows its start and a line that says so;
+    // saved untouched it stays whole, edited it becomes what the field holds.
+    void largeNote_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::newRow("10 MB of lines") << repeatedTo(QStringLiteral("一行备注 line of a note\n"), 10 * 1000 * 1000);
+        QTest::newRow("10 MB on one line") << repeatedTo(QStringLiteral("备注"), 10 * 1000 * 1000);
+        QTest::newRow("as long as the field holds") << repeatedTo(QStringLiteral("ab"), 32767);
+        QTest::newRow("one more") << repeatedTo(QStringLiteral("ab"), 32768);
+    }
+    void largeNote()
+    {
+        QFETCH(QString, note);
+        QVERIFY(f->load({entry(ClipKind::text, "alpha", "alpha", "Editor", 1, false, note)}));
+        showPage();
+        const bool tooLong = note.size() > 32767;
+
+        choose(openMenu(0), QStringLiteral("添加标签"));
+        QTRY_VERIFY(page->noteSheet() && page->noteSheet()->isVisible());
+        NoteSheet *sheet = page->noteSheet();
+        QCOMPARE(sheet->field()->text(), tooLong ? TextLines::shownPart(note) : note);
+        QCOMPARE(sheet->longNoteNotice()->isVisible(), tooLong);
+        if (tooLong)
+            QVERIFY(sheet->longNoteNotice()->text().contains(QStringLiteral("只显示开头")));
+        // Saved untouched: the whole note stays.
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page->noteSheet());
+        QCOMPARE(f->store->items().at(0).note(), note);
+
+        // Typed into: the field's text is the note.
+        choose(openMenu(0), QStringLiteral("添加标签"));
+        QTRY_VERIFY(page->noteSheet());
+        sheet = page->noteSheet();
+        sheet->field()->setFocus();
+        sheet->field()->end(false);
+        typeText(sheet->field(), QStringLiteral("尾"));
+        const QString typed = sheet->field()->text();
+        QVERIFY(typed.endsWith(QStringLiteral("尾")) || !tooLong);
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page->noteSheet());
+        QCOMPARE(f->store->items().at(0).note(), typed);
+    }
+
     void gridColumns_data()
     {
         QTest::addColumn<int>("sliderValue"); // thousandths of the scale
