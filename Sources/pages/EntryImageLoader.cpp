@@ -101,11 +101,11 @@ EntryImageLoader::Decoded EntryImageLoader::decode(const QByteArray &bytes, cons
     return decoded;
 }
 
-void EntryImageLoader::keep(const QString &stamp, const QString &key, const Decoded &decoded)
+void EntryImageLoader::keep(const QString &stamp, const QSize &box, const Decoded &decoded)
 {
     m_sizes.insert(stamp, new QSize(decoded.size));
     const qint64 bytes = decoded.image.sizeInBytes();
-    m_images.insert(key, new Decoded(decoded), int(qMax<qint64>(1, bytes / 1024)));
+    m_images.insert(imageKey(stamp, box), new Decoded(decoded), int(qMax<qint64>(1, bytes / 1024)));
 }
 
 std::optional<QSize> EntryImageLoader::imageSize(const QString &path)
@@ -138,7 +138,7 @@ QImage EntryImageLoader::fitted(const QString &path, const QSize &box)
         return known->image;
     const auto bytes = read(path);
     const Decoded decoded = bytes ? decode(*bytes, box) : Decoded{};
-    keep(stamp, key, decoded);
+    keep(stamp, box, decoded);
     return decoded.image;
 }
 
@@ -154,27 +154,57 @@ std::optional<QImage> EntryImageLoader::thumbnail(const QString &path, const QSi
     // the decode, the costly part, moves to a worker.
     const auto bytes = read(path);
     if (!bytes) {
-        keep(stamp, key, Decoded{});
+        keep(stamp, box, Decoded{});
         return QImage();
     }
     m_pending.insert(key);
-    std::weak_ptr<Mailbox> mailbox = m_mailbox;
-    decoders().start([mailbox, data = *bytes, box, stamp, key] {
-        const Decoded decoded = decode(data, box);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [mailbox, stamp, key, decoded] {
-                if (const auto alive = mailbox.lock(); alive && alive->owner)
-                    alive->owner->deliver(stamp, key, decoded);
-            },
-            Qt::QueuedConnection);
-    });
+    inBackground(
+        [data = *bytes, box] { return decode(data, box); },
+        [this, stamp, box, key](const Decoded &decoded) {
+            m_pending.remove(key);
+            keep(stamp, box, decoded);
+            Q_EMIT ready();
+        });
     return std::nullopt;
 }
 
-void EntryImageLoader::deliver(const QString &stamp, const QString &key, const Decoded &decoded)
+void EntryImageLoader::decodeLevels(const QString &path, const QSize &box, const QSize &smallest,
+                                    std::function<void(const QList<QImage> &levels)> done)
 {
-    m_pending.remove(key);
-    keep(stamp, key, decoded);
-    Q_EMIT ready();
+    const auto bytes = read(path);
+    if (!bytes) {
+        done({});
+        return;
+    }
+    inBackground(
+        [data = *bytes, box, smallest] {
+            Decoded decoded = decode(data, box);
+            if (!decoded.image.isNull()) {
+                decoded.levels.append(decoded.image);
+                for (QImage level = decoded.image; level.width() / 2 >= qMax(smallest.width(), 1)
+                     && level.height() / 2 >= qMax(smallest.height(), 1);) {
+                    level = level.scaled(level.width() / 2, level.height() / 2, Qt::IgnoreAspectRatio,
+                                         Qt::SmoothTransformation);
+                    decoded.levels.append(level);
+                }
+            }
+            return decoded;
+        },
+        [done = std::move(done)](const Decoded &decoded) { done(decoded.levels); });
+}
+
+void EntryImageLoader::inBackground(std::function<Decoded()> work, std::function<void(const Decoded &)> then)
+{
+    std::weak_ptr<Mailbox> mailbox = m_mailbox;
+    decoders().start([mailbox, work = std::move(work), then = std::move(then)] {
+        const Decoded decoded = work();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [mailbox, then, decoded] {
+                // A loader gone meanwhile drops the result.
+                if (const auto alive = mailbox.lock(); alive && alive->owner)
+                    then(decoded);
+            },
+            Qt::QueuedConnection);
+    });
 }

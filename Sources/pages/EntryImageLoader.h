@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCache>
+#include <QList>
 #include <QImage>
 #include <QObject>
 #include <QSet>
@@ -35,6 +36,12 @@ public:
     // is read now and decoded on a worker thread; none until then, and
     // ready() follows once it is.
     std::optional<QImage> thumbnail(const QString &path, const QSize &box);
+    // For a view that zooms: reads the file now, decodes it on a worker thread
+    // to fit `box`, with successive halvings down to `smallest` for drawing
+    // smaller sizes sharply, and hands them to `done` on this thread (largest
+    // first; none when the file does not decode). Nothing of it is kept here.
+    void decodeLevels(const QString &path, const QSize &box, const QSize &smallest,
+                      std::function<void(const QList<QImage> &levels)> done);
     // The image's own size; none when it cannot be read or decoded.
     std::optional<QSize> imageSize(const QString &path);
 
@@ -52,17 +59,21 @@ public:
     {
         QImage image;
         QSize size; // the file's own; invalid when it does not decode
+        QList<QImage> levels; // for decodeLevels(): the image and its halvings
     };
+
+    // The stat part of every key: a replaced file gets new keys.
+    static QString fileStamp(const QString &path);
 
 private:
     struct Mailbox;
-    // The stat part of every key: a replaced file gets new keys.
-    static QString fileStamp(const QString &path);
     static QString imageKey(const QString &stamp, const QSize &box);
     static Decoded decode(const QByteArray &bytes, const QSize &box);
     std::optional<QByteArray> read(const QString &path);
-    void keep(const QString &stamp, const QString &key, const Decoded &decoded);
-    void deliver(const QString &stamp, const QString &key, const Decoded &decoded);
+    void keep(const QString &stamp, const QSize &box, const Decoded &decoded);
+    // `work` on a worker thread, then `then` with its result on this thread
+    // unless the loader is gone by then.
+    void inBackground(std::function<Decoded()> work, std::function<void(const Decoded &)> then);
 
     ReadFile m_read;
     QCache<QString, Decoded> m_images;

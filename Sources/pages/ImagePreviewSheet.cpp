@@ -20,13 +20,12 @@ namespace {
 constexpr int padding = 24;
 }
 
-// The image at its drawn size inside the 24-point padding. It decodes at
-// the size it is drawn (never above the file's own) and only while shown.
+// The picture at its drawn size inside the 24-point padding, drawn from the
+// smallest of its halvings that is still at least that large.
 class ImagePreviewSheet::Canvas : public QWidget
 {
 public:
-    Canvas(const QString &path, EntryImageLoader *loader, QWidget *parent)
-        : QWidget(parent), m_path(path), m_loader(loader)
+    Canvas(const QList<QImage> *levels, QWidget *parent) : QWidget(parent), m_levels(levels)
     {
         setAccessibleName(QStringLiteral("图片"));
     }
@@ -41,18 +40,21 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const qreal dpr = devicePixelRatioF();
-        const QImage image = m_loader->fitted(m_path, (m_size * dpr).toSize().expandedTo(QSize(1, 1)));
-        if (image.isNull())
+        if (m_levels->isEmpty())
             return;
+        const QSizeF pixels = m_size * devicePixelRatioF();
+        const QImage *source = &m_levels->first();
+        for (const QImage &level : *m_levels) {
+            if (level.width() >= pixels.width() && level.height() >= pixels.height())
+                source = &level;
+        }
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(QPointF(padding, padding), m_size), image);
+        painter.drawImage(QRectF(QPointF(padding, padding), m_size), *source);
     }
 
 private:
-    QString m_path;
-    EntryImageLoader *m_loader;
+    const QList<QImage> *m_levels;
     QSizeF m_size;
 };
 
@@ -72,8 +74,8 @@ QSizeF ImagePreviewSheet::imageDrawSize(const QSizeF &area, const QSizeF &imageS
 
 ImagePreviewSheet::ImagePreviewSheet(const QString &path, EntryImageLoader::ReadFile read, QWidget *parent)
     : QDialog(parent), m_path(path),
-      // Room for one large picture at the zoom it is shown.
-      m_loader(std::make_unique<EntryImageLoader>(std::move(read), 256 * 1024 * 1024))
+      // The picture is the sheet's own: the loader keeps nothing of it.
+      m_loader(std::make_unique<EntryImageLoader>(std::move(read), 0))
 {
     setWindowTitle(QStringLiteral("图片预览"));
     setFixedSize(760, 620);
@@ -120,7 +122,7 @@ ImagePreviewSheet::ImagePreviewSheet(const QString &path, EntryImageLoader::Read
     m_scroll->setAccessibleName(QStringLiteral("图片预览"));
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_canvas = new Canvas(path, m_loader.get(), m_scroll);
+    m_canvas = new Canvas(&m_levels, m_scroll);
     m_scroll->setWidget(m_canvas);
     m_canvas->setAutoFillBackground(false); // the sheet's own ground shows around the image
     m_area->addWidget(m_scroll);
@@ -155,7 +157,7 @@ ImagePreviewSheet::~ImagePreviewSheet() = default;
 
 void ImagePreviewSheet::setZoom(double zoom)
 {
-    m_zoom = qBound(0.5, zoom, 4.0);
+    m_zoom = qBound(minimumZoom, zoom, maximumZoom);
     const int tenths = int(std::lround(m_zoom * 10));
     if (m_slider->value() != tenths)
         m_slider->setValue(tenths);
@@ -167,28 +169,74 @@ bool ImagePreviewSheet::showsImage() const
     return m_area->currentWidget() == m_scroll;
 }
 
+bool ImagePreviewSheet::showsPicture() const
+{
+    return showsImage() && !m_levels.isEmpty();
+}
+
 QSizeF ImagePreviewSheet::drawnImageSize() const
 {
     return showsImage() ? m_canvas->drawSize() : QSizeF();
 }
 
+QSize ImagePreviewSheet::pictureSize() const
+{
+    return m_levels.isEmpty() ? QSize() : m_levels.first().size();
+}
+
+qint64 ImagePreviewSheet::pictureBytes() const
+{
+    qint64 bytes = 0;
+    for (const QImage &level : m_levels)
+        bytes += level.sizeInBytes();
+    return bytes;
+}
+
+void ImagePreviewSheet::showUnreadable()
+{
+    m_area->setCurrentIndex(1);
+}
+
 void ImagePreviewSheet::evaluate()
 {
     m_percent->setText(percentText(m_zoom));
+    const QString stamp = EntryImageLoader::fileStamp(m_path);
     const std::optional<QSize> size = m_loader->imageSize(m_path);
-    if (!size) {
-        m_area->setCurrentIndex(1);
-        return;
-    }
-    const QSizeF drawn = imageDrawSize(QSizeF(m_area->size()), QSizeF(*size), m_zoom);
     // A file whose header reads but whose pixels do not is unreadable too.
-    const qreal dpr = devicePixelRatioF();
-    if (m_loader->fitted(m_path, (drawn * dpr).toSize().expandedTo(QSize(1, 1))).isNull()) {
-        m_area->setCurrentIndex(1);
+    if (!size || stamp == m_undecodable) {
+        showUnreadable();
         return;
     }
+    const QSizeF area(m_area->size());
     m_area->setCurrentWidget(m_scroll);
-    m_canvas->setDrawSize(drawn);
+    m_canvas->setDrawSize(imageDrawSize(area, QSizeF(*size), m_zoom));
+    if (!isVisible())
+        return; // the area has its size once shown
+
+    // One picture for every zoom: as large as the largest zoom draws it.
+    const qreal dpr = devicePixelRatioF();
+    const QSize box = (imageDrawSize(area, QSizeF(*size), maximumZoom) * dpr).toSize().expandedTo(QSize(1, 1));
+    const QSize smallest = (imageDrawSize(area, QSizeF(*size), minimumZoom) * dpr).toSize();
+    const QString key = stamp + QLatin1Char('|') + QString::number(box.width()) + QLatin1Char('x')
+        + QString::number(box.height());
+    if (key == m_pictureKey || key == m_requestedKey)
+        return;
+    m_requestedKey = key;
+    m_loader->decodeLevels(m_path, box, smallest, [this, stamp, key](const QList<QImage> &levels) {
+        if (key != m_requestedKey)
+            return; // a newer one is on its way
+        m_requestedKey.clear();
+        if (levels.isEmpty()) {
+            m_undecodable = stamp;
+            m_levels.clear();
+            m_pictureKey.clear();
+            showUnreadable();
+            return;
+        }
+        m_levels = levels;
+        m_pictureKey = key;
+        m_canvas->update();
+    });
 }
 
 void ImagePreviewSheet::resizeEvent(QResizeEvent *event)

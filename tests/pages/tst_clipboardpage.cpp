@@ -680,7 +680,7 @@ private Q_SLOTS:
         clickRow(0, thumbnailCentre(0));
         QTRY_VERIFY(page->previewSheet() && page->previewSheet()->isVisible());
         ImagePreviewSheet *sheet = page->previewSheet();
-        const QUuid first = page->imagePreview()->id;
+        QCOMPARE(page->imagePreview()->path, imagePath);
         QCOMPARE(sheet->size(), QSize(760, 620));
         QCOMPARE(sheet->percentLabel()->text(), QStringLiteral("100%"));
         QVERIFY(sheet->showsImage());
@@ -703,7 +703,10 @@ private Q_SLOTS:
         QTest::keyClick(sheet->zoomSlider(), Qt::Key_Right);
         QCOMPARE(sheet->percentLabel()->text(), QStringLiteral("110%"));
         QVERIFY(!sheet->showsImage());
-        QVERIFY(sheet->findChild<QLabel *>(QString(), Qt::FindChildrenRecursively));
+        bool told = false;
+        for (QLabel *label : sheet->findChildren<QLabel *>())
+            told = told || (label->text() == QStringLiteral("图片无法读取") && label->isVisible());
+        QVERIFY(told);
 
         QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
         QTRY_VERIFY(!page->previewSheet());
@@ -712,7 +715,6 @@ private Q_SLOTS:
         clickRow(0);
         QTest::qWait(50);
         QVERIFY(!page->previewSheet());
-        QVERIFY(first != QUuid());
     }
 
     void previewPercent_data()
@@ -775,6 +777,39 @@ private Q_SLOTS:
         }
     }
 
+    // The preview keeps one picture, as large as the largest zoom draws it:
+    // sweeping the zoom reads and decodes nothing more.
+    void previewKeepsOnePicture()
+    {
+        const QString path = f->writeImage(QStringLiteral("uhd.png"), {3840, 2160}, QColor(200, 60, 90));
+        QVERIFY(f->load({entry(ClipKind::image, "", "", "Viewer", 1, false, {}, false, path)}));
+        showPage();
+        settleThumbnails();
+        clickRow(0, thumbnailCentre(0));
+        QTRY_VERIFY(page->previewSheet() && page->previewSheet()->showsPicture());
+        ImagePreviewSheet *sheet = page->previewSheet();
+        const QSizeF area = sheet->scrollArea()->size();
+        const QSize largest = (ImagePreviewSheet::imageDrawSize(area, QSizeF(3840, 2160), 4.0)
+                               * sheet->devicePixelRatioF()).toSize();
+        QCOMPARE(sheet->pictureSize(), largest);
+        const qint64 bytes = sheet->pictureBytes();
+        // The picture and its halvings: a third more than the picture itself.
+        QVERIFY(bytes <= qint64(largest.width()) * largest.height() * 4 * 4 / 3 + 64 * 1024);
+        const int reads = sheet->fileReads();
+
+        sheet->zoomSlider()->setFocus();
+        QTest::keyClick(sheet->zoomSlider(), Qt::Key_Home);
+        for (int step = 0; step <= 35; ++step) {
+            QCOMPARE(sheet->percentLabel()->text(), ImagePreviewSheet::percentText(0.5 + step / 10.0));
+            const QImage shot = sheet->scrollArea()->viewport()->grab().toImage();
+            QCOMPARE(shot.pixelColor(shot.width() / 2, shot.height() / 2).rgb(), QColor(200, 60, 90).rgb());
+            QCOMPARE(sheet->fileReads(), reads);
+            QCOMPARE(sheet->pictureBytes(), bytes);
+            QTest::keyClick(sheet->zoomSlider(), Qt::Key_Right);
+        }
+        QVERIFY(bytes < 64 * mib);
+    }
+
     // Entry paths are outside input: anything but a regular file of the
     // account's own folder shows the placeholder at once.
     void unsafeImagePaths_data()
@@ -785,6 +820,7 @@ private Q_SLOTS:
         QTest::newRow("device") << "device";
         QTest::newRow("missing") << "missing";
         QTest::newRow("not an image") << "garbage";
+        QTest::newRow("pixels that do not decode") << "cut";
     }
     void unsafeImagePaths()
     {
@@ -800,6 +836,14 @@ private Q_SLOTS:
             path = QStringLiteral("/dev/zero");
         } else if (kind == QLatin1String("missing")) {
             path = f->imagesDir() + QStringLiteral("/gone.png");
+        } else if (kind == QLatin1String("cut")) {
+            QFile whole(f->writeImage(QStringLiteral("whole.png"), {400, 300}, Qt::blue));
+            QVERIFY(whole.open(QIODevice::ReadOnly));
+            const QByteArray png = whole.readAll();
+            path = f->imagesDir() + QStringLiteral("/cut.png");
+            QFile cut(path);
+            QVERIFY(cut.open(QIODevice::WriteOnly));
+            cut.write(png.left(png.size() / 2)); // the header reads, the pixels do not
         } else {
             path = f->imagesDir() + QStringLiteral("/bad.png");
             QFile bad(path);
@@ -827,7 +871,7 @@ private Q_SLOTS:
         });
         sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
-        QVERIFY(!sheet.showsImage());
+        QTRY_VERIFY(!sheet.showsImage());
         QCOMPARE(sheet.percentLabel()->text(), QStringLiteral("100%"));
     }
 

@@ -141,6 +141,78 @@ private Q_SLOTS:
         QTest::qWait(200);
     }
 
+    void levelsForZooming_data()
+    {
+        QTest::addColumn<QSize>("image");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<QSize>("smallest");
+        QTest::addColumn<QList<QSize>>("levels");
+        QTest::newRow("halved down to the smallest size drawn")
+            << QSize(3840, 2160) << QSize(2848, 1602) << QSize(356, 200)
+            << QList<QSize>{{2848, 1602}, {1424, 801}, {712, 400}, {356, 200}};
+        QTest::newRow("never above the file's own size")
+            << QSize(1000, 500) << QSize(2848, 1424) << QSize(356, 178)
+            << QList<QSize>{{1000, 500}, {500, 250}};
+        QTest::newRow("small enough already") << QSize(40, 30) << QSize(400, 300) << QSize(50, 37)
+                                              << QList<QSize>{{40, 30}};
+    }
+    void levelsForZooming()
+    {
+        QFETCH(QSize, image);
+        QFETCH(QSize, box);
+        QFETCH(QSize, smallest);
+        QFETCH(QList<QSize>, levels);
+        const QString path = write(QStringLiteral("z.png"), image);
+        EntryImageLoader l = loader();
+        std::optional<QList<QImage>> got;
+        l.decodeLevels(path, box, smallest, [&](const QList<QImage> &decoded) { got = decoded; });
+        QVERIFY(!got); // decoded in the background
+        QTRY_VERIFY(got);
+        QList<QSize> sizes;
+        for (const QImage &level : *got)
+            sizes << level.size();
+        QCOMPARE(sizes, levels);
+        QCOMPARE(got->last().pixelColor(0, 0), QColor(Qt::red));
+    }
+
+    void levelsOfWhatDoesNotDecode()
+    {
+        const QString path = dir.filePath(QStringLiteral("cut.png"));
+        QImage image(400, 300, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(png.left(png.size() / 2)); // the header reads, the pixels do not
+        file.close();
+
+        EntryImageLoader l = loader();
+        QCOMPARE(l.imageSize(path), std::optional<QSize>(QSize(400, 300)));
+        std::optional<QList<QImage>> got;
+        l.decodeLevels(path, {400, 300}, {100, 75}, [&](const QList<QImage> &decoded) { got = decoded; });
+        QTRY_VERIFY(got);
+        QVERIFY(got->isEmpty());
+
+        // Refused by the reader: told at once.
+        got.reset();
+        l.decodeLevels(dir.filePath(QStringLiteral("none.png")), {10, 10}, {1, 1},
+                       [&](const QList<QImage> &decoded) { got = decoded; });
+        QVERIFY(got && got->isEmpty());
+
+        // A loader gone before its worker ends calls nobody.
+        bool called = false;
+        {
+            EntryImageLoader gone = loader();
+            gone.decodeLevels(write(QStringLiteral("h.png"), {800, 600}), {800, 600}, {100, 75},
+                              [&](const QList<QImage> &) { called = true; });
+        }
+        QTest::qWait(300);
+        QVERIFY(!called);
+    }
+
     void tiffAsCaptured()
     {
         const QString path = write(QStringLiteral("d.tiff"), {1920, 1080}, "TIFF");
