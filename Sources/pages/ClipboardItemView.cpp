@@ -32,6 +32,12 @@ ClipboardItemView::ClipboardItemView(ClipboardRowDelegate *delegate, QWidget *pa
         setGridSize(delegate->cellSize());
     }
     connect(this, &QAbstractItemView::clicked, this, &ClipboardItemView::entryClicked);
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(250);
+    connect(&m_settle, &QTimer::timeout, this, [this] {
+        m_delegate->setHoldReads(false);
+        viewport()->update();
+    });
     updateMargins();
 }
 
@@ -52,6 +58,10 @@ void ClipboardItemView::setImageScale(double scale)
 {
     m_delegate->setImageScale(scale);
     if (m_delegate->imageOnly()) {
+        // A slider drag changes the size many times a second: reading every
+        // tile's file again at each step would stall the window.
+        m_delegate->setHoldReads(true);
+        m_settle.start();
         setGridSize(m_delegate->cellSize());
         updateMargins();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QListView>
+#include <QTimer>
 
 class ClipboardRowDelegate;
 
@@ -18,11 +19,14 @@ public:
     ClipboardItemView(ClipboardRowDelegate *delegate, QWidget *parent = nullptr);
 
     ClipboardRowDelegate *rowDelegate() const { return m_delegate; }
-    // Grid only: the tile size factor changed.
+    // Grid only: the tile size factor changed. Tiles draw the pictures at hand
+    // scaled, and read their files for the new size once it stops changing.
     void setImageScale(double scale);
     // Grid only: how many columns the current width holds.
     int columnCount() const;
     static int columnCountFor(int pageWidth, double imageScale);
+    // Whether tiles still wait for the size to settle before reading files.
+    bool holdsReads() const { return m_settle.isActive(); }
 
 Q_SIGNALS:
     // A click anywhere on an entry that no button inside it took.
@@ -43,4 +47,5 @@ private:
 
     ClipboardRowDelegate *m_delegate;
     bool m_updatingMargins = false;
+    QTimer m_settle;
 };

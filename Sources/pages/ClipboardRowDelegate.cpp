@@ -31,7 +31,7 @@ std::optional<QImage> ClipboardRowDelegate::thumbnailFor(const QModelIndex &inde
     const ClipboardRow row(entry, m_imageOnly, m_imageScale);
     if (!row.wantsImage())
         return QImage();
-    std::optional<QImage> image = m_loader->thumbnail(*entry.imagePath(), row.imageBox(dpr));
+    std::optional<QImage> image = m_loader->thumbnail(*entry.imagePath(), row.imageBox(dpr), !m_holdReads);
     if (image && !image->isNull())
         image->setDevicePixelRatio(dpr);
     return image;

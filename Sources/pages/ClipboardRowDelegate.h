@@ -22,6 +22,9 @@ public:
     void setImageScale(double scale) { m_imageScale = scale; }
     // The grid cell: one tile and the 12-point gaps after it.
     QSize cellSize() const;
+    // While the tile size is being changed, a picture already decoded at
+    // another size is drawn scaled and no file is read for the new one.
+    void setHoldReads(bool hold) { m_holdReads = hold; }
 
     // The decoded image the entry at `index` shows at `dpr`, null when it
     // shows none; none while it is still being decoded.
@@ -50,5 +53,6 @@ private:
     EntryImageLoader *m_loader;
     bool m_imageOnly;
     double m_imageScale = 1.0;
+    bool m_holdReads = false;
     QPersistentModelIndex m_pressed; // the button held down
 };

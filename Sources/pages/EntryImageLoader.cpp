@@ -106,6 +106,46 @@ void EntryImageLoader::keep(const QString &stamp, const QSize &box, const Decode
     m_sizes.insert(stamp, new QSize(decoded.size));
     const qint64 bytes = decoded.image.sizeInBytes();
     m_images.insert(imageKey(stamp, box), new Decoded(decoded), int(qMax<qint64>(1, bytes / 1024)));
+    if (m_boxes.size() > 4 * m_sizes.maxCost()) {
+        // Files replaced or gone leave their stamps behind: forget those.
+        for (auto it = m_boxes.begin(); it != m_boxes.end();)
+            it = m_sizes.contains(it.key()) ? std::next(it) : m_boxes.erase(it);
+    }
+    QList<QSize> &boxes = m_boxes[stamp];
+    if (!boxes.contains(box))
+        boxes.append(box);
+}
+
+std::optional<QImage> EntryImageLoader::nearest(const QString &stamp, const QSize &box)
+{
+    // The smallest size that covers the box draws best; else the largest one.
+    const auto it = m_boxes.find(stamp);
+    if (it == m_boxes.end())
+        return std::nullopt;
+    const Decoded *best = nullptr;
+    QSize bestBox;
+    auto covers = [&box](const QSize &b) { return b.width() >= box.width() && b.height() >= box.height(); };
+    auto area = [](const QSize &b) { return qint64(b.width()) * b.height(); };
+    for (auto b = it->begin(); b != it->end();) {
+        const Decoded *known = m_images.object(imageKey(stamp, *b));
+        if (!known) {
+            b = it->erase(b);
+            continue;
+        }
+        const bool better = !best || (covers(*b) != covers(bestBox) ? covers(*b)
+                                      : covers(*b)                 ? area(*b) < area(bestBox)
+                                                                   : area(*b) > area(bestBox));
+        if (better) {
+            best = known;
+            bestBox = *b;
+        }
+        ++b;
+    }
+    if (!best) {
+        m_boxes.erase(it);
+        return std::nullopt;
+    }
+    return best->image;
 }
 
 std::optional<QSize> EntryImageLoader::imageSize(const QString &path)
@@ -142,14 +182,16 @@ QImage EntryImageLoader::fitted(const QString &path, const QSize &box)
     return decoded.image;
 }
 
-std::optional<QImage> EntryImageLoader::thumbnail(const QString &path, const QSize &box)
+std::optional<QImage> EntryImageLoader::thumbnail(const QString &path, const QSize &box, bool mayRead)
 {
     const QString stamp = fileStamp(path);
     const QString key = imageKey(stamp, box);
     if (const Decoded *known = m_images.object(key))
         return known->image;
-    if (m_pending.contains(key))
-        return std::nullopt;
+    const std::optional<QImage> standIn = nearest(stamp, box);
+    // A file known not to decode stays so until it changes.
+    if (m_pending.contains(key) || (standIn && (!mayRead || standIn->isNull())))
+        return standIn;
     // The read stays here, on the main thread, with the store's guard; only
     // the decode, the costly part, moves to a worker.
     const auto bytes = read(path);
@@ -165,7 +207,7 @@ std::optional<QImage> EntryImageLoader::thumbnail(const QString &path, const QSi
             keep(stamp, box, decoded);
             Q_EMIT ready();
         });
-    return std::nullopt;
+    return standIn;
 }
 
 void EntryImageLoader::decodeLevels(const QString &path, const QSize &box, const QSize &smallest,

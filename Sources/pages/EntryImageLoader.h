@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCache>
+#include <QHash>
 #include <QList>
 #include <QImage>
 #include <QObject>
@@ -33,9 +34,11 @@ public:
     // now when it is not at hand.
     QImage fitted(const QString &path, const QSize &box);
     // Same, for drawing many at once: when the image is not at hand its file
-    // is read now and decoded on a worker thread; none until then, and
-    // ready() follows once it is.
-    std::optional<QImage> thumbnail(const QString &path, const QSize &box);
+    // is read now and decoded on a worker thread, and ready() follows once it
+    // is. Until then the nearest size already decoded stands in (to be drawn
+    // scaled), or none. With `mayRead` false a stand-in is enough: the file is
+    // read only when there is none.
+    std::optional<QImage> thumbnail(const QString &path, const QSize &box, bool mayRead = true);
     // For a view that zooms: reads the file now, decodes it on a worker thread
     // to fit `box`, with successive halvings down to `smallest` for drawing
     // smaller sizes sharply, and hands them to `done` on this thread (largest
@@ -74,10 +77,12 @@ private:
     // `work` on a worker thread, then `then` with its result on this thread
     // unless the loader is gone by then.
     void inBackground(std::function<Decoded()> work, std::function<void(const Decoded &)> then);
+    std::optional<QImage> nearest(const QString &stamp, const QSize &box);
 
     ReadFile m_read;
     QCache<QString, Decoded> m_images;
     QCache<QString, QSize> m_sizes; // invalid size: does not decode
+    QHash<QString, QList<QSize>> m_boxes; // the boxes decoded per file stamp (some may have left the cache)
     QSet<QString> m_pending;
     std::shared_ptr<Mailbox> m_mailbox;
     int m_reads = 0;

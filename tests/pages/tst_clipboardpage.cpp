@@ -649,6 +649,44 @@ private Q_SLOTS:
         QVERIFY2(qAbs(lefts.at(0) - (22 + (316 - block) / 2)) <= 1, qPrintable(QString::number(lefts.at(0))));
     }
 
+    // Moving the size slider draws each tile's picture at hand, scaled, and
+    // reads no file; once it rests the tiles are decoded at their new size.
+    void sizeSliderDrawsPicturesAtHand()
+    {
+        QList<ClipboardItem> images;
+        QList<QColor> colours;
+        for (int i = 0; i < 6; ++i) {
+            colours << QColor::fromHsv(50 * i, 200, 200);
+            images << entry(ClipKind::image, QString(), QString(), "V", i, false, {}, false,
+                            f->writeImage(QStringLiteral("s%1.png").arg(i), {400, 300}, colours.last()));
+        }
+        QVERIFY(f->load(images));
+        showPage();
+        QTest::mouseClick(chip(QStringLiteral("图片")), Qt::LeftButton);
+        settleThumbnails();
+        ClipboardItemView *grid = page->gridView();
+        const int reads = page->thumbnailLoader()->reads();
+        const int widthBefore = grid->rowDelegate()->imageFor(page->model()->index(0), 1.0).width();
+
+        QSlider *slider = page->imageSizeBar()->slider();
+        for (int value = 1020; value <= 1300; value += 40) {
+            slider->setValue(value);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            grid->doItemsLayout();
+            const QImage shot = grid->viewport()->grab().toImage();
+            QCOMPARE(page->thumbnailLoader()->reads(), reads);
+            for (int row = 0; row < 2; ++row) {
+                const QRect tile = grid->visualRect(page->model()->index(row));
+                QCOMPARE(shot.pixelColor(tile.center().x(), tile.top() + tile.height() / 3).rgb(), colours.at(row).rgb());
+            }
+        }
+        QVERIFY(grid->holdsReads());
+        QTRY_VERIFY(!grid->holdsReads());
+        settleThumbnails();
+        QVERIFY(page->thumbnailLoader()->reads() > reads);
+        QVERIFY(grid->rowDelegate()->imageFor(page->model()->index(0), 1.0).width() > widthBefore);
+    }
+
     void sizeBarEndsAndReset()
     {
         QVERIFY(f->load(history()));

@@ -141,6 +141,49 @@ private Q_SLOTS:
         QTest::qWait(200);
     }
 
+    // While a size is on its way, or while reads are held, the nearest size
+    // at hand stands in: the smallest that covers the box, else the largest.
+    void standInsWhileDecoding()
+    {
+        const QString path = write(QStringLiteral("f.png"), {1920, 1080});
+        EntryImageLoader l = loader();
+        QSignalSpy ready(&l, &EntryImageLoader::ready);
+        QVERIFY(!l.thumbnail(path, {100, 100})); // nothing at hand yet
+        QVERIFY(ready.wait());
+
+        // A new size: read at once, decoded later; a stand-in meanwhile.
+        std::optional<QImage> shown = l.thumbnail(path, {300, 300});
+        QVERIFY(shown && shown->width() == 100);
+        QVERIFY(ready.wait());
+        QCOMPARE(asked.size(), 2);
+        shown = l.thumbnail(path, {200, 200});
+        QVERIFY(shown && shown->width() == 300);
+        QCOMPARE(asked.size(), 3);
+        QVERIFY(ready.wait());
+        QCOMPARE(l.thumbnail(path, {200, 200})->width(), 200);
+
+        // Reads held: nothing read, the nearest stands in.
+        shown = l.thumbnail(path, {50, 50}, false);
+        QVERIFY(shown && shown->width() == 100);
+        shown = l.thumbnail(path, {600, 600}, false);
+        QVERIFY(shown && shown->width() == 300);
+        QCOMPARE(asked.size(), 3);
+        QCOMPARE(l.pendingCount(), 0);
+
+        // A file never decoded has no stand-in: it is read whatever.
+        const QString other = write(QStringLiteral("g.png"), {40, 30});
+        QVERIFY(!l.thumbnail(other, {50, 50}, false));
+        QCOMPARE(asked.size(), 4);
+        QVERIFY(ready.wait());
+
+        // A replaced file does not stand in for itself.
+        QTest::qWait(20);
+        write(QStringLiteral("f.png"), {1000, 1000}, "PNG", Qt::green);
+        QVERIFY(!l.thumbnail(path, {100, 100}, false));
+        QVERIFY(ready.wait());
+        QCOMPARE(l.thumbnail(path, {100, 100})->pixelColor(0, 0), QColor(Qt::green));
+    }
+
     void levelsForZooming_data()
     {
         QTest::addColumn<QSize>("image");
