@@ -51,7 +51,7 @@ int ClipboardItemView::columnCountFor(int pageWidth, double imageScale)
 
 int ClipboardItemView::columnCount() const
 {
-    return m_delegate->imageOnly() ? columnCountFor(width(), m_delegate->imageScale()) : 1;
+    return m_delegate->imageOnly() ? m_columns : 1;
 }
 
 void ClipboardItemView::setImageScale(double scale)
@@ -79,7 +79,7 @@ void ClipboardItemView::updateMargins()
         const int bar = verticalScrollBar()->isVisible() ? extent : 0;
         setViewportMargins(sideMargin, 0, qMax(0, sideMargin - bar), 0);
     } else {
-        const int columns = columnCount();
+        int columns = columnCountFor(width(), m_delegate->imageScale());
         const QSize cell = m_delegate->cellSize();
         // A wrapping list view that may show its scroll bar keeps the bar's
         // width free whether it shows or not, which can cost a column; so
@@ -89,12 +89,22 @@ void ClipboardItemView::updateMargins()
         setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
         const int bar = scrolls ? extent : 0;
         const double tile = ClipboardRow::tileSize(m_delegate->imageScale()).width();
-        const double block = columns * tile + (columns - 1) * 12.0;
-        const double slack = qMax(0.0, width() - 2.0 * sideMargin - block);
-        // Each cell holds its tile centred with half a gap on either side.
-        const int left = qMax(0, int(std::lround(sideMargin + slack / 2 - (cell.width() - tile) / 2)));
-        // One pixel more than the cells: the view wraps at its right edge's
-        // last pixel, not after it.
+        int left = 0;
+        for (;; --columns) {
+            const double block = columns * tile + (columns - 1) * 12.0;
+            const double slack = qMax(0.0, width() - 2.0 * sideMargin - block);
+            // Each cell holds its tile centred with half a gap on either side.
+            left = int(std::lround(sideMargin + slack / 2 - (cell.width() - tile) / 2));
+            // The last cell's outer half gap may reach into the right margin,
+            // but not under the scroll bar: the block moves left instead. One
+            // pixel more than the cells: the view wraps at its right edge's
+            // last pixel, not after it.
+            left = qMin(left, width() - bar - columns * cell.width() - 1);
+            if (left >= 0 || columns == 1)
+                break;
+        }
+        left = qMax(0, left);
+        m_columns = columns;
         const int right = qMax(0, width() - left - columns * cell.width() - 1 - bar);
         const QMargins margins(left, 0, right, gridBottomMargin - 12);
         if (viewportMargins() != margins) {

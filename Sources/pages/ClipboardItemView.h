@@ -22,8 +22,9 @@ public:
     // Grid only: the tile size factor changed. Tiles draw the pictures at hand
     // scaled, and read their files for the new size once it stops changing.
     void setImageScale(double scale);
-    // Grid only: how many columns the current width holds.
+    // Grid only: how many columns the current width holds and shows.
     int columnCount() const;
+    // How many tile columns fit between the side margins of a page this wide.
     static int columnCountFor(int pageWidth, double imageScale);
     // Whether tiles still wait for the size to settle before reading files.
     bool holdsReads() const { return m_settle.isActive(); }
@@ -47,5 +48,6 @@ private:
 
     ClipboardRowDelegate *m_delegate;
     bool m_updatingMargins = false;
+    int m_columns = 1;
     QTimer m_settle;
 };

@@ -604,20 +604,23 @@ private Q_SLOTS:
         QTest::addColumn<int>("sliderValue"); // thousandths of the scale
         QTest::addColumn<int>("columns");
         QTest::addColumn<QString>("percent");
-        QTest::newRow("smallest") << 700 << 3 << "70%";
-        QTest::newRow("default") << 1000 << 2 << "100%";
-        QTest::newRow("just two") << 1090 << 2 << "109%";
-        QTest::newRow("one") << 1200 << 1 << "120%";
-        QTest::newRow("largest") << 2200 << 1 << "220%";
+        QTest::addColumn<int>("entries");
+        QTest::newRow("smallest") << 700 << 3 << "70%" << 7;
+        QTest::newRow("default") << 1000 << 2 << "100%" << 7;
+        QTest::newRow("just two") << 1090 << 2 << "109%" << 7;
+        QTest::newRow("one") << 1200 << 1 << "120%" << 7;
+        QTest::newRow("largest") << 2200 << 1 << "220%" << 7;
+        QTest::newRow("scrolling") << 1000 << 2 << "100%" << 30;
     }
     void gridColumns()
     {
         QFETCH(int, sliderValue);
         QFETCH(int, columns);
         QFETCH(QString, percent);
+        QFETCH(int, entries);
         QList<ClipboardItem> images;
         const QString path = f->writeImage(QStringLiteral("tile.png"), {64, 48}, Qt::red);
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < entries; ++i)
             images << entry(ClipKind::image, QString(), QString(), "V", i, false, {}, false, path);
         QVERIFY(f->load(images));
         showPage();
@@ -646,7 +649,45 @@ private Q_SLOTS:
         if (columns > 1)
             QVERIFY(qAbs(lefts.at(1) - lefts.at(0) - (130 * scale + 12)) <= 1);
         const double block = columns * 130 * scale + (columns - 1) * 12;
-        QVERIFY2(qAbs(lefts.at(0) - (22 + (316 - block) / 2)) <= 1, qPrintable(QString::number(lefts.at(0))));
+        // Centred; beside the scroll bar up to a pixel and a half to the left.
+        const double offCentre = lefts.at(0) - (22 + (316 - block) / 2);
+        QVERIFY2(offCentre <= 1 && offCentre >= (grid->verticalScrollBar()->isVisible() ? -1.5 : -1),
+                 qPrintable(QString::number(lefts.at(0))));
+        QVERIFY(grid->verticalScrollBar()->isVisible() || entries <= 7);
+    }
+
+    // Beside the scroll bar, at every tile size, the grid shows the columns
+    // it counts, centred.
+    void gridColumnsBesideTheScrollBar()
+    {
+        QList<ClipboardItem> images;
+        const QString path = f->writeImage(QStringLiteral("tile.png"), {64, 48}, Qt::red);
+        for (int i = 0; i < 40; ++i)
+            images << entry(ClipKind::image, QString(), QString(), "V", i, false, {}, false, path);
+        QVERIFY(f->load(images));
+        showPage();
+        QTest::mouseClick(chip(QStringLiteral("图片")), Qt::LeftButton);
+        ClipboardItemView *grid = page->gridView();
+        QSlider *slider = page->imageSizeBar()->slider();
+        QStringList wrong;
+        for (int value = slider->minimum(); value <= slider->maximum(); ++value) {
+            slider->setValue(value);
+            grid->doItemsLayout();
+            QVERIFY(grid->verticalScrollBar()->isVisible());
+            const int columns = grid->columnCount();
+            const QRect first = grid->visualRect(page->model()->index(0));
+            const QRect last = grid->visualRect(page->model()->index(columns - 1));
+            const QRect next = grid->visualRect(page->model()->index(columns));
+            const double scale = value / 1000.0;
+            const double block = columns * 130 * scale + (columns - 1) * 12;
+            const double tileLeft = grid->viewport()->mapTo(page.get(), first.topLeft()).x()
+                + (first.width() - 130 * scale) / 2;
+            const double offCentre = tileLeft - (22 + (316 - block) / 2);
+            if (last.top() != first.top() || next.top() == first.top() || next.left() != first.left()
+                || offCentre > 1 || offCentre < -1.5)
+                wrong << QStringLiteral("%1: %2 columns, %3 off centre").arg(value).arg(columns).arg(offCentre);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     }
 
     // Moving the size slider draws each tile's picture at hand, scaled, and
