@@ -9,6 +9,7 @@
 #include "DesktopOpener.h"
 #include "EntryImageLoader.h"
 #include "EntryLinks.h"
+#include "EntryMenu.h"
 #include "ImagePreviewSheet.h"
 #include "ImageSizeBar.h"
 #include "NoteSheet.h"
@@ -16,6 +17,7 @@
 #include "SearchField.h"
 #include "SymbolIcon.h"
 #include "Theme.h"
+#include "TintedButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -239,7 +241,7 @@ void ClipboardPage::onEntryTriggered(ClipboardItemView *view, const QModelIndex 
 
 QMenu *ClipboardPage::buildContextMenu(const ClipboardItem &item)
 {
-    auto *menu = new QMenu(this);
+    auto *menu = new EntryMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setFont(Theme::font(13));
     const QColor ink = Theme::ink();
@@ -268,8 +270,8 @@ QMenu *ClipboardPage::buildContextMenu(const ClipboardItem &item)
     connect(menu->addAction(SymbolIcon::icon(QStringLiteral("doc.on.doc"), ink), QStringLiteral("复制")),
             &QAction::triggered, store, [store, item] { store->copy(item); });
     // Destructive: drawn in red, and it acts at once.
-    QAction *remove = menu->addAction(SymbolIcon::icon(QStringLiteral("trash"), QColor(255, 59, 48)), QStringLiteral("删除"));
-    remove->setObjectName(QStringLiteral("destructive"));
+    QAction *remove = menu->addDestructiveAction(SymbolIcon::icon(QStringLiteral("trash"), TintedButton::destructiveRed()),
+                                                 QStringLiteral("删除"));
     connect(remove, &QAction::triggered, store, [store, item] { store->deleteItem(item); });
     return menu;
 }

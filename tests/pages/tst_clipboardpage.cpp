@@ -449,6 +449,28 @@ private Q_SLOTS:
         QTRY_COMPARE(shownTitles().size(), 4);
         QVERIFY(!shownTitles().contains("图片"));
         QVERIFY(QFile::exists(imagePath));
+    // "删除" is drawn in the destructive style: its title in red.
+    void deleteDrawnInRed()
+    {
+        QVERIFY(f->load(history()));
+        showPage();
+        QMenu *menu = openMenu(rowOf("alpha"));
+        QTRY_VERIFY(menu->isVisible());
+        const QImage shot = menu->grab().toImage();
+        auto titleArea = [&](const QString &title) {
+            for (QAction *action : menu->actions()) {
+                if (action->text() == title) {
+                    // Past the icon: the title alone.
+                    const QRect item = menu->actionGeometry(action);
+                    return item.adjusted(item.height() + 8, 0, 0, 0);
+                }
+            }
+            return QRect();
+        };
+        QVERIFY(redPixels(shot, titleArea(QStringLiteral("删除"))) > 10);
+        QCOMPARE(redPixels(shot, titleArea(QStringLiteral("复制"))), 0);
+        QVERIFY(darkPixels(shot, titleArea(QStringLiteral("复制"))) > 10);
+        menu->close();
     }
 
     void noteSheet()
