@@ -355,6 +355,48 @@ private Q_SLOTS:
         view->setCurrentIndex(page->model()->index(rowOf(QStringLiteral("beta"))));
         QTest::keyClick(view, Qt::Key_Return);
         QTRY_COMPARE(Xclip::read(QStringLiteral("UTF8_STRING")), QByteArray("beta words"));
+    // A double click on a row's one button, or on a row that copies, acts once.
+    void doubleClickActsOnce_data()
+    {
+        QTest::addColumn<QString>("chipCaption");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("onThumbnail");
+        QTest::newRow("text row copies once") << "全部" << "alpha" << false;
+        QTest::newRow("thumbnail opens one preview") << "全部" << "图片" << true;
+        QTest::newRow("tile opens one preview") << "图片" << "图片" << true;
+    }
+    void doubleClickActsOnce()
+    {
+        QFETCH(QString, chipCaption);
+        QFETCH(QString, title);
+        QFETCH(bool, onThumbnail);
+        QVERIFY(f->load(history()));
+        showPage();
+        QTest::mouseClick(chip(chipCaption), Qt::LeftButton);
+        settleThumbnails();
+        const int row = rowOf(title);
+        const QPoint at = onThumbnail ? thumbnailCentre(row) : rowCentre(row);
+        QWidget *viewport = shownView()->viewport();
+        const int changes = f->clipboard.changeCount();
+
+        // As the window system delivers one: press, release, double click, release.
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        const QPointer<ImagePreviewSheet> sheet = page->previewSheet();
+        const std::optional<ImagePreview> preview = page->imagePreview();
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+
+        if (onThumbnail) {
+            QVERIFY(sheet);
+            QCOMPARE(page->previewSheet(), sheet.data());
+            QCOMPARE(page->imagePreview()->id, preview->id);
+        } else {
+            QTRY_COMPARE(f->clipboard.changeCount(), changes + 1);
+            QTest::qWait(300);
+            QCOMPARE(f->clipboard.changeCount(), changes + 1);
+            QVERIFY(!page->previewSheet());
+        }
+        QCOMPARE(f->store->items().size(), 5);
     }
 
     void newCaptureShowsBelowPinned()
