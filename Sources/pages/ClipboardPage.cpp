@@ -133,7 +133,9 @@ QWidget *ClipboardPage::buildHeader()
     auto *header = new QWidget(this);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(22, 18, 22, 10);
-    row->addWidget(PageControls::label(m_title, Theme::font(20, QFont::DemiBold), Theme::ink(), header));
+    m_titleLabel = PageControls::label(m_title, Theme::font(20, QFont::DemiBold), Theme::ink(), header);
+    m_titleLabel->setTextFormat(Qt::PlainText);
+    row->addWidget(m_titleLabel);
     row->addStretch(1);
     return header;
 }

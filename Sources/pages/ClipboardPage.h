@@ -49,6 +49,7 @@ public:
     Content content() const;
 
     // --- the parts, for tests and the benchmark
+    QLabel *titleLabel() const { return m_titleLabel; }
     const QList<CategoryChip *> &chips() const { return m_chips; }
     SearchField *searchField() const { return m_search; }
     ImageSizeBar *imageSizeBar() const { return m_sizeBar; }
@@ -84,6 +85,7 @@ private:
     ClipboardPageFilter *m_filter;
     bool m_favoritesOnly;
     QString m_title;
+    QLabel *m_titleLabel = nullptr;
     double m_imageZoomScale = 1.0;
     std::optional<ClipboardItem> m_noteItem;
     std::optional<ImagePreview> m_imagePreview;

@@ -290,9 +290,15 @@ private Q_SLOTS:
         QFETCH(QString, text);
         showPage(favoritesOnly, pageTitle);
         QCOMPARE(page->pageTitle(), title);
-        QVERIFY(!page->findChildren<QLabel *>().isEmpty());
+        QCOMPARE(page->titleLabel()->text(), title);
+        QVERIFY(page->titleLabel()->isVisible());
         QCOMPARE(page->content(), ClipboardPage::Content::empty);
-        QCOMPARE(page->emptySymbol()->objectName(), symbol);
+        // The symbol drawn is the one named, 34 points in muted ink at 70 %.
+        const QImage expected = SymbolIcon::pixmap(symbol, withOpacity(Theme::mutedInk(), 0.7),
+                                                   SymbolIcon::pixelSizeForPointSize(34), page->devicePixelRatioF())
+                                    .toImage();
+        QCOMPARE(page->emptySymbol()->pixmap().toImage(), expected);
+        QVERIFY(page->emptySymbol()->isVisible());
         QCOMPARE(page->emptyText()->text(), text);
         QVERIFY(page->emptyText()->isVisible());
     }
@@ -355,6 +361,8 @@ private Q_SLOTS:
         view->setCurrentIndex(page->model()->index(rowOf(QStringLiteral("beta"))));
         QTest::keyClick(view, Qt::Key_Return);
         QTRY_COMPARE(Xclip::read(QStringLiteral("UTF8_STRING")), QByteArray("beta words"));
+    }
+
     // A double click on a row's one button, or on a row that copies, acts once.
     void doubleClickActsOnce_data()
     {
@@ -491,6 +499,8 @@ private Q_SLOTS:
         QTRY_COMPARE(shownTitles().size(), 4);
         QVERIFY(!shownTitles().contains("图片"));
         QVERIFY(QFile::exists(imagePath));
+    }
+
     // "删除" is drawn in the destructive style: its title in red.
     void deleteDrawnInRed()
     {
@@ -1085,6 +1095,10 @@ private Q_SLOTS:
         QList<ClipboardItem> items = history();
         items.insert(1, entry(ClipKind::text, QStringLiteral("一段很长很长的标题，用来看它先缩小再在末尾省略，始终只占一行的样子"),
                               "long", QStringLiteral("一个名字特别长的来源应用程序，会在末尾被截断"), 90, true));
+        // A copied log of 6 MiB, and a note of 10 MB on the first entry.
+        const QString log = repeatedTo(QStringLiteral("2024-05-01 12:00:07 INFO request served in 4 ms\n"), 6 * mib);
+        items.insert(2, entry(ClipKind::text, log, log, QStringLiteral("Terminal"), 95));
+        items[0].setNote(repeatedTo(QStringLiteral("很长的备注 "), 10 * 1000 * 1000));
         for (int i = 0; i < 5; ++i) {
             const QString path = f->writeImage(QStringLiteral("shot%1.png").arg(i), {400 + 200 * i, 300},
                                                QColor::fromHsv(40 * i, 160, 220));
@@ -1097,7 +1111,10 @@ private Q_SLOTS:
         const QImage list = page->grab().toImage();
         saveScreenshot(list, QStringLiteral("history-list.png"));
         // The title sits in ink on the page's own (transparent) ground.
-        QCOMPARE(list.size(), QSize(360, 640));
+        const QRect title = page->titleLabel()->geometry();
+        QVERIFY(darkPixels(list, title) > 0);
+        QVERIFY(pixelsOf(list, title, Theme::ink()) > 0);
+        QCOMPARE(list.pixelColor(title.left() - 4, title.center().y()).rgb(), Theme::canvas().rgb());
 
         QTest::mouseClick(chip(QStringLiteral("图片")), Qt::LeftButton);
         settleThumbnails();
@@ -1105,7 +1122,10 @@ private Q_SLOTS:
 
         QTest::mouseClick(chip(QStringLiteral("全部")), Qt::LeftButton);
         settleThumbnails();
-        choose(openMenu(rowOf("alpha")), QStringLiteral("添加标签"));
+        QMenu *menu = openMenu(rowOf("alpha"));
+        QTRY_VERIFY(menu->isVisible());
+        saveScreenshot(menu->grab().toImage(), QStringLiteral("history-menu.png"));
+        choose(menu, QStringLiteral("添加标签"));
         QTRY_VERIFY(page->noteSheet() && page->noteSheet()->isVisible());
         QTest::qWait(50);
         saveScreenshot(page->noteSheet()->grab().toImage(), QStringLiteral("note-sheet.png"));
@@ -1113,8 +1133,7 @@ private Q_SLOTS:
         page->noteSheet()->cancelButton()->click();
 
         clickRow(rowOf("图片"), thumbnailCentre(rowOf("图片")));
-        QTRY_VERIFY(page->previewSheet() && page->previewSheet()->isVisible());
-        QTest::qWait(50);
+        QTRY_VERIFY(page->previewSheet() && page->previewSheet()->showsPicture());
         const QImage preview = page->previewSheet()->grab().toImage();
         saveScreenshot(preview, QStringLiteral("preview-sheet.png"));
         // The picture's own colour fills the middle of the area.
