@@ -23,7 +23,7 @@ AuthBrandHeader::AuthBrandHeader(const QIcon &icon, QWidget *parent)
     : QWidget(parent), m_icon(icon), m_title(makeLabel(Theme::font(28, QFont::Bold), Theme::authTextMain(), this)),
       m_subtitle(makeLabel(Theme::font(14), Theme::authTextMuted(), this))
 {
-    // 420 wide where there is room; narrower beside a scroll bar.
+    // 420 wide where there is room.
     setFixedHeight(216);
     setMinimumWidth(narrowWidth);
     setMaximumWidth(fullWidth);

@@ -5,8 +5,8 @@
 
 class QLabel;
 
-// The top of the sign-in screen, 420 x 216: the application's icon, the
-// title and the subtitle of the current form, centred.
+// The top of the sign-in screen, 420 x 216 (narrower beside a scroll bar):
+// the application's icon, the title and the subtitle of the current form.
 class AuthBrandHeader : public QWidget
 {
     Q_OBJECT
