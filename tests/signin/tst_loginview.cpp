@@ -1,7 +1,8 @@
 // The sign-in screen through its widgets: what each state shows, the
 // requests each form sends to the local cloud service, busy and status
-// display, the registration reaction, Return, the eye toggles and what
-// assistive technology sees.
+// display, the registration reaction, Return, the eye toggles, what
+// assistive technology sees and the keyboard in the window as the
+// application shows it.
 #include "AuthEyeButton.h"
 #include "AuthField.h"
 #include "AuthFooterHint.h"
