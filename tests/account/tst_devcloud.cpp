@@ -210,6 +210,27 @@ private Q_SLOTS:
         QTest::newRow("an entry without title") << body({valid, noTitle}) << 400 << "invalid_items";
         QTest::newRow("an unknown kind") << body({badKind}) << 400 << "invalid_items";
         QTest::newRow("not JSON") << QByteArray("items") << 400 << "invalid_request";
+        // Read as the interface writes an entry, not through the application's reader.
+        const auto with = [&](const char *key, const QJsonValue &value) {
+            QJsonObject entry = valid;
+            if (value.isUndefined())
+                entry.remove(QLatin1String(key));
+            else
+                entry.insert(QLatin1String(key), value);
+            return body({entry});
+        };
+        const double unixNow = double(QDateTime::currentSecsSinceEpoch());
+        QTest::newRow("UUID in lower case") << with("id", valid.value("id").toString().toLower()) << 400 << "invalid_items";
+        QTest::newRow("UUID in braces") << with("id", QString("{" + valid.value("id").toString() + "}")) << 400 << "invalid_items";
+        QTest::newRow("date counted from 1970") << with("createdAt", unixNow) << 400 << "invalid_items";
+        QTest::newRow("date in milliseconds") << with("createdAt", unixNow * 1000) << 400 << "invalid_items";
+        QTest::newRow("date as text") << with("createdAt", "2024-05-01T10:00:00Z") << 400 << "invalid_items";
+        QTest::newRow("favourite as a number") << with("favorite", 1) << 400 << "invalid_items";
+        QTest::newRow("text left out") << with("text", QJsonValue::Undefined) << 400 << "invalid_items";
+        QTest::newRow("HTML written as null") << with("html", QJsonValue::Null) << 400 << "invalid_items";
+        QTest::newRow("a file path as a number") << with("fileURLs", QJsonArray{1}) << 400 << "invalid_items";
+        QTest::newRow("the reference date itself") << with("createdAt", 0) << 200 << "";
+        QTest::newRow("HTML given") << with("html", "<b>b</b>") << 200 << "";
         QTest::newRow("a valid list") << body({valid}) << 200 << "";
         QTest::newRow("an empty list") << body({}) << 200 << "";
     }
@@ -231,6 +252,50 @@ private Q_SLOTS:
             QCOMPARE(stored, QJsonDocument::fromJson(body).object().value("items").toArray());
         else
             QCOMPARE(stored, before);
+    }
+
+    // The service can play one that takes no uploads: the list stays as it was.
+    void uploadFaults_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("server error") << int(DevCloudServer::UploadFault::ServerError) << 500 << "server_error";
+        QTest::newRow("no answer") << int(DevCloudServer::UploadFault::NoAnswer) << 0 << "";
+    }
+    void uploadFaults()
+    {
+        QFETCH(int, fault);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        const QString token = registerAccount();
+        QVERIFY(!token.isEmpty());
+        const QJsonArray before = ClipboardItem::listToJson({ClipboardItem(ClipKind::text, "a", "a", std::nullopt,
+                                                                           std::nullopt, std::nullopt, {}, "x")});
+        QVERIFY(cloud->server->setClipboardItems(phone, before));
+        cloud->server->setUploadFault(DevCloudServer::UploadFault(fault));
+
+        HttpRequest req;
+        req.url = QUrl(cloud->url().toString() + QStringLiteral("/v1/clipboard"));
+        req.method = "PUT";
+        req.body = R"({"items":[]})";
+        req.headers.append({QByteArray("Authorization"), "Bearer " + token.toUtf8()});
+        req.totalTimeoutMs = 1500;
+        std::unique_ptr<HttpCall> c(http.send(req));
+        QSignalSpy done(c.get(), &HttpCall::finished);
+        QVERIFY(done.wait(20000));
+        QCOMPARE(c->response().status, status);
+        QCOMPARE(QJsonDocument::fromJson(c->response().body).object().value("error").toString(), error);
+        if (status == 0)
+            QCOMPARE(c->response().error, HttpResponse::Error::Timeout);
+        QCOMPARE(cloud->requests(QStringLiteral("/v1/clipboard")).size(), 1);
+        QCOMPARE(cloud->server->clipboardItems(phone), before);
+
+        // Reads still work, and uploads again once the fault is lifted.
+        QCOMPARE(call("GET", QStringLiteral("/v1/clipboard"), {}, token).body.value("items").toArray(), before);
+        cloud->server->setUploadFault(DevCloudServer::UploadFault::None);
+        QCOMPARE(call("PUT", QStringLiteral("/v1/clipboard"), req.body.value(), token).status, 200);
+        QCOMPARE(cloud->server->clipboardItems(phone), QJsonArray());
     }
 
     // A body above the path's bound is turned away from its headers alone,
