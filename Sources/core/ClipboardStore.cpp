@@ -83,6 +83,8 @@ ClipboardStore::ClipboardStore(AuthStore &authStore, Clipboard &clipboard, Works
       m_lastExternalApplicationName(ClipboardItem::unknownSource())
 {
     connect(m_sync, &CloudSync::pulled, this, &ClipboardStore::onPulled);
+    connect(m_sync, &CloudSync::uploadConfirmed, this,
+            [this](const QUuid &account, quint64 stamp) { m_unconfirmed.confirm(account, stamp); });
 
     // What is on the clipboard at launch is not captured unless it changes.
     m_lastPasteboardChangeCount = m_clipboard.changeCount();
@@ -222,13 +224,15 @@ void ClipboardStore::reloadForCurrentUser()
     m_historyLoadFailed = false;
     m_pullAnswered = false;
     m_pushHeldBack = false;
-    m_capturedDuringPull.clear();
+    m_unconfirmed.unload();
 
     const std::optional<QUuid> account = currentAccount();
     if (!account)
         return;
     m_files->migrateLegacyDataIfNeeded(*account);
     load();
+    m_unconfirmed.load(*account, m_files->accountPath(account) + QLatin1Char('/') + UnconfirmedChanges::fileName(),
+                       m_items);
     syncFromCloud();
     installPasteboardMonitor();
 }
@@ -319,7 +323,7 @@ void ClipboardStore::scheduleRemoteSync()
     const std::optional<QString> token = m_authStore.tokenForAPI();
     if (!account || !token)
         return;
-    m_sync->schedulePush(*account, m_items, *token);
+    m_sync->schedulePush(*account, m_items, *token, m_unconfirmed.stamp());
 }
 
 void ClipboardStore::onPulled(const QUuid &account, const QList<ClipboardItem> &items)
@@ -338,23 +342,31 @@ void ClipboardStore::onPulled(const QUuid &account, const QList<ClipboardItem> &
             return;
         }
         saveItemsLocally();
-        m_sync->uploadFromPull(m_items);
+        m_sync->uploadFromPull(m_items, m_unconfirmed.stamp());
         return;
     }
-    QList<ClipboardItem> merged;
-    for (const ClipboardItem &item : std::as_const(m_items)) {
-        if (m_capturedDuringPull.contains(item.id()))
-            merged.append(item);
+    // A push waiting for this answer carries the history from before it.
+    if (m_sync->pendingPushAccount() == account)
+        m_sync->cancelPush();
+    if (m_unconfirmed.isEmpty()) {
+        // Nothing here that the cloud has not received: its list is the history.
+        setItems(items);
+        saveItemsLocally();
+        return;
     }
-    const bool keptLocal = !merged.isEmpty();
-    m_capturedDuringPull.clear();
-    merged.append(items);
+    // What was done here since the last upload that reached the cloud (before
+    // this run, or while this pull was outstanding) goes on top of its list.
+    // Where both changed the same field of one entry, the value here wins: it
+    // is what the user last did and saw on this machine, and the entries carry
+    // no time of their edits that could tell which came later. See
+    // UnconfirmedChanges::merge for deletions.
+    const QList<ClipboardItem> merged = m_unconfirmed.merge(items, m_items, historyCap);
     setItems(merged);
     saveItemsLocally();
-    if (keptLocal)
-        scheduleRemoteSync(); // the cloud lacks what was captured meanwhile
-    else if (m_sync->pendingPushAccount() == account)
-        m_sync->cancelPush(); // it would upload the history the cloud just replaced
+    if (merged == items)
+        m_unconfirmed.confirm(account, m_unconfirmed.stamp()); // the cloud holds it all already
+    else
+        m_sync->uploadFromPull(merged, m_unconfirmed.stamp());
 }
 
 // --- capture
@@ -393,8 +405,7 @@ void ClipboardStore::pollPasteboard()
 
 void ClipboardStore::insertCaptured(const ClipboardItem &item)
 {
-    if (m_sync->isPulling())
-        m_capturedDuringPull.insert(item.id());
+    m_unconfirmed.added({item.id()});
     m_items.prepend(item);
     if (m_items.size() > historyCap)
         m_items.remove(historyCap, m_items.size() - historyCap);
@@ -477,6 +488,7 @@ void ClipboardStore::toggleFavorite(const ClipboardItem &item)
         return;
     it->setFavorite(!it->favorite());
     Q_EMIT itemsChanged();
+    m_unconfirmed.edited(item.id(), UnconfirmedChanges::Favorite);
     saveItems();
 }
 
@@ -488,6 +500,7 @@ void ClipboardStore::togglePinned(const ClipboardItem &item)
         return;
     it->setPinned(!it->pinned());
     Q_EMIT itemsChanged();
+    m_unconfirmed.edited(item.id(), UnconfirmedChanges::Pinned);
     saveItems();
 }
 
@@ -499,12 +512,14 @@ void ClipboardStore::setNote(const QString &note, const ClipboardItem &item)
         return;
     it->setNote(note);
     Q_EMIT itemsChanged();
+    m_unconfirmed.edited(item.id(), UnconfirmedChanges::Note);
     saveItems();
 }
 
 void ClipboardStore::deleteItem(const ClipboardItem &item)
 {
-    m_items.removeIf([&](const ClipboardItem &i) { return i.id() == item.id(); });
+    if (m_items.removeIf([&](const ClipboardItem &i) { return i.id() == item.id(); }) > 0)
+        m_unconfirmed.deleted(item.id());
     Q_EMIT itemsChanged();
     saveItems();
 }
@@ -622,16 +637,15 @@ void ClipboardStore::importLegacyCopyQ()
     // The image folder is made only once there is a file to read.
     const LegacyHistoryImport::Outcome outcome = LegacyHistoryImport::importFile(m_items, imagesPath(), *file);
     if (outcome.items) {
-        if (m_sync->isPulling()) {
-            // Like captures, imported entries stay in front of a pulled list.
-            QSet<QUuid> known;
-            for (const ClipboardItem &item : std::as_const(m_items))
-                known.insert(item.id());
-            for (const ClipboardItem &item : *outcome.items) {
-                if (!known.contains(item.id()))
-                    m_capturedDuringPull.insert(item.id());
-            }
+        QSet<QUuid> known;
+        for (const ClipboardItem &item : std::as_const(m_items))
+            known.insert(item.id());
+        QList<QUuid> imported;
+        for (const ClipboardItem &item : *outcome.items) {
+            if (!known.contains(item.id()))
+                imported.append(item.id());
         }
+        m_unconfirmed.added(imported);
         setItems(*outcome.items);
         saveItems();
     }

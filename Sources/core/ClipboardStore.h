@@ -7,6 +7,7 @@
 #include "QARecognition.h"
 #include "QARecognizer.h"
 #include "SidebarSection.h"
+#include "UnconfirmedChanges.h"
 
 #include <QDateTime>
 #include <QList>
@@ -205,7 +206,9 @@ private:
     bool m_historyLoadFailed = false;  // this reload's history file did not load
     bool m_pullAnswered = false;       // this reload's pull brought a list
     bool m_pushHeldBack = false;       // a save found uploads not allowed yet
-    QSet<QUuid> m_capturedDuringPull; // captured or imported meanwhile: kept in front of the pulled list
+    // Changes made here that no successful upload has carried yet (the
+    // signed-in account's): a pull merges them instead of replacing them.
+    UnconfirmedChanges m_unconfirmed;
     FileChooser *m_fileChooser = nullptr;
     std::function<bool()> m_calculatorGate;
     CalculatorKeyMonitor *m_calculatorMonitor = nullptr;
