@@ -16,7 +16,6 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QRandomGenerator>
 #include <QTimer>
 
 #include <algorithm>
@@ -108,14 +107,6 @@ QByteArray millionRowCsv()
     for (int i = 0; i < 1000000; ++i)
         csv += "\n第" + QByteArray::number(i) + "个问题,答案 " + QByteArray::number(i);
     return csv;
-}
-
-QByteArray binary(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator random(7);
-    random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
-    return bytes;
 }
 
 struct Figures
@@ -217,7 +208,7 @@ int main(int argc, char **argv)
     // The most entries at the largest size: also the largest stored list.
     const QString largest = write(QStringLiteral("largest.csv"), acceptedCsv(maxEntries - 1, false));
     importOne("largest accepted CSV", largest);
-    importOne("5 MB binary file", write(QStringLiteral("binary.csv"), binary(5 << 20)));
+    importOne("5 MB binary file", write(QStringLiteral("binary.csv"), randomBytes(5 << 20)));
     importOne("1,000,000-row CSV", write(QStringLiteral("million.csv"), millionRowCsv()));
     std::printf("Launch (store construction and reloads) with the Q&A list\n");
     launch("a new account's list", std::nullopt);

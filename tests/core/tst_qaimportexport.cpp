@@ -5,7 +5,6 @@
 #include "QAImport.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,18 +42,6 @@ QAEntry withId(const QString &question, const QUuid &id, bool enabled = true)
     return QAEntry(question, QStringLiteral("答：") + question, {}, {}, {}, {}, enabled, id);
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
 QString fixture(const QString &name)
 {
     return QStringLiteral(MIRELO_TEST_DATA_DIR "/qa/") + name;
@@ -88,14 +75,6 @@ QStringList numberedQuestions(int first, int count)
     for (int i = first; i < first + count; ++i)
         out << QStringLiteral("q%1").arg(i);
     return out;
-}
-
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator random(11);
-    random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
-    return bytes;
 }
 
 // Occupies every thread of the global pool, so the store's workers wait
@@ -193,7 +172,7 @@ void TestQAImportExport::templateIsTheHeaderAlone()
     QCOMPARE(chooser.lastDefaultName, QStringLiteral("问答导入模板.csv"));
     QCOMPARE(chooser.lastNameFilters, QStringList{"逗号分隔文本 (*.csv)"});
     QCOMPARE(QAExport::write(path, {}), QString());
-    QCOMPARE(readAll(path), QByteArray("问题,答案,别名,关键词,分类,备注,是否启用"));
+    QCOMPARE(readFile(path), QByteArray("问题,答案,别名,关键词,分类,备注,是否启用"));
 
     // Importing the template adds nothing.
     const QAImport::Read imported = QAImport::readFile(path);
@@ -220,8 +199,8 @@ void TestQAImportExport::roundTripThroughAFile()
     QCOMPARE(QAExport::chooseFile(chooser, false), path);
     QCOMPARE(chooser.lastDefaultName, QStringLiteral("Mirelo问答.csv"));
     QCOMPARE(QAExport::write(path, entries), QString());
-    QVERIFY(!readAll(path).startsWith("\xEF\xBB\xBF"));
-    QVERIFY(!readAll(path).endsWith('\n'));
+    QVERIFY(!readFile(path).startsWith("\xEF\xBB\xBF"));
+    QVERIFY(!readFile(path).endsWith('\n'));
 
     chooser.openResult = path;
     QCOMPARE(QAImport::chooseFile(chooser), path);
@@ -234,9 +213,9 @@ void TestQAImportExport::roundTripThroughAFile()
 void TestQAImportExport::exportReplacesAFileAtomically()
 {
     const QString path = m_dir.filePath(QStringLiteral("existing.csv"));
-    QVERIFY(writeAll(path, QByteArray(10000, 'x')));
+    QVERIFY(writeFile(path, QByteArray(10000, 'x')));
     QVERIFY(QAExport::writeFile(path, "short"));
-    QCOMPARE(readAll(path), QByteArray("short"));
+    QCOMPARE(readFile(path), QByteArray("short"));
 }
 
 void TestQAImportExport::exportCancelled()
@@ -324,7 +303,7 @@ void TestQAImportExport::spreadsheetFile()
     // Written the way spreadsheet programs write CSV: byte-order mark, CRLF,
     // quotes only where needed, a line break inside a cell.
     const QString path = fixture(QStringLiteral("spreadsheet.csv"));
-    const Entries entries = QAImport::decode(path, readAll(path)).entries;
+    const Entries entries = QAImport::decode(path, readFile(path)).entries;
     const QList<QStringList> expected{
         {"怎么申请退款？", "在订单页点击\"申请退款\"，选择原因后提交。", "如何退款|我要退款", "退款|售后", "售后", "", "是"},
         {"发货要多久？", "一般 48 小时内发货。\n偏远地区 3-5 天。", "发货时间", "发货", "物流", "备注, 含逗号", "否"},
@@ -359,7 +338,7 @@ void TestQAImportExport::jsonImport()
     // The extension is compared in any letter case.
     const QString upper = m_dir.filePath(QStringLiteral("ENTRIES.JSON"));
     QVERIFY(QFile::copy(fixture(QStringLiteral("entries.json")), upper));
-    QCOMPARE(QAImport::decode(upper, readAll(upper)).entries, *entries);
+    QCOMPARE(QAImport::decode(upper, readFile(upper)).entries, *entries);
 }
 
 void TestQAImportExport::decodingByKind_data()
@@ -376,7 +355,7 @@ void TestQAImportExport::decodingByKind_data()
     QTest::newRow("json array of entries, one without a note") << "list.json" << QByteArray(
         "[{\"id\":\"0F8FAD5B-D9CB-469F-A165-70867728950E\",\"question\":\"q\",\"answer\":\"a\",\n"
         "\"aliases\":\"\",\"keywords\":\"\",\"category\":\"\",\"enabled\":true}]") << Rows{} << notAList;
-    QTest::newRow("json object") << "list.json" << readAll(fixture(QStringLiteral("not-a-list.json"))) << Rows{}
+    QTest::newRow("json object") << "list.json" << readFile(fixture(QStringLiteral("not-a-list.json"))) << Rows{}
                                  << notAList;
     QTest::newRow("json array of texts") << "list.JSON" << QByteArray("[\"q1,a1\",\n\"q2,a2\"]") << Rows{} << notAList;
     // A ".json" file that is no JSON at all is read as CSV.
@@ -386,7 +365,7 @@ void TestQAImportExport::decodingByKind_data()
     QTest::newRow("json in a .csv file") << "list.csv" << QByteArray("[\n  {\"question\": \"q\", \"answer\": \"a\"}\n]")
                                          << Rows{{"  {\"question\": \"q", " \"answer\": \"a\"}", "", "", "", "", "是"}}
                                          << QString();
-    QTest::newRow("gb18030") << "表.csv" << readAll(fixture(QStringLiteral("gb18030.csv"))) << Rows{
+    QTest::newRow("gb18030") << "表.csv" << readFile(fixture(QStringLiteral("gb18030.csv"))) << Rows{
         {"怎么申请退款？", "在订单页点击\"申请退款\"，选择原因后提交。", "如何退款|我要退款", "退款|售后", "售后", "", "是"},
         {"发货要多久？", "一般 48 小时内发货。", "发货时间", "发货", "物流", "", "否"}} << QString();
     // Valid UTF-8 is never taken for GB18030, even where those bytes would decode as both.
@@ -497,7 +476,7 @@ void TestQAImportExport::importThroughTheStore()
     QStringList before{sampleQuestion};
     if (!importedBefore.isEmpty()) {
         chooser.openResult = dir.filePath(QStringLiteral("before.csv"));
-        QVERIFY(writeAll(*chooser.openResult, importedBefore));
+        QVERIFY(writeFile(*chooser.openResult, importedBefore));
         h.store->importQA();
         QTRY_VERIFY(!h.store->isTransferringQA());
         QCOMPARE(h.store->qaTransferMessage(), QString());
@@ -508,13 +487,13 @@ void TestQAImportExport::importThroughTheStore()
     if (fixtureName.isEmpty()) {
         path = dir.filePath(name);
         if (!bytes.isNull())
-            QVERIFY(writeAll(path, bytes));
+            QVERIFY(writeFile(path, bytes));
         else if (name == QLatin1String("folder"))
             path = dir.path();
         else if (name == QLatin1String("fifo"))
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     }
-    const QByteArray file = QFileInfo(path).isFile() ? readAll(path) : QByteArray();
+    const QByteArray file = QFileInfo(path).isFile() ? readFile(path) : QByteArray();
     const QByteArray stored = readFile(h.qaFile());
     const Entries list = h.store->qaEntries();
     h.store->setQAQuestion(QStringLiteral("如何退款"));
@@ -541,7 +520,7 @@ void TestQAImportExport::importThroughTheStore()
     const bool refundReplaced = fixtureName.endsWith(QLatin1String(".csv"));
     QCOMPARE(h.store->qaAnswer(), refundReplaced ? QStringLiteral("在订单页点击\"申请退款\"，选择原因后提交。") : sampleAnswer);
     if (QFileInfo(path).isFile())
-        QCOMPARE(readAll(path), file); // the chosen file is only read
+        QCOMPARE(readFile(path), file); // the chosen file is only read
 }
 
 void TestQAImportExport::exportThroughTheStore_data()
@@ -568,7 +547,7 @@ void TestQAImportExport::exportThroughTheStore()
     QVERIFY(h.startSignedIn(phone));
     h.store->saveQA(sample());
     QTemporaryDir dir;
-    QVERIFY(writeAll(dir.filePath(QStringLiteral("file")), "old"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("file")), "old"));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
     FakeFileChooser chooser;
     chooser.saveResult = dir.filePath(place);
@@ -582,8 +561,8 @@ void TestQAImportExport::exportThroughTheStore()
     QTEST(h.store->qaTransferMessage(), "message");
     QCOMPARE(h.store->qaEntries(), list);
     if (message.isEmpty())
-        QCOMPARE(readAll(*chooser.saveResult), QACsvCodec::encode(asTemplate ? Entries() : list));
-    QCOMPARE(readAll(dir.filePath(QStringLiteral("file"))), place == QLatin1String("file") ? QACsvCodec::encode(list)
+        QCOMPARE(readFile(*chooser.saveResult), QACsvCodec::encode(asTemplate ? Entries() : list));
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("file"))), place == QLatin1String("file") ? QACsvCodec::encode(list)
                                                                                           : QByteArray("old"));
 
     // The next panel clears the message, also when it is cancelled.
@@ -610,7 +589,7 @@ void TestQAImportExport::importMeetsAReloadOrAnEdit()
     const QString fileA = h.qaFile();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("list.csv"));
-    QVERIFY(writeAll(path, (header + "\n发货要多久？,两天\n营业时间,9:00").toUtf8()));
+    QVERIFY(writeFile(path, (header + "\n发货要多久？,两天\n营业时间,9:00").toUtf8()));
     FakeFileChooser chooser;
     chooser.openResult = path;
     h.store->setFileChooser(&chooser);
