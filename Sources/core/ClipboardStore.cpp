@@ -20,12 +20,14 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QMimeData>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <limits>
 
@@ -55,6 +57,20 @@ public:
     std::optional<QString> saveFile(const QString &, const QStringList &) override { return std::nullopt; }
     std::optional<QString> chooseFolder(const QString &, const QString &) override { return std::nullopt; }
 };
+
+// Runs `handler` with the future's result on the context's thread once it
+// is ready; never after the context is gone.
+template<typename T, typename Handler>
+void whenFinished(QObject *context, QFuture<T> future, Handler handler)
+{
+    auto *watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, handler = std::move(handler)]() mutable {
+                         watcher->deleteLater();
+                         handler(watcher->result());
+                     });
+    watcher->setFuture(std::move(future));
+}
 
 QAEntry sampleQAEntry()
 {
@@ -118,8 +134,14 @@ void ClipboardStore::setItems(const QList<ClipboardItem> &items)
 
 void ClipboardStore::setQAEntries(const QList<QAEntry> &entries)
 {
+    setQAEntries(entries, QARecognizer(entries));
+}
+
+void ClipboardStore::setQAEntries(const QList<QAEntry> &entries, const QARecognizer &prepared)
+{
     m_qaEntries = entries;
-    m_recognizer = QARecognizer(m_qaEntries);
+    m_recognizer = prepared;
+    ++m_qaRevision;
     Q_EMIT qaEntriesChanged();
 }
 
@@ -157,6 +179,14 @@ void ClipboardStore::setMigrationMessage(const QString &text)
 {
     m_migrationMessage = text;
     Q_EMIT migrationMessageChanged();
+}
+
+void ClipboardStore::setQATransfer(bool running, const QString &message)
+{
+    m_qaTransferring = running;
+    m_qaTransferMessage = message;
+    Q_EMIT isTransferringQAChanged();
+    Q_EMIT qaTransferMessageChanged();
 }
 
 // --- account following, reload, storage
@@ -221,6 +251,9 @@ void ClipboardStore::reloadForCurrentUser()
     setQAAnswer(QString());
     setQAMatchedQuestion(QString());
     setMigrationMessage(QString());
+    // A Q&A import or export still running belongs to the list that just went.
+    ++m_reloadCount;
+    setQATransfer(false, QString());
     m_historyLoadFailed = false;
     m_pullAnswered = false;
     m_pushHeldBack = false;
@@ -570,24 +603,61 @@ void ClipboardStore::removeQA(const QAEntry &entry)
 
 void ClipboardStore::importQA()
 {
-    NoFileChooser none;
-    const std::optional<QList<QAEntry>> imported = QAImport::chooseAndRead(m_fileChooser ? *m_fileChooser : none);
-    if (!imported)
+    if (m_qaTransferring)
         return;
-    QList<QAEntry> entries = m_qaEntries;
-    QAImport::merge(entries, *imported);
-    // An import that merged nothing assigns nothing, but still stores and re-recognises.
-    if (entries != m_qaEntries)
-        setQAEntries(entries);
-    saveQAEntries();
-    updateQAAnswer();
+    if (!m_qaTransferMessage.isEmpty())
+        setQATransfer(false, QString());
+    NoFileChooser none;
+    const std::optional<QString> path = QAImport::chooseFile(m_fileChooser ? *m_fileChooser : none);
+    if (!path)
+        return;
+    setQATransfer(true, QStringLiteral("正在导入…"));
+    applyImportedQA(QtConcurrent::run(&QAImport::importFile, *path, m_qaEntries));
+}
+
+// The job merged into the list as it was when the job started. An edit of
+// the list meanwhile makes it merge again into the edited list, so no edit is
+// lost; a reload meanwhile drops it.
+void ClipboardStore::applyImportedQA(QFuture<QAImport::Merged> job)
+{
+    const quint64 reload = m_reloadCount;
+    const quint64 revision = m_qaRevision;
+    whenFinished(this, std::move(job), [this, reload, revision](const QAImport::Merged &merged) {
+        if (reload != m_reloadCount)
+            return;
+        if (revision != m_qaRevision && merged.imported) {
+            applyImportedQA(QtConcurrent::run(&QAImport::mergeWithinBounds, m_qaEntries, *merged.imported));
+            return;
+        }
+        if (!merged.refused) {
+            // An import that merged nothing assigns nothing, but still stores and re-recognises.
+            if (merged.changed)
+                setQAEntries(merged.entries, merged.recognizer);
+            if (const std::optional<QUuid> account = currentAccount())
+                m_files->saveQAJson(*account, merged.json);
+            updateQAAnswer();
+        }
+        setQATransfer(false, merged.message);
+    });
 }
 
 void ClipboardStore::exportQA(bool asTemplate)
 {
+    if (m_qaTransferring)
+        return;
+    if (!m_qaTransferMessage.isEmpty())
+        setQATransfer(false, QString());
     NoFileChooser none;
-    // Failures stay silent: the panel was the only thing the user saw.
-    QAExport::chooseAndWrite(m_fileChooser ? *m_fileChooser : none, m_qaEntries, asTemplate);
+    const std::optional<QString> path = QAExport::chooseFile(m_fileChooser ? *m_fileChooser : none, asTemplate);
+    if (!path)
+        return;
+    setQATransfer(true, QStringLiteral("正在导出…"));
+    const quint64 reload = m_reloadCount;
+    const QList<QAEntry> entries = asTemplate ? QList<QAEntry>() : m_qaEntries;
+    whenFinished(this, QtConcurrent::run(&QAExport::write, *path, entries), [this, reload](const QString &failure) {
+        if (reload == m_reloadCount)
+            setQATransfer(false, failure);
+    });
 }
 
 // --- calculator
