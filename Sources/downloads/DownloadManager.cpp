@@ -131,11 +131,12 @@ void DownloadManager::start(const QString &urlString, const QUrl &destination, D
 
 void DownloadManager::cancel(const DownloadTask &task)
 {
-    const auto run = m_runs.constFind(task.id);
+    const QUuid id = task.id; // `task` may be an element of m_tasks
+    const auto run = m_runs.constFind(id);
     if (run == m_runs.constEnd() || !run->process || !run->process->isRunning())
         return;
     run->process->terminate();
-    updateTask(task.id, [](DownloadTask &t) {
+    updateTask(id, [](DownloadTask &t) {
         t.state = DownloadTaskState::Cancelled;
         t.message = QStringLiteral("已取消");
     });
@@ -143,11 +144,13 @@ void DownloadManager::cancel(const DownloadTask &task)
 
 void DownloadManager::remove(const DownloadTask &task)
 {
-    if (m_runs.contains(task.id))
+    // A copy: `task` may be an element of m_tasks, which the removal shifts.
+    const QUuid id = task.id;
+    if (m_runs.contains(id))
         return;
-    if (m_tasks.removeIf([&](const DownloadTask &t) { return t.id == task.id; }) == 0)
+    if (m_tasks.removeIf([&](const DownloadTask &t) { return t.id == id; }) == 0)
         return;
-    m_destinations.remove(task.id);
+    m_destinations.remove(id);
     Q_EMIT tasksChanged();
 }
 

@@ -315,6 +315,45 @@ private Q_SLOTS:
         QVERIFY(opener.openedUrls.isEmpty()); // never opened
     }
 
+    // Removing a task, handed over as an element of tasks() itself, leaves
+    // the task next to it whole: its record, its folder and its reveal.
+    void removeKeepsTheNeighbour_data()
+    {
+        QTest::addColumn<bool>("neighbourRunning");
+        QTest::newRow("finished neighbour") << false;
+        QTest::newRow("neighbour ends later without naming its file") << true;
+    }
+    void removeKeepsTheNeighbour()
+    {
+        QFETCH(bool, neighbourRunning);
+        QTemporaryDir dir;
+        const QString oldFolder = dir.filePath("old");
+        const QString newFolder = dir.filePath("new");
+        FakeProcessRunner runner;
+        FakeDesktopOpener opener;
+        DownloadManager manager(runner, &opener, tools());
+        manager.start("https://old.example/1", QUrl::fromLocalFile(oldFolder));
+        FakeChildProcess *old = runner.last();
+        makeExecutable(oldFolder + "/old.mp4");
+        if (!neighbourRunning) {
+            old->write((oldFolder + "/old.mp4\n").toUtf8());
+            old->exit(0);
+        }
+        manager.start("https://new.example/2", QUrl::fromLocalFile(newFolder));
+        makeExecutable(newFolder + "/new.mp4");
+        runner.last()->write((newFolder + "/new.mp4\n").toUtf8());
+        runner.last()->exit(0);
+
+        manager.remove(manager.tasks()[0]);
+        QCOMPARE(manager.tasks().size(), 1);
+        QCOMPARE(manager.tasks()[0].sourceURL, QStringLiteral("https://old.example/1"));
+        if (neighbourRunning)
+            old->exit(0); // the newest-file search runs in its own folder
+        QCOMPARE(manager.tasks()[0].outputURL->toLocalFile(), oldFolder + "/old.mp4");
+        manager.open(manager.tasks()[0]);
+        QCOMPARE(opener.revealedFiles, QStringList{oldFolder + "/old.mp4"});
+    }
+
     void errorLineStaysUntilNextStart()
     {
         FakeProcessRunner runner;

@@ -199,6 +199,34 @@ private Q_SLOTS:
         QVERIFY(m_opener.openedUrls.isEmpty());
     }
 
+    // Removing the top row leaves the row below acting on its own task: it
+    // ends with its own file (no path printed: found in its folder) and its
+    // reveal shows that file.
+    void rowBelowARemovedRowKeepsItsTask()
+    {
+        const QString folder = m_dir.filePath("我的下载");
+        typeAndStart(QStringLiteral("https://example.com/older"), true);
+        FakeChildProcess *older = m_runner->last();
+        QDir().mkpath(folder);
+        QFile file(folder + "/_ [older].mp4");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        typeAndStart(QStringLiteral("https://example.com/newer"), true);
+        m_runner->last()->write("ERROR: Unsupported URL\n");
+        m_runner->last()->exit(1);
+        QCOMPARE(rows().size(), 2);
+
+        QTest::mouseClick(rows().first()->removeButton(), Qt::LeftButton);
+        QTRY_COMPARE(rows().size(), 1);
+        DownloadTaskRow *row = rows().first();
+        QCOMPARE(row->task().sourceURL, QStringLiteral("https://example.com/older"));
+        older->exit(0);
+        QCOMPARE(row->statusLabel()->text(), QStringLiteral("已保存到下载目录"));
+        QCOMPARE(row->task().outputURL->toLocalFile(), folder + "/_ [older].mp4");
+        QTest::mouseClick(row->revealButton(), Qt::LeftButton);
+        QCOMPARE(m_opener.revealedFiles, QStringList{folder + "/_ [older].mp4"});
+    }
+
     void everyWholePercentShowsAsReported()
     {
         for (int i = 0; i <= 100; ++i) {
