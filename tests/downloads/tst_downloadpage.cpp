@@ -143,8 +143,8 @@ private Q_SLOTS:
         m_settings.setValue("downloadDirectory", m_dir.filePath("另一个"));
         typeAndStart(QStringLiteral("https://example.com/b"), true);
         QCOMPARE(m_runner->started.size(), 2);
-        QVERIFY(m_runner->started[0]->arguments.contains("home:" + m_dir.filePath("我的下载")));
-        QVERIFY(m_runner->started[1]->arguments.contains("home:" + m_dir.filePath("另一个")));
+        QCOMPARE(m_runner->started[0]->workingDirectory, m_dir.filePath("我的下载"));
+        QCOMPARE(m_runner->started[1]->workingDirectory, m_dir.filePath("另一个"));
         const QStringList args = m_runner->started[1]->arguments;
         const qsizetype at = args.indexOf("--cookies-from-browser");
         QCOMPARE(at < 0 ? QStringList{} : args.mid(at, 2), cookieArguments);
