@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 namespace {
@@ -38,6 +39,29 @@ QStringList visibleTexts(const QWidget *root)
             texts << label->text();
     }
     return texts;
+}
+
+// The tooltip on screen, if one is shown.
+QLabel *shownToolTip()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            return qobject_cast<QLabel *>(widget);
+    }
+    return nullptr;
+}
+
+// The text a label puts on screen: in Qt::AutoText, anything that looks like
+// HTML is rendered as such.
+QString renderedText(const QLabel *label)
+{
+    const bool rich = label->textFormat() == Qt::RichText
+        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    if (!rich)
+        return label->text();
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
 }
 
 } // namespace
@@ -225,6 +249,24 @@ private Q_SLOTS:
         QCOMPARE(row->task().outputURL->toLocalFile(), folder + "/_ [older].mp4");
         QTest::mouseClick(row->revealButton(), Qt::LeftButton);
         QCOMPARE(m_opener.revealedFiles, QStringList{folder + "/_ [older].mp4"});
+    }
+
+    // A server's words reach the row as they are: markup in them is shown,
+    // never rendered, in the row and in its tooltip.
+    void serverMarkupShowsAsPlainText()
+    {
+        const QString message =
+            QStringLiteral("ERROR: HTTP Error 503: <h1 style=\"color:red\">Busy &amp; down</h1><img src=x>");
+        typeAndStart(QStringLiteral("https://example.com/v"), true);
+        m_runner->last()->write((message + "\n").toUtf8());
+        m_runner->last()->exit(1);
+        LineLimitedLabel *status = rows().first()->statusLabel();
+        QCOMPARE(status->text(), message);
+        QHelpEvent help(QEvent::ToolTip, status->rect().center(), status->mapToGlobal(status->rect().center()));
+        QApplication::sendEvent(status, &help);
+        QLabel *tip = nullptr;
+        QTRY_VERIFY((tip = shownToolTip()));
+        QCOMPARE(renderedText(tip), message);
     }
 
     void everyWholePercentShowsAsReported()
