@@ -19,6 +19,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QWheelEvent>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(SettingsSection)
@@ -469,7 +470,9 @@ private Q_SLOTS:
         QTest::newRow("firefox stored, pick none") << QByteArray("downloadBrowser=firefox\n") << "Firefox" << 0 << "none";
         QTest::newRow("unknown name, pick the row shown") << QByteArray("downloadBrowser=Chrome\n") << "不使用登录状态"
                                                           << 0 << "none";
-        QTest::newRow("edge stored, pick Safari") << QByteArray("downloadBrowser=edge\n") << "Edge" << 3 << "safari";
+        QTest::newRow("edge stored, pick Firefox") << QByteArray("downloadBrowser=edge\n") << "Edge" << 3 << "firefox";
+        QTest::newRow("safari stored, pick Edge") << QByteArray("downloadBrowser=safari\n") << "不使用登录状态" << 2
+                                                  << "edge";
     }
     void browserPicker()
     {
@@ -487,7 +490,7 @@ private Q_SLOTS:
         QStringList rows;
         for (int i = 0; i < picker->count(); ++i)
             rows << picker->itemText(i);
-        QCOMPARE(rows, (QStringList{"不使用登录状态", "Chrome", "Edge", "Safari", "Firefox"}));
+        QCOMPARE(rows, (QStringList{"不使用登录状态", "Chrome", "Edge", "Firefox"}));
         QCOMPARE(picker->currentText(), shown);
         QCOMPARE(caption(picker), QStringLiteral("默认下载身份"));
         QCOMPARE(picker->height(), 25);
@@ -504,6 +507,58 @@ private Q_SLOTS:
         expected.insert(QStringLiteral("downloadBrowser"), stored);
         QCOMPARE(h->storedSettings(), expected);
         QCOMPARE(picker->currentIndex(), pick);
+    }
+
+    // Over the closed menu, the wheel and the keys that would step to
+    // another row write nothing; the arrows open the menu instead.
+    void browserMenuWritesOnlyAChosenRow_data()
+    {
+        QTest::addColumn<int>("key"); // 0: a wheel step
+        QTest::addColumn<int>("wheel");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("wheel down") << 0 << -120 << false;
+        QTest::newRow("wheel up") << 0 << 120 << false;
+        QTest::newRow("arrow down") << int(Qt::Key_Down) << 0 << true;
+        QTest::newRow("arrow up") << int(Qt::Key_Up) << 0 << true;
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << 0 << false;
+        QTest::newRow("home") << int(Qt::Key_Home) << 0 << false;
+        QTest::newRow("end") << int(Qt::Key_End) << 0 << false;
+        QTest::newRow("a row's first letter") << int(Qt::Key_F) << 0 << false;
+    }
+    void browserMenuWritesOnlyAChosenRow()
+    {
+        QFETCH(int, key);
+        QFETCH(int, wheel);
+        QFETCH(bool, opens);
+        h->plantSettingsFile("[General]\ndownloadBrowser=chrome\n");
+        h->start();
+        SettingsPage *page = h->openSheet();
+        QVERIFY(page);
+        h->showSection(SettingsSection::download);
+        auto *download = qobject_cast<DownloadSettingsSection *>(page->sectionContent(SettingsSection::download));
+        MenuPicker *picker = download->browserPicker();
+        picker->setFocus();
+        QTRY_VERIFY(picker->hasFocus());
+        const QMap<QString, QString> before = h->storedSettings();
+
+        if (key == 0) {
+            const QPointF centre = picker->rect().center();
+            QWheelEvent step(centre, picker->mapToGlobal(centre), QPoint(), QPoint(0, wheel), Qt::NoButton,
+                             Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(picker, &step);
+        } else {
+            QTest::keyClick(picker, Qt::Key(key));
+        }
+        QAbstractItemView *view = picker->view();
+        if (opens) {
+            QTRY_VERIFY(view->isVisible());
+            QTest::keyClick(view, Qt::Key_Escape);
+            QTRY_VERIFY(!view->isVisible());
+        } else {
+            QVERIFY(!view->isVisible());
+        }
+        QCOMPARE(picker->currentText(), QStringLiteral("Chrome"));
+        QCOMPARE(h->storedSettings(), before);
     }
 
     void accountCard()
