@@ -101,7 +101,7 @@ bool LineLimitedLabel::event(QEvent *event)
     // A tooltip renders anything that looks like HTML; these show outside text.
     if (event->type() == QEvent::ToolTip && !toolTip().isEmpty()) {
         QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
-                           Qt::convertFromPlainText(toolTip(), Qt::WhiteSpaceNormal), this, QRect(), toolTipDuration());
+                           Qt::convertFromPlainText(toolTip(), Qt::WhiteSpacePre), this, QRect(), toolTipDuration());
         return true;
     }
     return QLabel::event(event);
