@@ -62,6 +62,18 @@ class TestSettingsPage : public QObject
 
     std::unique_ptr<SettingsSheetHarness> h;
 
+    // The sheet shown on its download section, over a planted settings file.
+    DownloadSettingsSection *openDownloadSection(const QByteArray &planted)
+    {
+        h->plantSettingsFile(planted);
+        h->start();
+        SettingsPage *page = h->openSheet();
+        if (!page)
+            return nullptr;
+        h->showSection(SettingsSection::download);
+        return qobject_cast<DownloadSettingsSection *>(page->sectionContent(SettingsSection::download));
+    }
+
 private Q_SLOTS:
     void init() { h = std::make_unique<SettingsSheetHarness>(); }
     void cleanup() { h.reset(); }
@@ -443,12 +455,8 @@ private Q_SLOTS:
     void longDownloadFolderIsShortenedInTheMiddle()
     {
         const QByteArray deep = "/srv/" + QByteArray("子目录/").repeated(30) + "最后一层";
-        h->plantSettingsFile("[General]\ndownloadDirectory=" + deep + "\n");
-        h->start();
-        SettingsPage *page = h->openSheet();
-        QVERIFY(page);
-        h->showSection(SettingsSection::download);
-        auto *download = qobject_cast<DownloadSettingsSection *>(page->sectionContent(SettingsSection::download));
+        DownloadSettingsSection *download = openDownloadSection("[General]\ndownloadDirectory=" + deep + "\n");
+        QVERIFY(download);
         LineLimitedLabel *path = download->pathLabel();
         QCOMPARE(path->text(), QString::fromUtf8(deep));
         const QStringList lines = path->visibleLines(path->contentsRect().width());
@@ -457,7 +465,7 @@ private Q_SLOTS:
         QVERIFY(lines.first().endsWith(QStringLiteral("最后一层")));
         QVERIFY(lines.first().contains(QChar(0x2026)));
         QVERIFY(path->geometry().right() < download->chooseButton()->geometry().left());
-        saveScreenshot(page, QStringLiteral("settings-download.png"));
+        saveScreenshot(h->page(), QStringLiteral("settings-download.png"));
     }
 
     void browserPicker_data()
@@ -480,12 +488,8 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QFETCH(int, pick);
         QFETCH(QString, stored);
-        h->plantSettingsFile("[General]\nsomethingElse=1\n" + planted);
-        h->start();
-        SettingsPage *page = h->openSheet();
-        QVERIFY(page);
-        h->showSection(SettingsSection::download);
-        auto *download = qobject_cast<DownloadSettingsSection *>(page->sectionContent(SettingsSection::download));
+        DownloadSettingsSection *download = openDownloadSection("[General]\nsomethingElse=1\n" + planted);
+        QVERIFY(download);
         MenuPicker *picker = download->browserPicker();
         QStringList rows;
         for (int i = 0; i < picker->count(); ++i)
@@ -530,12 +534,8 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(int, wheel);
         QFETCH(bool, opens);
-        h->plantSettingsFile("[General]\ndownloadBrowser=chrome\n");
-        h->start();
-        SettingsPage *page = h->openSheet();
-        QVERIFY(page);
-        h->showSection(SettingsSection::download);
-        auto *download = qobject_cast<DownloadSettingsSection *>(page->sectionContent(SettingsSection::download));
+        DownloadSettingsSection *download = openDownloadSection("[General]\ndownloadBrowser=chrome\n");
+        QVERIFY(download);
         MenuPicker *picker = download->browserPicker();
         picker->setFocus();
         QTRY_VERIFY(picker->hasFocus());
