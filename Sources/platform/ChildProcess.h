@@ -21,8 +21,8 @@ public:
 Q_SIGNALS:
     // Raw bytes as they arrive, in order; never empty.
     void outputReceived(const QByteArray &bytes);
-    // After every byte of output has been delivered, whatever the program
-    // started has been stopped and its scratch folder removed. A program
-    // killed by a signal reports a non-zero status.
+    // After every byte of output has been delivered and whatever the program
+    // started has been stopped; its scratch folder is on its way out. A
+    // program killed by a signal reports a non-zero status.
     void exited(int status);
 };

@@ -16,7 +16,7 @@ struct ProcessLaunch
     // Empty: none. A folder made new for this run (never one that exists
     // already); it is removed with everything in it when the run ends,
     // however it ends: the program's own exit, terminate(), or the runner
-    // going away with the application.
+    // going away with the application (then before the runner is gone).
     QString scratchFolder;
 };
 

@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 QtChildProcess::QtChildProcess(QObject *parent) : ChildProcess(parent)
 {
@@ -21,7 +23,7 @@ QtChildProcess::QtChildProcess(QObject *parent) : ChildProcess(parent)
     connect(&m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         // Whatever is still buffered belongs before the exit.
         forwardOutput();
-        endRun();
+        endRun(Removal::InBackground);
         Q_EMIT exited(status == QProcess::NormalExit ? code : -1);
     });
 }
@@ -35,7 +37,8 @@ QtChildProcess::~QtChildProcess()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
-    endRun();
+    // The application is going: done before it has.
+    endRun(Removal::Now);
 }
 
 bool QtChildProcess::start(const ProcessLaunch &launch, QString *error)
@@ -60,7 +63,7 @@ bool QtChildProcess::start(const ProcessLaunch &launch, QString *error)
         m_group = m_process.processId();
         return true;
     }
-    endRun();
+    endRun(Removal::Now);
     // Qt says which call failed ("chdir: ...", "execvp: ...") in English.
     const QString systemText = m_process.errorString();
     const QString why = SystemErrorText::reasonFromText(systemText);
@@ -81,16 +84,21 @@ void QtChildProcess::terminate()
         ::kill(pid_t(-m_group), SIGTERM);
 }
 
-void QtChildProcess::endRun()
+void QtChildProcess::endRun(Removal removal)
 {
     // The program has ended (or is being killed): nothing it started may go
     // on writing into a folder that is about to go.
     if (m_group > 0)
         ::kill(pid_t(-m_group), SIGKILL);
     m_group = 0;
-    if (!m_scratchFolder.isEmpty())
-        QDir(m_scratchFolder).removeRecursively();
-    m_scratchFolder.clear();
+    const QString folder = std::exchange(m_scratchFolder, QString());
+    if (folder.isEmpty())
+        return;
+    // A cancelled download can leave thousands of fragments: off the main thread.
+    if (removal == Removal::InBackground)
+        QThreadPool::globalInstance()->start([folder] { QDir(folder).removeRecursively(); });
+    else
+        QDir(folder).removeRecursively();
 }
 
 void QtChildProcess::forwardOutput()

@@ -24,9 +24,11 @@ public:
     void terminate() override;
 
 private:
+    enum class Removal { Now, InBackground };
+
     void forwardOutput();
     // Stops what is left of the program's group and removes its scratch folder.
-    void endRun();
+    void endRun(Removal removal);
 
     QProcess m_process;
     qint64 m_group = 0; // the program's process id, which is its group's id

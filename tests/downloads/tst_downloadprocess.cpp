@@ -88,8 +88,8 @@ private Q_SLOTS:
         for (qsizetype i = 1; i < seen.size(); ++i)
             QVERIFY(seen[i] >= seen[i - 1]);
         // The run's scratch folder is gone with it.
-        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 file.isEmpty() ? QStringList{} : QStringList{file});
+        QTRY_COMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     file.isEmpty() ? QStringList{} : QStringList{file});
     }
 
     // Each argument arrives as one, with nothing a shell would expand.
@@ -212,10 +212,13 @@ private Q_SLOTS:
             entries << otherScratch;
         }
         QTRY_VERIFY(!isAlive(helper));
-        QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        left.sort();
+        const auto left = [&] {
+            QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            names.sort();
+            return names;
+        };
         entries.sort();
-        QCOMPARE(left, entries);
+        QTRY_COMPARE(left(), entries);
     }
 
     // The runner, not the manager, owns the program: it keeps running and

@@ -173,8 +173,8 @@ private Q_SLOTS:
         QVERIFY2(saved.isFile(), qPrintable(saved.filePath()));
         QCOMPARE(saved.absolutePath(), folder);
         QCOMPARE(saved.size(), QFileInfo(m_site.filePath("clip.mp4")).size());
-        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{saved.fileName()});
+        QTRY_COMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{saved.fileName()});
         QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{name.section('/', 0, 0)});
         manager.open(task);
@@ -264,8 +264,8 @@ private Q_SLOTS:
         } else {
             runner.reset();
         }
-        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{"earlier.mp4.part"});
+        QTRY_COMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{"earlier.mp4.part"});
     }
 
     // Restricted names turn both Chinese titles into "_": the id keeps them apart.
