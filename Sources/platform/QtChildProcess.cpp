@@ -37,7 +37,7 @@ QtChildProcess::~QtChildProcess()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
-    // The application is going: done before it has.
+    // Done before this returns: the application may be quitting.
     endRun(Removal::Now);
 }
 
