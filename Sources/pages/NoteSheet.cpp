@@ -34,6 +34,8 @@ NoteSheet::NoteSheet(const QString &initial, std::function<void(const QString &)
     // every key: a longer note shows only its start.
     m_longNote = initial.size() > m_field->maxLength();
     m_field->setText(m_longNote ? TextLines::shownPart(initial) : initial);
+    if (m_longNote)
+        m_field->setCursorPosition(0); // its start in view
     m_field->setPlaceholderText(QStringLiteral("备注（可选）"));
     m_field->setAccessibleName(QStringLiteral("备注"));
     m_field->setFont(Theme::font(13));
@@ -43,7 +45,7 @@ NoteSheet::NoteSheet(const QString &initial, std::function<void(const QString &)
                                           "QLineEdit:focus { border: 2px solid rgba(33,184,153,0.6); padding: 3px 5px; }"));
     layout->addWidget(m_field);
 
-    m_longNotice = PageControls::label(QStringLiteral("备注较长，这里只显示开头部分；不作修改直接保存时，全文保持不变。"),
+    m_longNotice = PageControls::label(QStringLiteral("备注较长，这里只显示开头部分；不修改直接保存时全文不变。"),
                                        Theme::font(11), Theme::mutedInk(), this);
     m_longNotice->setTextFormat(Qt::PlainText);
     m_longNotice->setWordWrap(true);
