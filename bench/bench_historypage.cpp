@@ -5,6 +5,7 @@
 //
 // Offscreen, with the real store signed in to the in-process cloud service
 // and a temporary data folder.
+#include "HistoryBench.h"
 #include "HistoryPageFixture.h"
 #include "ProcessStatus.h"
 
@@ -22,42 +23,6 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double ms(const QElapsedTimer &t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
-
-// A photo-like picture: gradients and shapes, so it does not compress to nothing.
-QByteArray screenshotPng()
-{
-    QImage image(1920, 1080, QImage::Format_RGB32);
-    QPainter p(&image);
-    QLinearGradient g(0, 0, 1920, 1080);
-    g.setColorAt(0, QColor(20, 90, 160));
-    g.setColorAt(1, QColor(230, 180, 60));
-    p.fillRect(image.rect(), g);
-    for (int i = 0; i < 400; ++i) {
-        p.setBrush(QColor::fromHsv((i * 37) % 360, 120, 200));
-        p.drawEllipse(QPoint((i * 97) % 1920, (i * 53) % 1080), 20 + i % 60, 10 + i % 40);
-    }
-    p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -70,7 +35,7 @@ int main(int argc, char **argv)
     const long rssBefore = statusKb("VmRSS:");
 
     // --- 200 image entries
-    const QByteArray png = screenshotPng();
+    const QByteArray png = photoPng({1920, 1080});
     QList<ClipboardItem> images;
     for (int i = 0; i < 200; ++i) {
         const QString path = f.imagesDir() + QStringLiteral("/shot-%1.png").arg(i);

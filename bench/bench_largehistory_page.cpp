@@ -12,6 +12,7 @@
 // the event loop is idle again, with what the action changed repainted: all
 // of it on the main thread. A pin and a favourite also write the history
 // file; the page's own part is shown beside.
+#include "HistoryBench.h"
 #include "HistoryPageFixture.h"
 #include "ProcessStatus.h"
 
@@ -41,11 +42,6 @@
 
 namespace {
 
-double ms(const QElapsedTimer &t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
-
 double maxOf(const std::vector<double> &v)
 {
     return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
@@ -57,12 +53,6 @@ void settle()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 void idle(int msecs)
@@ -108,26 +98,6 @@ QString chineseLines(int chars)
         out += QStringLiteral("这是一段很长的中文日志内容，用来看看历史页面在大段文字下是否还流畅。第二句话在这里。\n");
     out.truncate(chars);
     return out;
-}
-
-QByteArray photoPng(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    QPainter p(&image);
-    QLinearGradient g(0, 0, size.width(), size.height());
-    g.setColorAt(0, QColor(20, 90, 160));
-    g.setColorAt(1, QColor(230, 180, 60));
-    p.fillRect(image.rect(), g);
-    for (int i = 0; i < 600; ++i) {
-        p.setBrush(QColor::fromHsv((i * 37) % 360, 120, 200));
-        p.drawEllipse(QPoint((i * 97) % size.width(), (i * 53) % size.height()), 20 + i % 90, 10 + i % 60);
-    }
-    p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 QString writeFile(const QString &path, const QByteArray &bytes)
