@@ -4,6 +4,7 @@
 #include "TintedButton.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 QAEntryListView::QAEntryListView(QWidget *parent)
@@ -59,10 +60,14 @@ void QAEntryListView::setEntries(const QList<QAEntry> &entries)
     placeButtons();
 }
 
+QAEntryRowDelegate::Geometry QAEntryListView::rowGeometry(int row) const
+{
+    return QAEntryRowDelegate::geometry(visualRect(m_model->index(row)), row == m_model->rowCount() - 1);
+}
+
 QRect QAEntryListView::buttonRect(int row, QAEntryRowDelegate::Button button) const
 {
-    const QModelIndex index = m_model->index(row);
-    const QAEntryRowDelegate::Geometry g = QAEntryRowDelegate::geometry(visualRect(index), row == m_model->rowCount() - 1);
+    const QAEntryRowDelegate::Geometry g = rowGeometry(row);
     return button == QAEntryRowDelegate::Button::edit ? g.edit : g.remove;
 }
 
@@ -129,6 +134,21 @@ void QAEntryListView::focusOutEvent(QFocusEvent *event)
 {
     QListView::focusOutEvent(event);
     viewport()->update();
+}
+
+void QAEntryListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click on a row's button is no second
+    // click: the first has acted already, maybe on a row that has since
+    // moved away from under the pointer. (The base class would replay it as
+    // a press.)
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    if (index.isValid() && QAEntryRowDelegate::buttonAt(rowGeometry(index.row()), pos)) {
+        event->accept();
+        return;
+    }
+    QListView::mouseDoubleClickEvent(event);
 }
 
 bool QAEntryListView::eventFilter(QObject *watched, QEvent *event)

@@ -37,9 +37,11 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QAEntryRowDelegate::Geometry rowGeometry(int row) const;
     void request(int row, QAEntryRowDelegate::Button button);
     void placeButtons();
 

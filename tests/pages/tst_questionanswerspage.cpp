@@ -135,14 +135,18 @@ class TestQuestionAnswersPage : public QObject
         typeText(widget, text);
     }
 
-    void clickRowButton(int row, QAEntryRowDelegate::Button button)
+    // Where a row's button is in the window, with the row scrolled into view.
+    QPoint rowButtonInWindow(int row, QAEntryRowDelegate::Button button)
     {
         list().scrollTo(list().model()->index(row, 0));
         QTest::qWait(20);
+        return list().viewport()->mapTo(page().window(), list().buttonRect(row, button).center());
+    }
+
+    void clickRowButton(int row, QAEntryRowDelegate::Button button)
+    {
         // Through the window, so the click finds its widget as a real one would.
-        const QPoint inWindow =
-            list().viewport()->mapTo(page().window(), list().buttonRect(row, button).center());
-        QTest::mouseClick(page().window()->windowHandle(), Qt::LeftButton, {}, inWindow);
+        QTest::mouseClick(page().window()->windowHandle(), Qt::LeftButton, {}, rowButtonInWindow(row, button));
     }
 
     QAEditorSheet *waitForSheet()
@@ -520,6 +524,37 @@ private Q_SLOTS:
         QCOMPARE(matchText(), QStringLiteral("还没有匹配的问题"));
         QVERIFY(!page().copyAnswerButton()->isEnabled());
         QCOMPARE(list().model()->rowCount(), 2);
+    }
+
+    void rowButtonsActOnceOnADoubleClick_data()
+    {
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("删除") << true;
+        QTest::newRow("编辑") << false;
+    }
+
+    void rowButtonsActOnceOnADoubleClick()
+    {
+        QFETCH(bool, remove);
+        const QList<QAEntry> before = store().qaEntries();
+        const auto button = remove ? QAEntryRowDelegate::Button::remove : QAEntryRowDelegate::Button::edit;
+        // Through the window: press, release, then a second press that the
+        // platform turns into a double click, and its release.
+        QTest::mouseDClick(page().window()->windowHandle(), Qt::LeftButton, {}, rowButtonInWindow(0, button));
+        QTest::qWait(50);
+        if (remove) {
+            // The row that moved up under the pointer stays.
+            QCOMPARE(store().qaEntries(), before.mid(1));
+            return;
+        }
+        QAEditorSheet *sheet = waitForSheet();
+        QVERIFY(sheet);
+        QCOMPARE(page().editingEntry()->id, before.first().id);
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page().showingEditor());
+        QTest::qWait(50);
+        QVERIFY(!page().showingEditor());
+        QCOMPARE(store().qaEntries(), before);
     }
 
     void keyboardReachesEveryControl()
