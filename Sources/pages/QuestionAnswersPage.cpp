@@ -8,11 +8,11 @@
 #include "RoundedTextField.h"
 #include "Theme.h"
 #include "TintedButton.h"
+#include "VerbatimTextEdit.h"
 #include "WrappingLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -108,7 +108,8 @@ QWidget *QuestionAnswersPage::buildResultPanel()
     layout->addWidget(m_match);
 
     // Read-only, yet drawn as readable text, never greyed; it takes no focus.
-    m_answer = new QPlainTextEdit(panel);
+    // A long answer shows its beginning; "复制答案" copies all of it.
+    m_answer = new VerbatimTextEdit(panel);
     m_answer->setReadOnly(true);
     m_answer->setFocusPolicy(Qt::NoFocus);
     m_answer->setFrameShape(QFrame::NoFrame);
@@ -167,8 +168,8 @@ void QuestionAnswersPage::showMatch()
     m_match->setPalette(palette);
 
     const QString answer = m_env.store->qaAnswer();
-    if (m_answer->toPlainText() != answer)
-        m_answer->setPlainText(answer);
+    if (m_answer->text() != answer)
+        m_answer->setText(answer);
     m_copyAnswer->setEnabled(!answer.isEmpty());
 }
 

@@ -14,6 +14,7 @@
 #include "QAEditorSheet.h"
 #include "QAEntryListModel.h"
 #include "QAEntryListView.h"
+#include "VerbatimTextEdit.h"
 #include "QtClipboard.h"
 #include "QtHttpTransport.h"
 #include "QuestionAnswersPage.h"
@@ -25,6 +26,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -426,6 +428,107 @@ private Q_SLOTS:
             expected[1].answer = QStringLiteral("改过的答案");
         QCOMPARE(store().qaEntries(), expected);
         QCOMPARE(list().model()->index(1, 0).data(QAEntryListModel::AnswerRole).toString(), expected[1].answer);
+    }
+
+    void answerEditorKeepsWhatWasNotTyped_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("position"); // of the cursor in the editor; -1: no edit
+        QTest::addColumn<int>("backspaces");
+        QTest::addColumn<QString>("typed"); // "\n" is Return
+        QTest::addColumn<QString>("saved");
+
+        // In the editor: 甲 nbsp 乙 U+2028 丙 U+2029 丁 CRLF 戊 CR 己 tab 庚 LF, one position each.
+        const QString mixed = QStringLiteral("甲\u00a0乙\u2028丙\u2029丁\r\n戊\r己\t庚\n");
+        QTest::newRow("untouched") << mixed << -1 << 0 << QString() << mixed;
+        QTest::newRow("typed at the end") << mixed << 14 << 0 << QStringLiteral("辛") << mixed + QStringLiteral("辛");
+        QTest::newRow("typed at the start") << mixed << 0 << 0 << QStringLiteral("零") << QStringLiteral("零") + mixed;
+        QTest::newRow("typed between the breaks")
+            << mixed << 8 << 0 << QStringLiteral("X") << QStringLiteral("甲\u00a0乙\u2028丙\u2029丁\r\nX戊\r己\t庚\n");
+        QTest::newRow("Return after CRLF lines") << QStringLiteral("第一行\r\n第二行") << 7 << 0 << QStringLiteral("\n第三行")
+                                                << QStringLiteral("第一行\r\n第二行\n第三行");
+        QTest::newRow("a CRLF deleted whole") << QStringLiteral("一\r\n二\r\n三") << 2 << 1 << QString()
+                                              << QStringLiteral("一二\r\n三");
+        QTest::newRow("a U+2029 deleted") << QStringLiteral("一\u2029二\u2028三") << 2 << 1 << QString()
+                                          << QStringLiteral("一二\u2028三");
+        QTest::newRow("tabs") << QStringLiteral("\t缩进\t文字") << 3 << 0 << QStringLiteral("的")
+                              << QStringLiteral("\t缩进的\t文字");
+        QTest::newRow("a typed non-breaking space") << QStringLiteral("甲乙") << 1 << 0 << QStringLiteral("\u00a0")
+                                                    << QStringLiteral("甲\u00a0乙");
+    }
+
+    void answerEditorKeepsWhatWasNotTyped()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, position);
+        QFETCH(int, backspaces);
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+
+        store().saveQA(QAEntry(QStringLiteral("特殊字符"), answer));
+        clickRowButton(0, QAEntryRowDelegate::Button::edit);
+        QAEditorSheet *sheet = waitForSheet();
+        QVERIFY(sheet);
+        QPlainTextEdit *editor = sheet->answerEditor();
+        if (position >= 0) {
+            editor->setFocus(Qt::OtherFocusReason);
+            QTextCursor cursor = editor->textCursor();
+            cursor.setPosition(position);
+            editor->setTextCursor(cursor);
+            for (int i = 0; i < backspaces; ++i)
+                QTest::keyClick(editor, Qt::Key_Backspace);
+            for (const QChar c : typed) {
+                if (c == u'\n')
+                    QTest::keyClick(editor, Qt::Key_Return);
+                else
+                    typeText(editor, QString(c));
+            }
+        }
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page().showingEditor());
+        QCOMPARE(store().qaEntries().first().answer, saved);
+    }
+
+    void longAnswersShowTheirBeginning_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("one long paragraph")
+            << QString(VerbatimTextEdit::paragraphLimit * 3, QChar(u'长')) + QStringLiteral("\r\n结尾\u00a0");
+        QString lines;
+        while (lines.size() < 2 * 1024 * 1024)
+            lines += QStringLiteral("一行日志\u00a0文本\r\n");
+        QTest::newRow("two million characters in lines") << lines;
+    }
+
+    void longAnswersShowTheirBeginning()
+    {
+        QFETCH(QString, answer);
+        const QString question = QStringLiteral("很长的答案");
+        store().saveQA(QAEntry(question, answer));
+
+        // The page's answer area: the beginning, then "…".
+        typeInto(page().questionField(), question);
+        QCOMPARE(store().qaAnswer(), answer);
+        QTextDocument *shown = page().answerArea()->document();
+        QVERIFY(shown->characterCount() <= VerbatimTextEdit::shownLimit + 2);
+        QVERIFY(shown->toPlainText().endsWith(QChar(0x2026)));
+        QVERIFY(page().copyAnswerButton()->isEnabled());
+
+        // The editor edits the beginning and keeps the rest as it was.
+        clickRowButton(0, QAEntryRowDelegate::Button::edit);
+        QAEditorSheet *sheet = waitForSheet();
+        QVERIFY(sheet);
+        QVERIFY(sheet->answerEditor()->document()->characterCount() <= VerbatimTextEdit::shownLimit + 1);
+        bool noted = false;
+        for (QLabel *label : sheet->findChildren<QLabel *>())
+            noted = noted || (label->isVisible() && label->text().contains(QStringLiteral("只显示和编辑它的开头")));
+        QVERIFY(noted);
+        sheet->answerEditor()->setFocus(Qt::OtherFocusReason);
+        sheet->answerEditor()->moveCursor(QTextCursor::Start);
+        typeText(sheet->answerEditor(), QStringLiteral("新"));
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page().showingEditor());
+        QCOMPARE(store().qaEntries().first().answer, QStringLiteral("新") + answer);
     }
 
     void editingAnEntryWithAnEmptyQuestionShowsNew()
