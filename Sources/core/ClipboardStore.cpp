@@ -83,6 +83,7 @@ ClipboardStore::ClipboardStore(AuthStore &authStore, Clipboard &clipboard, Works
       m_lastExternalApplicationName(ClipboardItem::unknownSource())
 {
     connect(m_sync, &CloudSync::pulled, this, &ClipboardStore::onPulled);
+    connect(&m_qaRunner, &QARecognitionRunner::recognized, this, &ClipboardStore::showQAMatch);
 
     // What is on the clipboard at launch is not captured unless it changes.
     m_lastPasteboardChangeCount = m_clipboard.changeCount();
@@ -117,7 +118,7 @@ void ClipboardStore::setItems(const QList<ClipboardItem> &items)
 void ClipboardStore::setQAEntries(const QList<QAEntry> &entries)
 {
     m_qaEntries = entries;
-    m_recognizer = QARecognizer(m_qaEntries);
+    m_recognizer = std::make_shared<const QARecognizer>(m_qaEntries);
     Q_EMIT qaEntriesChanged();
 }
 
@@ -216,8 +217,8 @@ void ClipboardStore::reloadForCurrentUser()
     setItems({});
     setQAEntries({});
     setQAQuestionText(QString());
-    setQAAnswer(QString());
-    setQAMatchedQuestion(QString());
+    m_qaRunner.cancel();
+    showQAMatch(std::nullopt);
     setMigrationMessage(QString());
     m_historyLoadFailed = false;
     m_pullAnswered = false;
@@ -519,18 +520,27 @@ void ClipboardStore::setQAQuestion(const QString &text)
 
 void ClipboardStore::updateQAAnswer()
 {
-    if (const std::optional<QARecognition> match = recognize(m_qaQuestion)) {
-        setQAMatchedQuestion(match->entry().question);
-        setQAAnswer(match->entry().answer);
-    } else {
-        setQAMatchedQuestion(QString());
-        setQAAnswer(QString());
+    // Megabytes of text (a copied log) are recognised off the main thread;
+    // until the answer comes nothing is matched.
+    if (QARecognitionRunner::takesLong(m_qaQuestion)) {
+        m_qaRunner.start(m_recognizer, m_qaQuestion);
+        showQAMatch(std::nullopt);
+        return;
     }
+    m_qaRunner.cancel();
+    showQAMatch(recognize(m_qaQuestion));
+}
+
+void ClipboardStore::showQAMatch(const std::optional<QARecognition> &match)
+{
+    m_qaHasMatch = match.has_value();
+    setQAMatchedQuestion(match ? match->entry().question : QString());
+    setQAAnswer(match ? match->entry().answer : QString());
 }
 
 std::optional<QARecognition> ClipboardStore::recognize(const QString &text) const
 {
-    return m_recognizer.recognize(text);
+    return m_recognizer->recognize(text);
 }
 
 void ClipboardStore::saveQA(const QAEntry &entry)

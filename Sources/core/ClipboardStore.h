@@ -5,6 +5,7 @@
 #include "ClipboardItem.h"
 #include "QAEntry.h"
 #include "QARecognition.h"
+#include "QARecognitionRunner.h"
 #include "QARecognizer.h"
 #include "SidebarSection.h"
 
@@ -47,6 +48,8 @@ class ClipboardStore : public QObject
     Q_PROPERTY(QString qaQuestion READ qaQuestion NOTIFY qaQuestionChanged)
     Q_PROPERTY(QString qaAnswer READ qaAnswer NOTIFY qaAnswerChanged)
     Q_PROPERTY(QString qaMatchedQuestion READ qaMatchedQuestion NOTIFY qaMatchedQuestionChanged)
+    Q_PROPERTY(bool hasQAMatch READ hasQAMatch NOTIFY qaAnswerChanged)
+    Q_PROPERTY(bool isRecognizingQA READ isRecognizingQA NOTIFY qaAnswerChanged)
     Q_PROPERTY(QString calculatorDisplay READ calculatorDisplay NOTIFY calculatorDisplayChanged)
     Q_PROPERTY(QString calculatorExpression READ calculatorExpression NOTIFY calculatorExpressionChanged)
     Q_PROPERTY(QStringList calculatorHistory READ calculatorHistory WRITE setCalculatorHistory NOTIFY calculatorHistoryChanged)
@@ -80,6 +83,11 @@ public:
     QString qaQuestion() const { return m_qaQuestion; }
     QString qaAnswer() const { return m_qaAnswer; }
     QString qaMatchedQuestion() const { return m_qaMatchedQuestion; }
+    // Whether the last recognition matched an entry (its question may be empty).
+    bool hasQAMatch() const { return m_qaHasMatch; }
+    // Whether a long question is still being recognised (off the main
+    // thread); meanwhile nothing is matched. Both change with qaAnswer.
+    bool isRecognizingQA() const { return m_qaRunner.isRunning(); }
     QString calculatorDisplay() const { return m_calculator.display(); }
     QString calculatorExpression() const { return m_calculator.expression(); }
     const QStringList &calculatorHistory() const { return m_calculator.history(); }
@@ -159,6 +167,7 @@ private:
     void setQAQuestionText(const QString &text);
     void setQAAnswer(const QString &text);
     void setQAMatchedQuestion(const QString &text);
+    void showQAMatch(const std::optional<QARecognition> &match);
     void setMigrationMessage(const QString &text);
 
     void reloadForCurrentUser();
@@ -184,7 +193,10 @@ private:
 
     QList<ClipboardItem> m_items;
     QList<QAEntry> m_qaEntries;
-    QARecognizer m_recognizer; // m_qaEntries prepared for recognition
+    // m_qaEntries prepared for recognition; shared with a recognition under way.
+    std::shared_ptr<const QARecognizer> m_recognizer = std::make_shared<const QARecognizer>();
+    QARecognitionRunner m_qaRunner;
+    bool m_qaHasMatch = false;
     SidebarSection m_selectedSection = SidebarSection::clipboard;
     QString m_qaQuestion;
     QString m_qaAnswer;

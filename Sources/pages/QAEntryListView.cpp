@@ -95,7 +95,7 @@ void QAEntryListView::placeButtons()
         m_remove->hide();
         return;
     }
-    const QString question = QAEntryListModel::shownQuestion(m_model->entry(current.row()).question);
+    const QString question = current.data(Qt::AccessibleTextRole).toString();
     for (auto [button, which] : {std::pair{m_edit, QAEntryRowDelegate::Button::edit},
                                   std::pair{m_remove, QAEntryRowDelegate::Button::remove}}) {
         button->setGeometry(buttonRect(current.row(), which));

@@ -26,6 +26,10 @@ public:
     explicit QuestionAnswersPage(const AppEnvironment &env, QWidget *parent = nullptr);
 
     static constexpr int matchLineLimit = 3;
+    // The question field holds at most this many characters: a longer text
+    // is no question to type or read whole (a copied log, say). Recognition
+    // still takes all of a text read from the clipboard.
+    static constexpr int questionLimit = 2000;
     // The colour of the match line while a question matched.
     static QColor matchedColor();
 

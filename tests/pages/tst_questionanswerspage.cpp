@@ -18,6 +18,7 @@
 #include "QtClipboard.h"
 #include "QtHttpTransport.h"
 #include "QuestionAnswersPage.h"
+#include "TextLines.h"
 #include "Theme.h"
 #include "TintedButton.h"
 #include "WrappingLabel.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -267,6 +269,38 @@ private Q_SLOTS:
         QVERIFY(!page().copyAnswerButton()->isEnabled());
     }
 
+    void matchLineSaysWhatMatched_data()
+    {
+        QTest::addColumn<QAEntry>("entry");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("match");
+        QTest::addColumn<QString>("screenshot");
+
+        QTest::newRow("an empty question, matched by an alias")
+            << QAEntry(QString(), QStringLiteral("无题的答案"), QStringLiteral("别名问法")) << QStringLiteral("别名问法")
+            << QStringLiteral("问题：未填写问题") << QStringLiteral("qa-page-empty-question-match.png");
+        QTest::newRow("markup in a question is shown as typed")
+            << QAEntry(QStringLiteral("<b>粗体</b>&amp;问题"), QStringLiteral("答"), QStringLiteral("标记"))
+            << QStringLiteral("标记") << QStringLiteral("问题：<b>粗体</b>&amp;问题") << QStringLiteral("qa-page-markup-match.png");
+    }
+
+    void matchLineSaysWhatMatched()
+    {
+        QFETCH(QAEntry, entry);
+        QFETCH(QString, typed);
+        QFETCH(QString, match);
+        QFETCH(QString, screenshot);
+
+        store().saveQA(entry);
+        typeInto(page().questionField(), typed);
+        saveScreenshot(page().grab().toImage(), screenshot);
+        QCOMPARE(answerText(), entry.answer);
+        QCOMPARE(matchText(), match);
+        QCOMPARE(page().matchLine()->textFormat(), Qt::PlainText);
+        QCOMPARE(page().matchLine()->palette().color(QPalette::WindowText), QuestionAnswersPage::matchedColor());
+        QVERIFY(page().copyAnswerButton()->isEnabled());
+    }
+
     void editingInTheMiddleKeepsTheCursor()
     {
         QLineEdit *field = page().questionField();
@@ -492,17 +526,19 @@ private Q_SLOTS:
     void longAnswersShowTheirBeginning_data()
     {
         QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("screenshot");
         QTest::newRow("one long paragraph")
-            << QString(VerbatimTextEdit::paragraphLimit * 3, QChar(u'长')) + QStringLiteral("\r\n结尾\u00a0");
+            << QString(VerbatimTextEdit::paragraphLimit * 3, QChar(u'长')) + QStringLiteral("\r\n结尾\u00a0") << QString();
         QString lines;
         while (lines.size() < 2 * 1024 * 1024)
             lines += QStringLiteral("一行日志\u00a0文本\r\n");
-        QTest::newRow("two million characters in lines") << lines;
+        QTest::newRow("two million characters in lines") << lines << QStringLiteral("qa-long-answer");
     }
 
     void longAnswersShowTheirBeginning()
     {
         QFETCH(QString, answer);
+        QFETCH(QString, screenshot);
         const QString question = QStringLiteral("很长的答案");
         store().saveQA(QAEntry(question, answer));
 
@@ -513,11 +549,19 @@ private Q_SLOTS:
         QVERIFY(shown->characterCount() <= VerbatimTextEdit::shownLimit + 2);
         QVERIFY(shown->toPlainText().endsWith(QChar(0x2026)));
         QVERIFY(page().copyAnswerButton()->isEnabled());
+        if (!screenshot.isEmpty()) {
+            page().answerArea()->verticalScrollBar()->setValue(page().answerArea()->verticalScrollBar()->maximum());
+            saveScreenshot(page().grab().toImage(), screenshot + QStringLiteral("-page.png"));
+        }
 
         // The editor edits the beginning and keeps the rest as it was.
         clickRowButton(0, QAEntryRowDelegate::Button::edit);
         QAEditorSheet *sheet = waitForSheet();
         QVERIFY(sheet);
+        if (!screenshot.isEmpty()) {
+            QTest::qWait(50);
+            saveScreenshot(sheet->grab().toImage(), screenshot + QStringLiteral("-editor.png"));
+        }
         QVERIFY(sheet->answerEditor()->document()->characterCount() <= VerbatimTextEdit::shownLimit + 1);
         bool noted = false;
         for (QLabel *label : sheet->findChildren<QLabel *>())
@@ -607,10 +651,61 @@ private Q_SLOTS:
         QTRY_VERIFY(!page().showingEditor());
         QCOMPARE(store().qaEntries().first(), before);
 
-        // The question field takes a long clipboard text whole, too.
+        // A clipboard text too long to be a question: the field shows its
+        // beginning, and recognition takes all of it.
         QVERIFY(offer(question.toUtf8()));
         QTest::mouseClick(page().readClipboardButton(), Qt::LeftButton);
-        QCOMPARE(page().questionField()->text(), question);
+        QCOMPARE(store().qaQuestion(), question);
+        QCOMPARE(page().questionField()->text(), question.left(QuestionAnswersPage::questionLimit));
+        QCOMPARE(page().matchLine()->shownLines().size(), QuestionAnswersPage::matchLineLimit);
+    }
+
+    void aClipboardTextOfMegabytes()
+    {
+        // A copied log; the question it holds comes after what the field shows.
+        QString log;
+        while (log.size() < 2 * 1024 * 1024)
+            log += QStringLiteral("2024-05-01 12:00:00 INFO 请求完成 status=200\n");
+        log += QStringLiteral("客户问：") + refundQuestion;
+        QVERIFY(offer(log.toUtf8()));
+        QTest::mouseClick(page().readClipboardButton(), Qt::LeftButton);
+
+        // The field shows the beginning; recognition takes the whole text, aside.
+        QCOMPARE(store().qaQuestion(), log);
+        QCOMPARE(page().questionField()->text(), log.left(QuestionAnswersPage::questionLimit));
+        QCOMPARE(matchText(), QStringLiteral("正在识别…"));
+        QVERIFY(!page().copyAnswerButton()->isEnabled());
+        saveScreenshot(page().grab().toImage(), QStringLiteral("qa-page-recognising.png"));
+        QTRY_COMPARE(matchText(), QStringLiteral("问题：") + refundQuestion);
+        QCOMPARE(answerText(), refundAnswer);
+        QVERIFY(page().copyAnswerButton()->isEnabled());
+        saveScreenshot(page().grab().toImage(), QStringLiteral("qa-page-long-clipboard.png"));
+
+        // An edit makes what the field shows, as edited, the question.
+        QLineEdit *field = page().questionField();
+        field->setFocus(Qt::OtherFocusReason);
+        field->end(false);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(store().qaQuestion(), log.left(QuestionAnswersPage::questionLimit - 1));
+        QCOMPARE(matchText(), QStringLiteral("还没有匹配的问题"));
+    }
+
+    void anEntryOfMegabytesShowsItsBeginning()
+    {
+        const QString question = QString(1024 * 1024, QChar(u'问'));
+        const QString answer = QString(1024 * 1024, QChar(u'答'));
+        store().saveQA(QAEntry(question, answer, QStringLiteral("大条目")));
+        // The row lays out a bounded beginning of each text, and says no more to a screen reader.
+        const QModelIndex row = list().model()->index(0, 0);
+        QVERIFY(list().visualRect(row).height() < page().height() * 5);
+        QCOMPARE(row.data(Qt::AccessibleTextRole).toString(), question.left(TextLines::shownLimit));
+        QCOMPARE(row.data(Qt::AccessibleDescriptionRole).toString(), answer.left(TextLines::shownLimit));
+        list().setCurrentIndex(row);
+        QCOMPARE(list().editButton()->accessibleDescription(), question.left(TextLines::shownLimit));
+        // So does the match line.
+        typeInto(page().questionField(), QStringLiteral("大条目"));
+        QCOMPARE(store().qaAnswer(), answer);
+        QCOMPARE(matchText(), QStringLiteral("问题：") + question.left(TextLines::shownLimit));
         QCOMPARE(page().matchLine()->shownLines().size(), QuestionAnswersPage::matchLineLimit);
     }
 
