@@ -12,7 +12,13 @@ QAEntryListView::QAEntryListView(QWidget *parent)
 {
     setModel(m_model);
     setItemDelegate(m_delegate);
-    setSelectionMode(QAbstractItemView::NoSelection);
+    // Selecting is how assistive technology picks a row: the picked row
+    // becomes the current one, whose buttons are published.
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection &selected) {
+        if (!selected.indexes().isEmpty() && selected.indexes().first() != currentIndex())
+            selectionModel()->setCurrentIndex(selected.indexes().first(), QItemSelectionModel::NoUpdate);
+    });
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -27,8 +33,13 @@ QAEntryListView::QAEntryListView(QWidget *parent)
     setAccessibleName(QStringLiteral("我的问答"));
     verticalScrollBar()->setSingleStep(20);
 
+    // Qt's accessible list publishes its rows and nothing inside the list:
+    // the buttons lie on a layer over the viewport that is the list's
+    // sibling. It clips them to the viewport, and clicks pass through it.
+    m_buttonLayer = new QWidget(parent ? parent : this);
+    m_buttonLayer->setAttribute(Qt::WA_TransparentForMouseEvents);
     const auto makeButton = [this](const QString &caption) {
-        auto *button = new TintedButton(caption, TintedButton::Kind::borderless, viewport());
+        auto *button = new TintedButton(caption, TintedButton::Kind::borderless, m_buttonLayer);
         button->setFont(QAEntryRowDelegate::buttonFont());
         // The drawn button beneath takes the clicks.
         button->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -50,6 +61,12 @@ QAEntryListView::QAEntryListView(QWidget *parent)
     m_delegate->setCoveredRow([this](const QModelIndex &index) { return !m_edit->isHidden() && index == currentIndex(); });
     connect(m_delegate, &QAEntryRowDelegate::buttonClicked, this,
             [this](const QModelIndex &index, QAEntryRowDelegate::Button button) { request(index.row(), button); });
+}
+
+QAEntryListView::~QAEntryListView()
+{
+    if (m_buttonLayer && m_buttonLayer->parentWidget() != this)
+        delete m_buttonLayer;
 }
 
 void QAEntryListView::setEntries(const QList<QAEntry> &entries)
@@ -86,6 +103,8 @@ void QAEntryListView::placeButtons()
 {
     if (!m_edit || !m_remove)
         return;
+    QWidget *host = m_buttonLayer->parentWidget();
+    m_buttonLayer->setGeometry(QRect(viewport()->mapTo(host, QPoint(0, 0)), viewport()->size()));
     const QModelIndex current = currentIndex();
     if (!current.isValid()) {
         // A focused button that goes away hands the focus to the list.
@@ -122,6 +141,45 @@ void QAEntryListView::scrollContentsBy(int dx, int dy)
 {
     QListView::scrollContentsBy(dx, dy);
     placeButtons();
+}
+
+void QAEntryListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    // A removed current row hands over to the row above, as the selection
+    // model does; the base class's single-selection rule would pick the row
+    // below instead (and select it).
+    setSelectionMode(QAbstractItemView::NoSelection);
+    QListView::rowsAboutToBeRemoved(parent, start, end);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void QAEntryListView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    placeButtons();
+}
+
+void QAEntryListView::changeEvent(QEvent *event)
+{
+    QListView::changeEvent(event);
+    if (event->type() == QEvent::ParentChange && m_buttonLayer) {
+        m_buttonLayer->setParent(parentWidget() ? parentWidget() : this);
+        m_buttonLayer->setVisible(!isHidden());
+        m_buttonLayer->raise();
+        placeButtons();
+    }
+}
+
+bool QAEntryListView::event(QEvent *event)
+{
+    // The layer is shown, hidden and moved with the list.
+    if (m_buttonLayer && m_buttonLayer->parentWidget() != this) {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            m_buttonLayer->setVisible(event->type() == QEvent::Show);
+        else if (event->type() == QEvent::Move)
+            placeButtons();
+    }
+    return QListView::event(event);
 }
 
 void QAEntryListView::focusInEvent(QFocusEvent *event)

@@ -1,6 +1,7 @@
 // The Q&A page against the real store (signed in through the local cloud
 // service, files in a temporary folder) and the real X clipboard of a
 // display of the test's own, with xclip as the other program.
+#include "AtSpi.h"
 #include "PrivateXServer.h"
 #include "Screenshot.h"
 
@@ -37,6 +38,9 @@
 #include <memory>
 
 namespace {
+// The accessibility bridge starts with the application.
+const bool atSpiBridge = AtSpi::enableBridge();
+
 const QString refundQuestion = QStringLiteral("怎么退款");
 const QString refundAnswer = QStringLiteral("退款请在订单页申请");
 const QString secondRefundAnswer = QStringLiteral("第二个答案");
@@ -784,6 +788,61 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), list().removeButton());
         QCOMPARE(list().currentIndex().row(), 0);
         QCOMPARE(list().removeButton()->accessibleDescription(), refundQuestion);
+    }
+
+    void rowButtonsStayInsideTheList()
+    {
+        for (int i = 0; i < 8; ++i)
+            store().saveQA(QAEntry(QStringLiteral("问题 %1").arg(i), QStringLiteral("答案")));
+        list().setCurrentIndex(list().model()->index(2, 0));
+        // The current row half scrolled out at the top: its buttons are cut at the list's edge.
+        const QRect remove = list().buttonRect(2, QAEntryRowDelegate::Button::remove);
+        list().verticalScrollBar()->setValue(list().verticalScrollBar()->value() + remove.center().y());
+        QTest::qWait(20);
+        TintedButton *button = list().removeButton();
+        const QRect shown = button->visibleRegion().boundingRect();
+        QVERIFY(!shown.isEmpty());
+        QVERIFY(shown.height() < button->height());
+        QCOMPARE(button->mapTo(&page(), shown.topLeft()).y(), list().mapTo(&page(), list().viewport()->pos()).y());
+    }
+
+    void rowButtonsOverTheAccessibilityBus()
+    {
+        // As a screen reader sees it: pick the second row, then its "删除".
+        const QList<QAEntry> before = store().qaEntries();
+        QString error;
+        std::optional<QString> out = AtSpi::run(QStringLiteral(R"PY(
+rows = find(app, 'list', '我的问答')
+act(rows.getChildAtIndex(1), 'Toggle')
+)PY"),
+                                                &error);
+        QVERIFY2(out, qPrintable(error));
+        QTRY_COMPARE(list().currentIndex().row(), 1);
+        out = AtSpi::run(QStringLiteral(R"PY(
+for caption in ('编辑', '删除'):
+    button = find(app, 'push button', caption)
+    say(caption, button.description)
+act(find(app, 'push button', '删除'), 'Press')
+)PY"),
+                         &error);
+        QVERIFY2(out, qPrintable(error));
+        QCOMPARE(out->split(u'\n', Qt::SkipEmptyParts),
+                 (QStringList{QStringLiteral("编辑|") + shippingQuestion, QStringLiteral("删除|") + shippingQuestion}));
+        QList<QAEntry> expected = before;
+        expected.removeAt(1);
+        QTRY_COMPARE(store().qaEntries(), expected);
+
+        // "编辑" opens the row now chosen (the one above), and the sheet's "取消" closes it.
+        QCOMPARE(list().currentIndex().row(), 0);
+        out = AtSpi::run(QStringLiteral("act(find(app, 'push button', '编辑'), 'Press')\n"), &error);
+        QVERIFY2(out, qPrintable(error));
+        QAEditorSheet *sheet = waitForSheet();
+        QVERIFY(sheet);
+        QCOMPARE(page().editingEntry()->id, expected.first().id);
+        out = AtSpi::run(QStringLiteral("act(find(app, 'push button', '取消'), 'Press')\n"), &error);
+        QVERIFY2(out, qPrintable(error));
+        QTRY_VERIFY(!page().showingEditor());
+        QCOMPARE(store().qaEntries(), expected);
     }
 
     void accessibilityActionsDoWhatAClickDoes()
