@@ -1,7 +1,7 @@
 // The Q&A page against the real store (signed in through the local cloud
 // service, files in a temporary folder) and the real X clipboard of a
 // display of the test's own, with xclip as the other program.
-#include "AtSpi.h"
+#include "AccessibilityBus.h"
 #include "PrivateXServer.h"
 #include "Screenshot.h"
 
@@ -38,9 +38,6 @@
 #include <memory>
 
 namespace {
-// The accessibility bridge starts with the application.
-const bool atSpiBridge = AtSpi::enableBridge();
-
 const QString refundQuestion = QStringLiteral("怎么退款");
 const QString refundAnswer = QStringLiteral("退款请在订单页申请");
 const QString secondRefundAnswer = QStringLiteral("第二个答案");
@@ -155,6 +152,18 @@ class TestQuestionAnswersPage : public QObject
     {
         // Through the window, so the click finds its widget as a real one would.
         QTest::mouseClick(page().window()->windowHandle(), Qt::LeftButton, {}, rowButtonInWindow(row, button));
+    }
+
+    // Runs a pyatspi script on this process, as a screen reader would; what it printed.
+    static std::optional<QByteArray> overTheBus(const QString &script)
+    {
+        const AccessibilityBus::ScriptResult result = AccessibilityBus::runScript(
+            AccessibilityBus::scriptPrelude() + script, {QString::number(QCoreApplication::applicationPid())});
+        if (!result.finished || result.exitCode != 0) {
+            qWarning("script: %s", result.errors.constData());
+            return std::nullopt;
+        }
+        return result.output;
     }
 
     QAEditorSheet *waitForSheet()
@@ -810,23 +819,15 @@ private Q_SLOTS:
     {
         // As a screen reader sees it: pick the second row, then its "删除".
         const QList<QAEntry> before = store().qaEntries();
-        QString error;
-        std::optional<QString> out = AtSpi::run(QStringLiteral(R"PY(
-rows = find(app, 'list', '我的问答')
-act(rows.getChildAtIndex(1), 'Toggle')
-)PY"),
-                                                &error);
-        QVERIFY2(out, qPrintable(error));
+        QVERIFY(overTheBus(QStringLiteral("act(find(app, 'list', '我的问答').getChildAtIndex(1), 'Toggle')")));
         QTRY_COMPARE(list().currentIndex().row(), 1);
-        out = AtSpi::run(QStringLiteral(R"PY(
+        const std::optional<QByteArray> described = overTheBus(QStringLiteral(R"PY(
 for caption in ('编辑', '删除'):
-    button = find(app, 'push button', caption)
-    say(caption, button.description)
+    print(caption + '|' + find(app, 'push button', caption).description)
 act(find(app, 'push button', '删除'), 'Press')
-)PY"),
-                         &error);
-        QVERIFY2(out, qPrintable(error));
-        QCOMPARE(out->split(u'\n', Qt::SkipEmptyParts),
+)PY"));
+        QVERIFY(described);
+        QCOMPARE(QString::fromUtf8(*described).split(u'\n', Qt::SkipEmptyParts),
                  (QStringList{QStringLiteral("编辑|") + shippingQuestion, QStringLiteral("删除|") + shippingQuestion}));
         QList<QAEntry> expected = before;
         expected.removeAt(1);
@@ -834,13 +835,11 @@ act(find(app, 'push button', '删除'), 'Press')
 
         // "编辑" opens the row now chosen (the one above), and the sheet's "取消" closes it.
         QCOMPARE(list().currentIndex().row(), 0);
-        out = AtSpi::run(QStringLiteral("act(find(app, 'push button', '编辑'), 'Press')\n"), &error);
-        QVERIFY2(out, qPrintable(error));
+        QVERIFY(overTheBus(QStringLiteral("act(find(app, 'push button', '编辑'), 'Press')")));
         QAEditorSheet *sheet = waitForSheet();
         QVERIFY(sheet);
         QCOMPARE(page().editingEntry()->id, expected.first().id);
-        out = AtSpi::run(QStringLiteral("act(find(app, 'push button', '取消'), 'Press')\n"), &error);
-        QVERIFY2(out, qPrintable(error));
+        QVERIFY(overTheBus(QStringLiteral("act(find(app, 'push button', '取消'), 'Press')")));
         QTRY_VERIFY(!page().showingEditor());
         QCOMPARE(store().qaEntries(), expected);
     }
@@ -888,6 +887,7 @@ act(find(app, 'push button', '删除'), 'Press')
         // A spreadsheet's file: a byte-order mark, commas, doubled quotes and line breaks in quoted fields.
         m_chooser.openResult = QStringLiteral(MIRELO_TEST_DATA_DIR "/qa/spreadsheet.csv");
         QTest::mouseClick(page().importButton(), Qt::LeftButton);
+        QTRY_VERIFY(!store().isTransferringQA());
         QCOMPARE(questions(store().qaEntries()).mid(3),
                  (QStringList{"怎么申请退款？", "发货要多久？", "Where is my order?"}));
         QCOMPARE(list().model()->rowCount(), 6);
@@ -900,6 +900,7 @@ act(find(app, 'push button', '删除'), 'Press')
         const QString out = m_files.filePath(QStringLiteral("导出.csv"));
         m_chooser.saveResult = out;
         QTest::mouseClick(page().exportButton(), Qt::LeftButton);
+        QTRY_VERIFY(!store().isTransferringQA());
         QCOMPARE(m_chooser.lastDefaultName, QStringLiteral("Mirelo问答.csv"));
         QFile exported(out);
         QVERIFY(exported.open(QIODevice::ReadOnly));
@@ -913,6 +914,7 @@ act(find(app, 'push button', '删除'), 'Press')
         setEntries({});
         m_chooser.openResult = out;
         QTest::mouseClick(page().importButton(), Qt::LeftButton);
+        QTRY_VERIFY(!store().isTransferringQA());
         QCOMPARE(store().qaEntries().size(), before.size());
         for (qsizetype i = 0; i < before.size(); ++i) {
             QAEntry back = store().qaEntries().at(i);
@@ -926,6 +928,7 @@ act(find(app, 'push button', '删除'), 'Press')
         const QString out = m_files.filePath(QStringLiteral("模板.csv"));
         m_chooser.saveResult = out;
         QTest::mouseClick(page().templateButton(), Qt::LeftButton);
+        QTRY_VERIFY(!store().isTransferringQA());
         QCOMPARE(m_chooser.lastDefaultName, QStringLiteral("问答导入模板.csv"));
         QFile file(out);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -941,6 +944,63 @@ act(find(app, 'push button', '删除'), 'Press')
         QCOMPARE(m_chooser.saveCalls, 2);
         QCOMPARE(store().qaEntries(), before);
         QCOMPARE(list().model()->rowCount(), before.size());
+    }
+
+    void transferOutcomeIsShown_data()
+    {
+        QTest::addColumn<bool>("import");
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("screenshot");
+        QTest::newRow("binary file imported") << true << "正在导入…"
+            << "导入失败：不是 CSV 或 JSON 文本文件，未导入任何问答" << "qa-import-failed.png";
+        QTest::newRow("export to a missing folder") << false << "正在导出…" << "导出失败：文件夹不存在"
+                                                    << "qa-export-failed.png";
+    }
+
+    void transferOutcomeIsShown()
+    {
+        QFETCH(bool, import);
+        QFETCH(QString, running);
+        QFETCH(QString, message);
+        QFETCH(QString, screenshot);
+        QLabel *label = page().transferMessage();
+        QVERIFY(!label->isVisible());
+
+        const QString binary = m_files.filePath(QStringLiteral("照片.csv"));
+        QFile file(binary);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)) == 16);
+        file.close();
+        m_chooser.openResult = binary;
+        m_chooser.saveResult = m_files.filePath(QStringLiteral("不存在/导出.csv"));
+        const QList<QAEntry> before = store().qaEntries();
+
+        QTest::mouseClick(import ? page().importButton() : page().exportButton(), Qt::LeftButton);
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->text(), running);
+        QTRY_VERIFY(!store().isTransferringQA());
+        QCOMPARE(label->text(), message);
+        QVERIFY(label->isVisible());
+        QCOMPARE(store().qaEntries(), before);
+        QCOMPARE(list().model()->rowCount(), before.size());
+        QTest::qWait(50);
+        const QImage image = page().grab().toImage();
+        saveScreenshot(image, screenshot);
+        // The text is drawn, one whole line high.
+        int inked = 0;
+        const QRect area = label->geometry();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                inked += qGray(image.pixel(x, y)) < 190;
+        QVERIFY2(inked > 100, qPrintable(QString::number(inked)));
+        QVERIFY(area.height() >= label->fontMetrics().height());
+
+        // The next export that succeeds takes the message away.
+        m_chooser.saveResult = m_files.filePath(QStringLiteral("导出.csv"));
+        QTest::mouseClick(page().exportButton(), Qt::LeftButton);
+        QTRY_VERIFY(!store().isTransferringQA());
+        QVERIFY(!label->isVisible());
     }
 
     void screenshots()
@@ -976,6 +1036,18 @@ act(find(app, 'push button', '删除'), 'Press')
     }
 };
 
-MIRELO_PRIVATE_X_TEST_MAIN_WITH(TestQuestionAnswersPage, QApplication, "1280x800x24")
+// A display of its own for the clipboard, and an accessibility bus for what a screen reader sees.
+struct QuestionAnswersPageSetup
+{
+    PrivateXServer display;
+    AccessibilityBus bus;
+    QByteArray start()
+    {
+        const QByteArray error = display.start("1280x800x24");
+        return error.isEmpty() ? bus.start() : error;
+    }
+};
+
+MIRELO_TEST_MAIN_AFTER(TestQuestionAnswersPage, QApplication, QuestionAnswersPageSetup)
 
 #include "tst_questionanswerspage.moc"
