@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 
+#include <QDir>
 #include <QStandardPaths>
 
 QtSettingsStore::QtSettingsStore(const QString &filePath, QObject *parent)
@@ -25,15 +26,28 @@ QVariant QtSettingsStore::value(const QString &key) const
 
 void QtSettingsStore::setValue(const QString &key, const QVariant &value)
 {
-    m_settings->setValue(key, value);
-    m_settings->sync();
-    Q_EMIT valueChanged(key);
+    write(key, [&](QSettings &settings) { settings.setValue(key, value); });
 }
 
 void QtSettingsStore::remove(const QString &key)
 {
-    m_settings->remove(key);
+    write(key, [&](QSettings &settings) { settings.remove(key); });
+}
+
+void QtSettingsStore::write(const QString &key, const std::function<void(QSettings &)> &change)
+{
+    // QSettings keeps its first error for good. A fresh one over the same
+    // file shares the changes not stored yet, writes them when it opens and
+    // starts with a status of its own.
+    if (m_settings->status() != QSettings::NoError)
+        m_settings = std::make_unique<QSettings>(m_settings->fileName(), QSettings::IniFormat);
+    change(*m_settings);
     m_settings->sync();
+    // A format error only says the file was malformed when read; the
+    // write itself went through and replaced it.
+    setWriteError(m_settings->status() == QSettings::AccessError
+                      ? QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(fileName()))
+                      : QString());
     Q_EMIT valueChanged(key);
 }
 

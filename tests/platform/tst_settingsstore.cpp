@@ -3,6 +3,8 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
+#include <unistd.h>
 
 class TestSettingsStore : public QObject
 {
@@ -71,6 +73,84 @@ private Q_SLOTS:
         QCOMPARE(store.stringValue(QStringLiteral("downloadDirectory"), QStringLiteral("/x")), QStringLiteral("/x"));
         QVERIFY(!store.value(QStringLiteral("captureText")).isValid());
         QVERIFY(!QFile::exists(path));
+    }
+
+    // A write the settings file does not take says why; the value holds for
+    // the run, and the next write that gets through stores it as well.
+    void failedWriteIsReported_data()
+    {
+        QTest::addColumn<QString>("blocker");
+        QTest::newRow("folder is a file") << "folder is a file";
+        QTest::newRow("file is a folder") << "file is a folder";
+        QTest::newRow("read-only folder") << "read-only folder";
+        QTest::newRow("read-only file") << "read-only file";
+        QTest::newRow("fake") << "fake";
+    }
+    void failedWriteIsReported()
+    {
+        QFETCH(QString, blocker);
+        if (blocker.startsWith(QLatin1String("read-only")) && geteuid() == 0)
+            QSKIP("permissions do not stop root");
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("config"));
+        const QString path = folder + QStringLiteral("/settings.ini");
+        const auto block = [&](bool on) {
+            if (blocker == QLatin1String("folder is a file")) {
+                QFile file(folder);
+                QVERIFY(on ? file.open(QIODevice::WriteOnly) : file.remove());
+            } else if (blocker == QLatin1String("file is a folder")) {
+                QVERIFY(on ? QDir().mkpath(path) : QDir().rmdir(path));
+            } else if (blocker == QLatin1String("read-only folder")) {
+                QVERIFY(QDir().mkpath(folder));
+                QVERIFY(QFile::setPermissions(folder, on ? QFile::ReadOwner | QFile::ExeOwner
+                                                         : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            } else if (blocker == QLatin1String("read-only file")) {
+                QVERIFY(QDir().mkpath(folder));
+                QFile file(path);
+                if (!file.exists()) {
+                    QVERIFY(file.open(QIODevice::WriteOnly));
+                    file.close();
+                }
+                QVERIFY(file.setPermissions(on ? QFile::ReadOwner : QFile::ReadOwner | QFile::WriteOwner));
+            }
+        };
+        std::unique_ptr<SettingsStore> store;
+        FakeSettingsStore *fake = nullptr;
+        if (blocker == QLatin1String("fake")) {
+            auto owned = std::make_unique<FakeSettingsStore>();
+            fake = owned.get();
+            fake->failWrites = QStringLiteral("无法写入 ") + path;
+            store = std::move(owned);
+        } else {
+            block(true);
+            if (QTest::currentTestFailed())
+                return;
+            store = std::make_unique<QtSettingsStore>(path);
+        }
+        QSignalSpy reported(store.get(), &SettingsStore::writeErrorChanged);
+
+        store->setValue(QStringLiteral("captureText"), false);
+        QCOMPARE(store->writeError(), QStringLiteral("无法写入 ") + QDir::toNativeSeparators(path));
+        QCOMPARE(reported.count(), 1);
+        QCOMPARE(store->boolValue(QStringLiteral("captureText"), true), false);
+        store->setValue(QStringLiteral("captureImages"), false);
+        QVERIFY(!store->writeError().isEmpty());
+
+        if (fake)
+            fake->failWrites.clear();
+        else
+            block(false);
+        store->setValue(QStringLiteral("alwaysOnTop"), true);
+        QCOMPARE(store->writeError(), QString());
+        QCOMPARE(reported.count(), 3);
+        if (fake)
+            return;
+        // What the next run reads: the file on disk, not this process's cache.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray stored = file.readAll();
+        for (const char *line : {"captureText=false", "captureImages=false", "alwaysOnTop=true"})
+            QVERIFY2(stored.contains(line), stored.constData());
     }
 
     void writesNotify()
