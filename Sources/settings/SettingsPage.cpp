@@ -4,6 +4,7 @@
 #include "CaptureSettingsSection.h"
 #include "DownloadSettingsSection.h"
 #include "RoundedCard.h"
+#include "SectionScrollArea.h"
 #include "SectionText.h"
 #include "SettingsSectionButton.h"
 #include "SmallButtonStyle.h"
@@ -74,14 +75,14 @@ QWidget *SettingsPage::buildDetail()
     m_stack = new QStackedWidget(pane);
     for (SettingsSection section : allSettingsSections()) {
         // Each section keeps to its own height at the top of the pane.
-        auto *holder = new QWidget(m_stack);
+        auto *holder = new QWidget;
         auto *holderLayout = new QVBoxLayout(holder);
         holderLayout->setContentsMargins(0, 0, 0, 0);
         QWidget *content = buildContent(section, holder);
         holderLayout->addWidget(content);
         holderLayout->addStretch(1);
+        m_stack->addWidget(new SectionScrollArea(holder, m_stack));
         m_contents.insert(section, content);
-        m_stack->addWidget(holder);
     }
     column->addWidget(m_stack, 1);
     column->addSpacerItem(new QSpacerItem(0, 12, QSizePolicy::Minimum, QSizePolicy::Fixed));

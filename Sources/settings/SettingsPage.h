@@ -20,7 +20,8 @@ class WindowSettingsSection;
 // section under its title and subtitle, and "完成", which closes the sheet
 // through `dismiss`. Every control stores its setting when the user changes
 // it; opening the sheet reads settings and starts nothing. A fresh page
-// starts on "保存".
+// starts on "保存". A section taller than the pane scrolls rather than
+// squeezing its texts.
 class SettingsPage : public QWidget
 {
     Q_OBJECT
