@@ -19,6 +19,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTextDocumentFragment>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(SettingsSection)
@@ -47,6 +48,18 @@ QString caption(QWidget *control)
         return {};
     }
     return accessible->text(QAccessible::Name);
+}
+
+// The text a tooltip puts on the screen.
+QString shownToolTip(const QWidget *widget)
+{
+    const QString tip = widget->toolTip();
+    return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+}
+
+QRect onPage(const QWidget *widget, const QWidget *page)
+{
+    return QRect(widget->mapTo(page, QPoint(0, 0)), widget->size());
 }
 
 QString legacyFixture()
@@ -518,6 +531,70 @@ private Q_SLOTS:
         QVERIFY(!account->emailLabel()->isVisible()); // the account has no e-mail: two lines
         QCOMPARE(account->signOutButton()->accessibleName(), QStringLiteral("退出登录"));
         saveScreenshot(page, QStringLiteral("settings-account.png"));
+    }
+
+    // However long the address, the card keeps its lines apart and inside
+    // it: two lines at most, cut at the end, all of it in the tooltip,
+    // markup shown as typed.
+    void accountCardWithLongEmail_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("cut");
+        const QString domain = QStringLiteral("@example-company.com");
+        const auto ofLength = [&](int length) -> QString { return QString(length - domain.size(), u'm') + domain; };
+        QTest::newRow("30 characters") << ofLength(30) << false;
+        QTest::newRow("49 characters") << ofLength(49) << false;
+        QTest::newRow("50 characters") << ofLength(50) << false;
+        QTest::newRow("64 characters") << ofLength(64) << false;
+        QTest::newRow("120 characters") << ofLength(120) << true;
+        QTest::newRow("254 characters") << ofLength(254) << true;
+        QTest::newRow("dotted name") << QStringLiteral("first.middle.last.department.team@mail.example-company.com.cn")
+                                     << false;
+        QTest::newRow("markup") << QStringLiteral("<b>bold</b>&amp;<i>x</i>@example.com") << false;
+    }
+    void accountCardWithLongEmail()
+    {
+        QFETCH(QString, email);
+        QFETCH(bool, cut);
+        h->start(true, email);
+        SettingsPage *page = h->openSheet();
+        QVERIFY(page);
+        h->showSection(SettingsSection::account);
+        auto *account = qobject_cast<AccountSettingsSection *>(page->sectionContent(SettingsSection::account));
+        LineLimitedLabel *label = account->emailLabel();
+        QCOMPARE(label->text(), email);
+        QVERIFY(label->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+        const QStringList lines = label->visibleLines(label->contentsRect().width());
+        QVERIFY(!lines.isEmpty() && lines.size() <= 2);
+        QCOMPARE(label->height(), int(lines.size()) * QFontMetrics(label->font()).lineSpacing());
+        QCOMPARE(label->isTruncated(), cut);
+        if (cut)
+            QVERIFY(lines.last().endsWith(QChar(0x2026)));
+        else
+            QCOMPARE(lines.join(QString()), email);
+        QCOMPARE(shownToolTip(label), email);
+        QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), email);
+        // No text of the sheet is read as markup.
+        for (const QLabel *any : page->findChildren<QLabel *>()) {
+            if (!any->text().isEmpty())
+                QVERIFY2(any->textFormat() == Qt::PlainText, qPrintable(any->text()));
+        }
+
+        // One under the other, all inside the card, the note below it.
+        QWidget *card = label->parentWidget();
+        const QRect phone = onPage(account->phoneLabel(), page);
+        const QRect address = onPage(label, page);
+        const QRect cardRect = onPage(card, page);
+        QVERIFY(phone.bottom() < address.top());
+        QVERIFY(cardRect.adjusted(12, 12, -12, -12).contains(address));
+        QVERIFY(address.right() < onPage(account, page).right());
+        QVERIFY(cardRect.bottom() < onPage(account->signOutButton(), page).top());
+        if (QTest::currentDataTag() == QLatin1String("64 characters")
+            || QTest::currentDataTag() == QLatin1String("254 characters"))
+            saveScreenshot(page, QStringLiteral("settings-account-email-%1.png")
+                                     .arg(QString::fromLatin1(QTest::currentDataTag()).section(' ', 0, 0)));
     }
 
     void accountCardWhileSignedOut()
