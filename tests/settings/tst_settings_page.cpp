@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTextDocumentFragment>
 #include <QtTest>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(SettingsSection)
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -595,6 +596,78 @@ private Q_SLOTS:
             || QTest::currentDataTag() == QLatin1String("254 characters"))
             saveScreenshot(page, QStringLiteral("settings-account-email-%1.png")
                                      .arg(QString::fromLatin1(QTest::currentDataTag()).section(' ', 0, 0)));
+    }
+
+    // A change the settings file does not take is said beside "完成", in
+    // every section; once the file takes writes again, the next change
+    // stores the earlier ones too and the line goes.
+    void saveFailureIsShown_data()
+    {
+        QTest::addColumn<QString>("blocker");
+        QTest::newRow("settings file is a folder") << "file is a folder";
+        QTest::newRow("read-only settings file") << "read-only file";
+        QTest::newRow("read-only folder") << "read-only folder";
+    }
+    void saveFailureIsShown()
+    {
+        QFETCH(QString, blocker);
+        if (blocker.startsWith(QLatin1String("read-only")) && geteuid() == 0)
+            QSKIP("permissions do not stop root");
+        const QString file = h->settingsFile();
+        const QString folder = h->configDir.path();
+        const auto block = [&](bool on) {
+            if (blocker == QLatin1String("file is a folder"))
+                QVERIFY(on ? QDir().mkpath(file) : QDir().rmdir(file));
+            else if (blocker == QLatin1String("read-only file"))
+                QVERIFY(QFile::setPermissions(file, on ? QFile::ReadOwner : QFile::ReadOwner | QFile::WriteOwner));
+            else
+                QVERIFY(QFile::setPermissions(folder, on ? QFile::ReadOwner | QFile::ExeOwner
+                                                         : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        };
+        if (blocker != QLatin1String("file is a folder"))
+            h->plantSettingsFile("[General]\ndownloadDirectory=/srv/media\n");
+        block(true);
+        h->start();
+        // A write elsewhere in the program fails before the sheet opens: the
+        // sheet says so as soon as it shows.
+        h->fixture->coordinator->setAlwaysOnTop(false);
+        SettingsPage *page = h->openSheet();
+        QVERIFY(page);
+        LineLimitedLabel *line = page->saveErrorLabel();
+        const QString expected = QStringLiteral("设置未能保存：无法写入 ") + QDir::toNativeSeparators(file);
+        QVERIFY(line->isVisible());
+        QCOMPARE(line->text(), expected);
+
+        QCheckBox *text = toggle(page, QStringLiteral("保存文本"));
+        QTest::mouseClick(text, Qt::LeftButton);
+        QVERIFY(!text->isChecked()); // what this run now captures by
+        QVERIFY(line->isVisible());
+        QCOMPARE(line->text(), expected);
+        QCOMPARE(shownToolTip(line), expected);
+        QCOMPARE(QAccessible::queryAccessibleInterface(line)->text(QAccessible::Name), expected);
+        // Beside "完成", whole lines, inside the pane.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QRect shown = onPage(line, page), done = onPage(page->doneButton(), page);
+        QVERIFY(shown.right() < done.left());
+        QVERIFY(shown.bottom() < page->height() - 12);
+        QCOMPARE(line->height(), int(line->visibleLines(line->contentsRect().width()).size())
+                                     * QFontMetrics(line->font()).lineSpacing());
+        QVERIFY(onPage(page->sectionContent(SettingsSection::save), page).bottom() < shown.top());
+        if (QTest::currentDataTag() == QLatin1String("settings file is a folder"))
+            saveScreenshot(page, QStringLiteral("settings-save-failed.png"));
+
+        h->showSection(SettingsSection::hidden);
+        QTest::mouseClick(toggle(page, QStringLiteral("窗口置顶")), Qt::LeftButton);
+        QVERIFY(line->isVisible());
+
+        block(false);
+        h->showSection(SettingsSection::save);
+        QTest::mouseClick(toggle(page, QStringLiteral("保存图片")), Qt::LeftButton);
+        QVERIFY(!line->isVisible());
+        const QMap<QString, QString> stored = h->storedSettings();
+        QCOMPARE(stored.value(QStringLiteral("captureText")), QStringLiteral("false"));
+        QCOMPARE(stored.value(QStringLiteral("captureImages")), QStringLiteral("false"));
+        QCOMPARE(stored.value(QStringLiteral("alwaysOnTop")), QStringLiteral("true"));
     }
 
     void accountCardWhileSignedOut()
