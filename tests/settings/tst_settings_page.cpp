@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTextDocumentFragment>
+#include <QWheelEvent>
 #include <QtTest>
 #include <unistd.h>
 
@@ -74,6 +75,18 @@ class TestSettingsPage : public QObject
     Q_OBJECT
 
     std::unique_ptr<SettingsSheetHarness> h;
+
+    // The sheet shown on its download section, over a planted settings file.
+    DownloadSettingsSection *openDownloadSection(const QByteArray &planted)
+    {
+        h->plantSettingsFile(planted);
+        h->start();
+        SettingsPage *page = h->openSheet();
+        if (!page)
+            return nullptr;
+        h->showSection(SettingsSection::download);
+        return qobject_cast<DownloadSettingsSection *>(page->sectionContent(SettingsSection::download));
+    }
 
 private Q_SLOTS:
     void init() { h = std::make_unique<SettingsSheetHarness>(); }
@@ -456,12 +469,8 @@ private Q_SLOTS:
     void longDownloadFolderIsShortenedInTheMiddle()
     {
         const QByteArray deep = "/srv/" + QByteArray("子目录/").repeated(30) + "最后一层";
-        h->plantSettingsFile("[General]\ndownloadDirectory=" + deep + "\n");
-        h->start();
-        SettingsPage *page = h->openSheet();
-        QVERIFY(page);
-        h->showSection(SettingsSection::download);
-        auto *download = qobject_cast<DownloadSettingsSection *>(page->sectionContent(SettingsSection::download));
+        DownloadSettingsSection *download = openDownloadSection("[General]\ndownloadDirectory=" + deep + "\n");
+        QVERIFY(download);
         LineLimitedLabel *path = download->pathLabel();
         QCOMPARE(path->text(), QString::fromUtf8(deep));
         const QStringList lines = path->visibleLines(path->contentsRect().width());
@@ -470,7 +479,7 @@ private Q_SLOTS:
         QVERIFY(lines.first().endsWith(QStringLiteral("最后一层")));
         QVERIFY(lines.first().contains(QChar(0x2026)));
         QVERIFY(path->geometry().right() < download->chooseButton()->geometry().left());
-        saveScreenshot(page, QStringLiteral("settings-download.png"));
+        saveScreenshot(h->page(), QStringLiteral("settings-download.png"));
     }
 
     void browserPicker_data()
@@ -483,7 +492,9 @@ private Q_SLOTS:
         QTest::newRow("firefox stored, pick none") << QByteArray("downloadBrowser=firefox\n") << "Firefox" << 0 << "none";
         QTest::newRow("unknown name, pick the row shown") << QByteArray("downloadBrowser=Chrome\n") << "不使用登录状态"
                                                           << 0 << "none";
-        QTest::newRow("edge stored, pick Safari") << QByteArray("downloadBrowser=edge\n") << "Edge" << 3 << "safari";
+        QTest::newRow("edge stored, pick Firefox") << QByteArray("downloadBrowser=edge\n") << "Edge" << 3 << "firefox";
+        QTest::newRow("safari stored, pick Edge") << QByteArray("downloadBrowser=safari\n") << "不使用登录状态" << 2
+                                                  << "edge";
     }
     void browserPicker()
     {
@@ -491,17 +502,13 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QFETCH(int, pick);
         QFETCH(QString, stored);
-        h->plantSettingsFile("[General]\nsomethingElse=1\n" + planted);
-        h->start();
-        SettingsPage *page = h->openSheet();
-        QVERIFY(page);
-        h->showSection(SettingsSection::download);
-        auto *download = qobject_cast<DownloadSettingsSection *>(page->sectionContent(SettingsSection::download));
+        DownloadSettingsSection *download = openDownloadSection("[General]\nsomethingElse=1\n" + planted);
+        QVERIFY(download);
         MenuPicker *picker = download->browserPicker();
         QStringList rows;
         for (int i = 0; i < picker->count(); ++i)
             rows << picker->itemText(i);
-        QCOMPARE(rows, (QStringList{"不使用登录状态", "Chrome", "Edge", "Safari", "Firefox"}));
+        QCOMPARE(rows, (QStringList{"不使用登录状态", "Chrome", "Edge", "Firefox"}));
         QCOMPARE(picker->currentText(), shown);
         QCOMPARE(caption(picker), QStringLiteral("默认下载身份"));
         QCOMPARE(picker->height(), 25);
@@ -518,6 +525,54 @@ private Q_SLOTS:
         expected.insert(QStringLiteral("downloadBrowser"), stored);
         QCOMPARE(h->storedSettings(), expected);
         QCOMPARE(picker->currentIndex(), pick);
+    }
+
+    // Over the closed menu, the wheel and the keys that would step to
+    // another row write nothing; the arrows open the menu instead.
+    void browserMenuWritesOnlyAChosenRow_data()
+    {
+        QTest::addColumn<int>("key"); // 0: a wheel step
+        QTest::addColumn<int>("wheel");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("wheel down") << 0 << -120 << false;
+        QTest::newRow("wheel up") << 0 << 120 << false;
+        QTest::newRow("arrow down") << int(Qt::Key_Down) << 0 << true;
+        QTest::newRow("arrow up") << int(Qt::Key_Up) << 0 << true;
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << 0 << false;
+        QTest::newRow("home") << int(Qt::Key_Home) << 0 << false;
+        QTest::newRow("end") << int(Qt::Key_End) << 0 << false;
+        QTest::newRow("a row's first letter") << int(Qt::Key_F) << 0 << false;
+    }
+    void browserMenuWritesOnlyAChosenRow()
+    {
+        QFETCH(int, key);
+        QFETCH(int, wheel);
+        QFETCH(bool, opens);
+        DownloadSettingsSection *download = openDownloadSection("[General]\ndownloadBrowser=chrome\n");
+        QVERIFY(download);
+        MenuPicker *picker = download->browserPicker();
+        picker->setFocus();
+        QTRY_VERIFY(picker->hasFocus());
+        const QMap<QString, QString> before = h->storedSettings();
+
+        if (key == 0) {
+            const QPointF centre = picker->rect().center();
+            QWheelEvent step(centre, picker->mapToGlobal(centre), QPoint(), QPoint(0, wheel), Qt::NoButton,
+                             Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(picker, &step);
+        } else {
+            QTest::keyClick(picker, Qt::Key(key));
+        }
+        QAbstractItemView *view = picker->view();
+        if (opens) {
+            QTRY_VERIFY(view->isVisible());
+            QTest::keyClick(view, Qt::Key_Escape);
+            QTRY_VERIFY(!view->isVisible());
+        } else {
+            QVERIFY(!view->isVisible());
+        }
+        QCOMPARE(picker->currentText(), QStringLiteral("Chrome"));
+        QCOMPARE(h->storedSettings(), before);
     }
 
     void accountCard()
