@@ -1,10 +1,10 @@
+#include "BlockedWrites.h"
 #include "FakeSettingsStore.h"
 #include "QtSettingsStore.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
-#include <unistd.h>
 
 class TestSettingsStore : public QObject
 {
@@ -79,52 +79,31 @@ private Q_SLOTS:
     // the run, and the next write that gets through stores it as well.
     void failedWriteIsReported_data()
     {
-        QTest::addColumn<QString>("blocker");
-        QTest::newRow("folder is a file") << "folder is a file";
-        QTest::newRow("file is a folder") << "file is a folder";
-        QTest::newRow("read-only folder") << "read-only folder";
-        QTest::newRow("read-only file") << "read-only file";
-        QTest::newRow("fake") << "fake";
+        QTest::addColumn<bool>("fake");
+        QTest::addColumn<BlockedWrites>("blocker");
+        QTest::newRow("folder is a file") << false << BlockedWrites::folderIsAFile;
+        QTest::newRow("file is a folder") << false << BlockedWrites::fileIsAFolder;
+        QTest::newRow("read-only folder") << false << BlockedWrites::readOnlyFolder;
+        QTest::newRow("read-only file") << false << BlockedWrites::readOnlyFile;
+        QTest::newRow("fake") << true << BlockedWrites::fileIsAFolder;
     }
     void failedWriteIsReported()
     {
-        QFETCH(QString, blocker);
-        if (blocker.startsWith(QLatin1String("read-only")) && geteuid() == 0)
+        QFETCH(bool, fake);
+        QFETCH(BlockedWrites, blocker);
+        if (!fake && !blockStopsThisUser(blocker))
             QSKIP("permissions do not stop root");
         QTemporaryDir dir;
-        const QString folder = dir.filePath(QStringLiteral("config"));
-        const QString path = folder + QStringLiteral("/settings.ini");
-        const auto block = [&](bool on) {
-            if (blocker == QLatin1String("folder is a file")) {
-                QFile file(folder);
-                QVERIFY(on ? file.open(QIODevice::WriteOnly) : file.remove());
-            } else if (blocker == QLatin1String("file is a folder")) {
-                QVERIFY(on ? QDir().mkpath(path) : QDir().rmdir(path));
-            } else if (blocker == QLatin1String("read-only folder")) {
-                QVERIFY(QDir().mkpath(folder));
-                QVERIFY(QFile::setPermissions(folder, on ? QFile::ReadOwner | QFile::ExeOwner
-                                                         : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-            } else if (blocker == QLatin1String("read-only file")) {
-                QVERIFY(QDir().mkpath(folder));
-                QFile file(path);
-                if (!file.exists()) {
-                    QVERIFY(file.open(QIODevice::WriteOnly));
-                    file.close();
-                }
-                QVERIFY(file.setPermissions(on ? QFile::ReadOwner : QFile::ReadOwner | QFile::WriteOwner));
-            }
-        };
+        const QString path = dir.filePath(QStringLiteral("config/settings.ini"));
         std::unique_ptr<SettingsStore> store;
-        FakeSettingsStore *fake = nullptr;
-        if (blocker == QLatin1String("fake")) {
+        FakeSettingsStore *fakeStore = nullptr;
+        if (fake) {
             auto owned = std::make_unique<FakeSettingsStore>();
-            fake = owned.get();
-            fake->failWrites = QStringLiteral("无法写入 ") + path;
+            fakeStore = owned.get();
+            fakeStore->failWrites = QStringLiteral("无法写入 ") + path;
             store = std::move(owned);
         } else {
-            block(true);
-            if (QTest::currentTestFailed())
-                return;
+            QVERIFY(blockWrites(blocker, path, true));
             store = std::make_unique<QtSettingsStore>(path);
         }
         QSignalSpy reported(store.get(), &SettingsStore::writeErrorChanged);
@@ -136,10 +115,10 @@ private Q_SLOTS:
         store->setValue(QStringLiteral("captureImages"), false);
         QVERIFY(!store->writeError().isEmpty());
 
-        if (fake)
-            fake->failWrites.clear();
+        if (fakeStore)
+            fakeStore->failWrites.clear();
         else
-            block(false);
+            QVERIFY(blockWrites(blocker, path, false));
         store->setValue(QStringLiteral("alwaysOnTop"), true);
         QCOMPARE(store->writeError(), QString());
         QCOMPARE(reported.count(), 3);

@@ -2,6 +2,7 @@
 // settings its toggles write (read back from the settings file), the
 // account card, the legacy import's message and the always-on-top switch.
 #include "AccountSettingsSection.h"
+#include "BlockedWrites.h"
 #include "CaptureSettingsSection.h"
 #include "DownloadPathDisplay.h"
 #include "DownloadSettings.h"
@@ -22,7 +23,6 @@
 #include <QTextDocumentFragment>
 #include <QWheelEvent>
 #include <QtTest>
-#include <unistd.h>
 
 Q_DECLARE_METATYPE(SettingsSection)
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -658,30 +658,20 @@ private Q_SLOTS:
     // stores the earlier ones too and the line goes.
     void saveFailureIsShown_data()
     {
-        QTest::addColumn<QString>("blocker");
-        QTest::newRow("settings file is a folder") << "file is a folder";
-        QTest::newRow("read-only settings file") << "read-only file";
-        QTest::newRow("read-only folder") << "read-only folder";
+        QTest::addColumn<BlockedWrites>("blocker");
+        QTest::newRow("settings file is a folder") << BlockedWrites::fileIsAFolder;
+        QTest::newRow("read-only settings file") << BlockedWrites::readOnlyFile;
+        QTest::newRow("read-only folder") << BlockedWrites::readOnlyFolder;
     }
     void saveFailureIsShown()
     {
-        QFETCH(QString, blocker);
-        if (blocker.startsWith(QLatin1String("read-only")) && geteuid() == 0)
+        QFETCH(BlockedWrites, blocker);
+        if (!blockStopsThisUser(blocker))
             QSKIP("permissions do not stop root");
         const QString file = h->settingsFile();
-        const QString folder = h->configDir.path();
-        const auto block = [&](bool on) {
-            if (blocker == QLatin1String("file is a folder"))
-                QVERIFY(on ? QDir().mkpath(file) : QDir().rmdir(file));
-            else if (blocker == QLatin1String("read-only file"))
-                QVERIFY(QFile::setPermissions(file, on ? QFile::ReadOwner : QFile::ReadOwner | QFile::WriteOwner));
-            else
-                QVERIFY(QFile::setPermissions(folder, on ? QFile::ReadOwner | QFile::ExeOwner
-                                                         : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        };
-        if (blocker != QLatin1String("file is a folder"))
+        if (blocker != BlockedWrites::fileIsAFolder)
             h->plantSettingsFile("[General]\ndownloadDirectory=/srv/media\n");
-        block(true);
+        QVERIFY(blockWrites(blocker, file, true));
         h->start();
         // A write elsewhere in the program fails before the sheet opens: the
         // sheet says so as soon as it shows.
@@ -715,7 +705,7 @@ private Q_SLOTS:
         QTest::mouseClick(toggle(page, QStringLiteral("窗口置顶")), Qt::LeftButton);
         QVERIFY(line->isVisible());
 
-        block(false);
+        QVERIFY(blockWrites(blocker, file, false));
         h->showSection(SettingsSection::save);
         QTest::mouseClick(toggle(page, QStringLiteral("保存图片")), Qt::LeftButton);
         QVERIFY(!line->isVisible());
