@@ -1,9 +1,46 @@
 #include "QtSettingsStore.h"
 
 #include "BuildConfig.h"
+#include "SystemErrorText.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Why `path` cannot be written, as far as the file system tells without
+// writing anything (an errno, 0 when it tells nothing): the file itself,
+// then the folder its replacement is made in, or the first part of that
+// folder's path that exists.
+int writeBlocker(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0)
+        ::close(fd);
+    else if (errno != ENOENT)
+        return errno;
+    QFileInfo folder(QFileInfo(path).path());
+    while (!folder.exists() && !folder.isRoot())
+        folder = QFileInfo(folder.path());
+    if (!folder.isDir())
+        return ENOTDIR;
+    return ::access(QFile::encodeName(folder.filePath()).constData(), W_OK) == 0 ? 0 : errno;
+}
+
+QString writeFailure(const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const int code = writeBlocker(path);
+    return code ? QStringLiteral("无法写入 %1（%2）").arg(shown, SystemErrorText::reason(code))
+                : QStringLiteral("无法写入 %1").arg(shown);
+}
+
+} // namespace
 
 QtSettingsStore::QtSettingsStore(const QString &filePath, QObject *parent)
     : SettingsStore(parent)
@@ -45,9 +82,7 @@ void QtSettingsStore::write(const QString &key, const std::function<void(QSettin
     m_settings->sync();
     // A format error only says the file was malformed when read; the
     // write itself went through and replaced it.
-    setWriteError(m_settings->status() == QSettings::AccessError
-                      ? QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(fileName()))
-                      : QString());
+    setWriteError(m_settings->status() == QSettings::AccessError ? writeFailure(fileName()) : QString());
     Q_EMIT valueChanged(key);
 }
 

@@ -81,16 +81,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("fake");
         QTest::addColumn<BlockedWrites>("blocker");
-        QTest::newRow("folder is a file") << false << BlockedWrites::folderIsAFile;
-        QTest::newRow("file is a folder") << false << BlockedWrites::fileIsAFolder;
-        QTest::newRow("read-only folder") << false << BlockedWrites::readOnlyFolder;
-        QTest::newRow("read-only file") << false << BlockedWrites::readOnlyFile;
-        QTest::newRow("fake") << true << BlockedWrites::fileIsAFolder;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder is a file") << false << BlockedWrites::folderIsAFile << "（不是文件夹）";
+        QTest::newRow("file is a folder") << false << BlockedWrites::fileIsAFolder << "（这是一个文件夹）";
+        QTest::newRow("read-only folder") << false << BlockedWrites::readOnlyFolder << "（没有权限）";
+        QTest::newRow("read-only file") << false << BlockedWrites::readOnlyFile << "（没有权限）";
+        QTest::newRow("fake") << true << BlockedWrites::fileIsAFolder << "";
     }
     void failedWriteIsReported()
     {
         QFETCH(bool, fake);
         QFETCH(BlockedWrites, blocker);
+        QFETCH(QString, reason);
         if (!fake && !blockStopsThisUser(blocker))
             QSKIP("permissions do not stop root");
         QTemporaryDir dir;
@@ -109,7 +111,7 @@ private Q_SLOTS:
         QSignalSpy reported(store.get(), &SettingsStore::writeErrorChanged);
 
         store->setValue(QStringLiteral("captureText"), false);
-        QCOMPARE(store->writeError(), QStringLiteral("无法写入 ") + QDir::toNativeSeparators(path));
+        QCOMPARE(store->writeError(), QStringLiteral("无法写入 ") + QDir::toNativeSeparators(path) + reason);
         QCOMPARE(reported.count(), 1);
         QCOMPARE(store->boolValue(QStringLiteral("captureText"), true), false);
         store->setValue(QStringLiteral("captureImages"), false);

@@ -659,13 +659,15 @@ private Q_SLOTS:
     void saveFailureIsShown_data()
     {
         QTest::addColumn<BlockedWrites>("blocker");
-        QTest::newRow("settings file is a folder") << BlockedWrites::fileIsAFolder;
-        QTest::newRow("read-only settings file") << BlockedWrites::readOnlyFile;
-        QTest::newRow("read-only folder") << BlockedWrites::readOnlyFolder;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("settings file is a folder") << BlockedWrites::fileIsAFolder << "（这是一个文件夹）";
+        QTest::newRow("read-only settings file") << BlockedWrites::readOnlyFile << "（没有权限）";
+        QTest::newRow("read-only folder") << BlockedWrites::readOnlyFolder << "（没有权限）";
     }
     void saveFailureIsShown()
     {
         QFETCH(BlockedWrites, blocker);
+        QFETCH(QString, reason);
         if (!blockStopsThisUser(blocker))
             QSKIP("permissions do not stop root");
         const QString file = h->settingsFile();
@@ -679,7 +681,7 @@ private Q_SLOTS:
         SettingsPage *page = h->openSheet();
         QVERIFY(page);
         LineLimitedLabel *line = page->saveErrorLabel();
-        const QString expected = QStringLiteral("设置未能保存：无法写入 ") + QDir::toNativeSeparators(file);
+        const QString expected = QStringLiteral("设置未能保存：无法写入 ") + QDir::toNativeSeparators(file) + reason;
         QVERIFY(line->isVisible());
         QCOMPARE(line->text(), expected);
 
