@@ -1,6 +1,7 @@
 // The settings sheet as a user meets it: its frame and sidebar, the stored
-// settings its toggles write (read back from the settings file), the
-// account card, the legacy import's message and the always-on-top switch.
+// settings its toggles write (read back from the settings file) or fail to
+// write, the account card, the legacy import's message and the
+// always-on-top switch.
 #include "AccountSettingsSection.h"
 #include "BlockedWrites.h"
 #include "CaptureSettingsSection.h"
@@ -638,7 +639,7 @@ private Q_SLOTS:
                 QVERIFY2(any->textFormat() == Qt::PlainText, qPrintable(any->text()));
         }
 
-        // One under the other, all inside the card, the note below it.
+        // One under the other, all inside the card, and the card above what follows.
         QWidget *card = label->parentWidget();
         const QRect phone = onPage(account->phoneLabel(), page);
         const QRect address = onPage(label, page);
