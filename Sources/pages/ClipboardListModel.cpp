@@ -48,7 +48,7 @@ QVariant ClipboardListModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         return ClipboardRow::displayTitle(entry);
     case Qt::AccessibleDescriptionRole:
-        return QString(QStringLiteral("来源：") + TextLines::shownPart(entry.source()) + QStringLiteral("，")
+        return QString(QStringLiteral("来源：") + TextLines::prefix(entry.source()) + QStringLiteral("，")
                        + legacyRelativeTime(entry.createdAt()) + (entry.favorite() ? QStringLiteral("，已收藏") : QString())
                        + (entry.pinned() ? QStringLiteral("，已置顶") : QString()));
     default:

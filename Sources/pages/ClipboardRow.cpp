@@ -73,7 +73,7 @@ QString ClipboardRow::displayTitle(const ClipboardItem &item)
     if (item.title().isEmpty())
         return title(item.kind());
     // A copied log can make a title of megabytes: its start is all a row shows.
-    QString line = TextLines::shownPart(item.title());
+    QString line = TextLines::prefix(item.title());
     for (QChar &c : line) {
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
             c = QLatin1Char(' ');
@@ -213,7 +213,7 @@ void ClipboardRow::paintStandardRow(QPainter *painter, const QRectF &rect, const
     const qreal starSide = SymbolIcon::pixelSizeForPointSize(9.5);
     const qreal starPart = m_item.favorite() ? starSide + metaSpacing : 0;
     const qreal sourceRoom = qMax<qreal>(0, width - ageWidth - 4 - 2 * metaSpacing - starPart);
-    const QString source = TextLines::elided(QStringLiteral("来源：") + TextLines::shownPart(m_item.source()),
+    const QString source = TextLines::elided(QStringLiteral("来源：") + TextLines::prefix(m_item.source()),
                                              metaMetrics, sourceRoom);
     const qreal sourceWidth = metaMetrics.horizontalAdvance(source);
     painter->drawText(QRectF(left, metaRect.top(), sourceRoom, metaRect.height()), Qt::AlignLeft | Qt::AlignVCenter,

@@ -13,7 +13,7 @@ ElidedLabel::ElidedLabel(QWidget *parent) : QLabel(parent)
 
 QString ElidedLabel::shownText() const
 {
-    QString line = TextLines::shownPart(text());
+    QString line = TextLines::prefix(text());
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (line.size() < text().size())
         line += QChar(0x2026);

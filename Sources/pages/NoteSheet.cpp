@@ -33,7 +33,7 @@ NoteSheet::NoteSheet(const QString &initial, std::function<void(const QString &)
     // A line field cuts its text at its length bound and measures all of it at
     // every key: a longer note shows only its start.
     m_longNote = initial.size() > m_field->maxLength();
-    m_field->setText(m_longNote ? TextLines::shownPart(initial) : initial);
+    m_field->setText(m_longNote ? TextLines::prefix(initial) : initial);
     if (m_longNote)
         m_field->setCursorPosition(0); // its start in view
     m_field->setPlaceholderText(QStringLiteral("备注（可选）"));

@@ -12,13 +12,12 @@ class QRect;
 // measures only the start of the text that reaches past them.
 namespace TextLines {
 
-// Views measure and draw at most this many characters of a text: more than
-// a line of any screen holds.
-constexpr qsizetype shownLimit = 4000;
+// The most characters of one text that a view measures and draws: laying
+// out a text costs time in its length, and a copied log can be megabytes.
+constexpr qsizetype shownLimit = 2000;
 
-// The start of `text` that a view may measure: at most `limit` characters,
-// never ending inside a surrogate pair.
-QString shownPart(const QString &text, qsizetype limit = shownLimit);
+// The beginning of `text`: at most `limit` characters, no surrogate pair cut in two.
+QString prefix(const QString &text, qsizetype limit = shownLimit);
 
 // Whether `text` fits on one line of `width` pixels.
 bool fits(const QString &text, const QFontMetricsF &metrics, qreal width);
@@ -29,7 +28,9 @@ qreal width(const QString &text, const QFontMetricsF &metrics, qreal cap);
 
 // The lines `text` takes at `width` pixels in `font`: wrapped at words, or
 // anywhere inside a word too long for a line; line breaks are kept. When
-// more text follows the `maxLines`-th line, that line ends in "…".
+// more text follows the `maxLines`-th line, that line ends in "…". Only a
+// bounded beginning of the text is laid out; when the lines end inside the
+// text, the last one ends in "…" too.
 QStringList wrap(const QString &text, const QFont &font, int width, int maxLines = INT_MAX);
 
 // The height of those lines, one line spacing each.

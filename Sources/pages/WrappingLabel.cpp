@@ -3,7 +3,6 @@
 #include "TextLines.h"
 
 #include <QPainter>
-#include <cmath>
 
 WrappingLabel::WrappingLabel(int maxLines, QWidget *parent) : QLabel(parent), m_maxLines(maxLines)
 {
@@ -27,7 +26,7 @@ int WrappingLabel::heightForWidth(int width) const
 QSize WrappingLabel::sizeHint() const
 {
     // Unwrapped; the layout asks heightForWidth() for the width it gives.
-    const int width = qMax(int(std::ceil(TextLines::width(text(), QFontMetricsF(font()), QWIDGETSIZE_MAX))), 1);
+    const int width = qMax(fontMetrics().horizontalAdvance(TextLines::prefix(text())), 1);
     return {width, heightForWidth(width)};
 }
 

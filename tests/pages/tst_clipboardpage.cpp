@@ -594,7 +594,7 @@ private Q_SLOTS:
         QFETCH(QString, source);
         QFETCH(QString, tail);
         // Beside a long one, an entry made of its start: the two rows must look alike.
-        const QString start = TextLines::shownPart(text, 300);
+        const QString start = TextLines::prefix(text, 300);
         QList<ClipboardItem> items = {entry(ClipKind::text, text, text, source, 1),
                                       entry(ClipKind::text, "other", "other", "Editor", 2)};
         if (start.size() < text.size())
@@ -604,12 +604,12 @@ private Q_SLOTS:
 
         QAccessibleInterface *list = QAccessible::queryAccessibleInterface(page->listView());
         const QString name = list->child(0)->text(QAccessible::Name);
-        QString expected = TextLines::shownPart(text);
+        QString expected = TextLines::prefix(text);
         expected.replace(QLatin1Char('\n'), QLatin1Char(' '));
         QCOMPARE(name, expected.size() < text.size() ? expected + QChar(0x2026) : expected);
         const QString description = list->child(0)->text(QAccessible::Description);
         QVERIFY(description.size() <= TextLines::shownLimit + 100);
-        QVERIFY(description.startsWith(QStringLiteral("来源：") + TextLines::shownPart(source, 100)));
+        QVERIFY(description.startsWith(QStringLiteral("来源：") + TextLines::prefix(source, 100)));
 
         if (start.size() < text.size()) {
             const QImage shot = page->listView()->viewport()->grab().toImage();
@@ -650,7 +650,7 @@ private Q_SLOTS:
         choose(openMenu(0), QStringLiteral("添加标签"));
         QTRY_VERIFY(page->noteSheet() && page->noteSheet()->isVisible());
         NoteSheet *sheet = page->noteSheet();
-        QCOMPARE(sheet->field()->text(), tooLong ? TextLines::shownPart(note) : note);
+        QCOMPARE(sheet->field()->text(), tooLong ? TextLines::prefix(note) : note);
         QCOMPARE(sheet->longNoteNotice()->isVisible(), tooLong);
         if (tooLong)
             QVERIFY(sheet->longNoteNotice()->text().contains(QStringLiteral("只显示开头")));

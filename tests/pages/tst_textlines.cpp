@@ -58,9 +58,9 @@ private Q_SLOTS:
     void startNeverSplitsACharacter()
     {
         const QString text = QString(TextLines::shownLimit - 1, QLatin1Char('a')) + QStringLiteral("\U0001F600");
-        const QString part = TextLines::shownPart(text);
+        const QString part = TextLines::prefix(text);
         QCOMPARE(part.size(), TextLines::shownLimit - 1);
-        QCOMPARE(TextLines::shownPart(QStringLiteral("abc")), QStringLiteral("abc"));
+        QCOMPARE(TextLines::prefix(QStringLiteral("abc")), QStringLiteral("abc"));
     }
 
     void fewLines_data()

@@ -11,12 +11,14 @@
 #include "ChildServer.h"
 
 #include <QByteArray>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,13 +70,20 @@ public:
 
     // Runs python `script` with `arguments` (sys.argv[1:]) and the system's
     // python, where pyatspi lives. This process's event loop keeps running
-    // meanwhile: it answers the script's questions about its widgets.
+    // meanwhile: it answers the script's questions about its widgets, each
+    // at once.
     static ScriptResult runScript(const QString &script, const QStringList &arguments = {}, int timeoutMs = 60000)
     {
         ScriptResult result;
         QProcess python;
+        QEventLoop loop;
+        QObject::connect(&python, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&python, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
         python.start(pythonProgram(), QStringList{QStringLiteral("-c"), script} + arguments);
-        result.finished = QTest::qWaitFor([&] { return python.state() == QProcess::NotRunning; }, timeoutMs);
+        if (python.state() != QProcess::NotRunning)
+            loop.exec();
+        result.finished = python.state() == QProcess::NotRunning;
         if (!result.finished) {
             python.kill();
             python.waitForFinished();
@@ -83,6 +92,51 @@ public:
         result.output = python.readAllStandardOutput();
         result.errors = python.readAllStandardError();
         return result;
+    }
+
+    // Python to put before a script that works on this process (its id as
+    // the first argument): `app` is its accessible application; `find(node,
+    // role, name)` the first showing descendant with that role name ("push
+    // button", "list item", ...) and, unless None, that name; `act(node,
+    // name)` runs the action of that name.
+    static QString scriptPrelude()
+    {
+        return QStringLiteral(R"PY(
+import sys, time, pyatspi
+
+def find(node, role, name=None):
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is None or not child.getState().contains(pyatspi.STATE_SHOWING):
+            continue
+        if child.getRoleName() == role and (name is None or child.name == name):
+            return child
+        found = find(child, role, name)
+        if found is not None:
+            return found
+    return None
+
+def act(node, name):
+    actions = node.queryAction()
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    if name not in names:
+        raise LookupError('no action %r among %r' % (name, names))
+    return actions.doAction(names.index(name))
+
+# The process joins the bus a moment after it starts.
+app = None
+deadline = time.time() + 40
+while app is None and time.time() < deadline:
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        child = desktop.getChildAtIndex(i)
+        if child is not None and child.get_process_id() == int(sys.argv[1]):
+            app = child
+    if app is None:
+        time.sleep(0.2)
+if app is None:
+    sys.exit('the application is not on the accessibility bus')
+)PY");
     }
 
     static QString pythonProgram()
