@@ -380,6 +380,10 @@ void ClipboardStore::pollPasteboard()
     m_lastPasteboardChangeCount = count;
     if (clockMs() < m_ignoreClipboardUntilMs)
         return;
+    // Our own write is known by what the clipboard holds, not by the clock: a
+    // poll held up by a busy main thread still finds it there.
+    if (m_clipboard.holdsOwnWrite())
+        return;
 
     const ClipboardCapture::Folders folders{[this] { return imagesPath(); }, [this] { return richDataPath(); }};
     ClipboardCapture::Result result =

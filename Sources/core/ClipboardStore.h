@@ -94,7 +94,8 @@ public:
     void setNote(const QString &note, const ClipboardItem &item);
     void deleteItem(const ClipboardItem &item); // "delete" is a C++ keyword
 
-    // --- re-copy; each opens the 0.35 s window in which clipboard changes are not captured
+    // --- re-copy; each opens the 0.35 s window in which clipboard changes are
+    // not captured, and what it writes is never captured while the clipboard holds it
     void copy(const ClipboardItem &item);
     void copyAnswer(); // does nothing while qaAnswer is empty
 
