@@ -1,7 +1,7 @@
 #include "CloudSync.h"
 
 #include "AuthStore.h"
-#include "PlainJson.h"
+#include "ClipboardItemCodec.h"
 
 QString CloudSync::path()
 {
@@ -32,17 +32,12 @@ void CloudSync::abortRequest(QPointer<AuthRequest> &request)
 
 QByteArray CloudSync::envelope(const QList<ClipboardItem> &items)
 {
-    QJsonObject body;
-    body.insert(QStringLiteral("items"), ClipboardItem::listToJson(items.mid(0, uploadCap)));
-    return PlainJson::toCompactJson(body);
+    return ClipboardItemCodec::encodeEnvelope(items.mid(0, uploadCap));
 }
 
 std::optional<QList<ClipboardItem>> CloudSync::decodeEnvelope(const QByteArray &body)
 {
-    const std::optional<QJsonObject> object = PlainJson::parseObject(body);
-    if (!object)
-        return std::nullopt;
-    return ClipboardItem::listFromJson(object->value(QStringLiteral("items")));
+    return ClipboardItemCodec::decodeEnvelope(body);
 }
 
 AuthRequest *CloudSync::upload(const QList<ClipboardItem> &items, const QString &token)
