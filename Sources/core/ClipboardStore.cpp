@@ -6,6 +6,7 @@
 #include "CalculatorKeyMonitor.h"
 #include "Clipboard.h"
 #include "ClipboardCapture.h"
+#include "ClipboardItemCodec.h"
 #include "CloudSync.h"
 #include "FileChooser.h"
 #include "ImageCodec.h"
@@ -19,6 +20,7 @@
 #include "Workspace.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
@@ -33,6 +35,7 @@ namespace {
 constexpr int pollIntervalMs = 250;
 constexpr qint64 ignoreWindowMs = 350;
 constexpr int historyCap = 200;
+static_assert(ClipboardStore::maxHistoryBytes < AuthStore::historyRequestLimits.maxAnswerBytes);
 // Larger than any image or RTF file a capture makes; QImageReader refuses more anyway.
 constexpr qint64 maxCopiedFileSize = qint64(256) << 20;
 
@@ -349,7 +352,9 @@ void ClipboardStore::onPulled(const QUuid &account, const QList<ClipboardItem> &
     const bool keptLocal = !merged.isEmpty();
     m_capturedDuringPull.clear();
     merged.append(items);
-    setItems(merged);
+    m_items = merged;
+    fitToSizeBound(QUuid());
+    setItems(m_items);
     saveItemsLocally();
     if (keptLocal)
         scheduleRemoteSync(); // the cloud lacks what was captured meanwhile
@@ -397,13 +402,42 @@ void ClipboardStore::pollPasteboard()
 
 void ClipboardStore::insertCaptured(const ClipboardItem &item)
 {
+    // Title, text and HTML of one copy, escaped, can outgrow the whole bound
+    // (a text of control characters takes six times its bytes, twice).
+    if (!fitsAlone(item)) {
+        if (item.rtfPath())
+            QFile::remove(*item.rtfPath()); // written for this copy only
+        return;
+    }
     if (m_sync->isPulling())
         m_capturedDuringPull.insert(item.id());
     m_items.prepend(item);
     if (m_items.size() > historyCap)
         m_items.remove(historyCap, m_items.size() - historyCap);
+    fitToSizeBound(item.id());
     Q_EMIT itemsChanged();
     saveItems();
+}
+
+bool ClipboardStore::fitsAlone(const ClipboardItem &item) const
+{
+    return item.encodedSize() + ClipboardItemCodec::listOverhead(1) + ClipboardItemCodec::envelopeOverhead
+        <= m_maxHistoryBytes;
+}
+
+void ClipboardStore::fitToSizeBound(const QUuid &keep)
+{
+    qint64 total = ClipboardItemCodec::listSize(m_items) + ClipboardItemCodec::envelopeOverhead;
+    // The oldest leave first, pinned entries only once no other is left.
+    for (const bool pinned : {false, true}) {
+        for (qsizetype i = m_items.size() - 1; i >= 0 && total > m_maxHistoryBytes; --i) {
+            const ClipboardItem &item = m_items.at(i);
+            if (item.pinned() != pinned || item.id() == keep)
+                continue;
+            total -= item.encodedSize() + 1; // and its comma
+            m_items.removeAt(i);
+        }
+    }
 }
 
 void ClipboardStore::copy(const ClipboardItem &item)
@@ -501,7 +535,12 @@ void ClipboardStore::setNote(const QString &note, const ClipboardItem &item)
                                  [&](const ClipboardItem &i) { return i.id() == item.id(); });
     if (it == m_items.end())
         return;
-    it->setNote(note);
+    ClipboardItem noted = *it;
+    noted.setNote(note);
+    if (!fitsAlone(noted))
+        return; // a note the history could not hold
+    *it = noted;
+    fitToSizeBound(noted.id());
     Q_EMIT itemsChanged();
     saveItems();
 }
@@ -636,7 +675,9 @@ void ClipboardStore::importLegacyCopyQ()
                     m_capturedDuringPull.insert(item.id());
             }
         }
-        setItems(*outcome.items);
+        m_items = *outcome.items;
+        fitToSizeBound(QUuid());
+        setItems(m_items);
         saveItems();
     }
     if (outcome.message)

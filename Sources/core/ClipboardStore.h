@@ -56,6 +56,12 @@ public:
     // The folder under which "MireloNative" lives (the user's data location).
     static QString defaultDataLocation();
 
+    // The history, in the bytes of the cloud's answer ({"items":[...]}),
+    // stays within this: the answer is read up to 64 MiB, and a service may
+    // write the same list a little longer (spacing, number forms). The file
+    // is the same list without the envelope. Oldest entries leave to keep it.
+    static constexpr qint64 maxHistoryBytes = qint64(63) * 1024 * 1024;
+
     // Reloads once here and once more right after (queued), then after
     // every assignment of authStore.currentUser. The collaborators must
     // outlive the store.
@@ -141,6 +147,8 @@ public:
     void pollPasteboardNow() { pollPasteboard(); }
     // Stops the clock of the ignore window at `msSinceEpoch` (none: the wall clock again).
     void setClockForTesting(std::optional<qint64> msSinceEpoch) { m_frozenClockMs = msSinceEpoch; }
+    // A smaller bound than maxHistoryBytes, so a test needs no 60 MiB of text.
+    void setMaxHistoryBytesForTesting(qint64 bytes) { m_maxHistoryBytes = bytes; }
 
 Q_SIGNALS:
     void itemsChanged();
@@ -174,6 +182,8 @@ private:
     void onApplicationActivated(const RunningApplication &application);
     void onPulled(const QUuid &account, const QList<ClipboardItem> &items);
     void insertCaptured(const ClipboardItem &item);
+    bool fitsAlone(const ClipboardItem &item) const;
+    void fitToSizeBound(const QUuid &keep);
     std::optional<QUuid> currentAccount() const;
     bool isOwnApplication(const RunningApplication &application) const;
     qint64 clockMs() const;
@@ -202,6 +212,7 @@ private:
     int m_lastPasteboardChangeCount = 0;
     qint64 m_ignoreClipboardUntilMs; // wall clock, ms since the epoch
     std::optional<qint64> m_frozenClockMs;
+    qint64 m_maxHistoryBytes = maxHistoryBytes;
     QString m_lastExternalApplicationName;
     bool m_historyLoadFailed = false;  // this reload's history file did not load
     bool m_pullAnswered = false;       // this reload's pull brought a list
