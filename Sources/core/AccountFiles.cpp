@@ -149,7 +149,12 @@ bool AccountFiles::saveHistory(const QUuid &account, const QList<ClipboardItem> 
 
 bool AccountFiles::saveQA(const QUuid &account, const QList<QAEntry> &entries)
 {
-    return write(qaPath(account), QAEntry::listToJsonBytes(entries));
+    return saveQAJson(account, QAEntry::listToJsonBytes(entries));
+}
+
+bool AccountFiles::saveQAJson(const QUuid &account, const QByteArray &json)
+{
+    return write(qaPath(account), json);
 }
 
 bool AccountFiles::write(const QString &path, const QByteArray &bytes)

@@ -59,6 +59,8 @@ public:
     // Atomic; false when encoding, writing or committing failed (the file keeps its old content).
     bool saveHistory(const QUuid &account, const QList<ClipboardItem> &items);
     bool saveQA(const QUuid &account, const QList<QAEntry> &entries);
+    // The same with the list already in its stored form (QAEntry::listToJsonBytes).
+    bool saveQAJson(const QUuid &account, const QByteArray &json);
 
 private:
     template<typename T, typename Decode>

@@ -22,12 +22,14 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QMimeData>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <limits>
 
@@ -59,6 +61,20 @@ public:
     std::optional<QString> chooseFolder(const QString &, const QString &) override { return std::nullopt; }
 };
 
+// Runs `handler` with the future's result on the context's thread once it
+// is ready; never after the context is gone.
+template<typename T, typename Handler>
+void whenFinished(QObject *context, QFuture<T> future, Handler handler)
+{
+    auto *watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, handler = std::move(handler)]() mutable {
+                         watcher->deleteLater();
+                         handler(watcher->result());
+                     });
+    watcher->setFuture(std::move(future));
+}
+
 QAEntry sampleQAEntry()
 {
     return QAEntry(QStringLiteral("怎么申请退款？"), QStringLiteral("请提供订单号和商品照片，我们核实后为你处理。"),
@@ -86,6 +102,8 @@ ClipboardStore::ClipboardStore(AuthStore &authStore, Clipboard &clipboard, Works
       m_lastExternalApplicationName(ClipboardItem::unknownSource())
 {
     connect(m_sync, &CloudSync::pulled, this, &ClipboardStore::onPulled);
+    connect(m_sync, &CloudSync::uploadConfirmed, this,
+            [this](const QUuid &account, quint64 stamp) { m_unconfirmed.confirm(account, stamp); });
 
     // What is on the clipboard at launch is not captured unless it changes.
     m_lastPasteboardChangeCount = m_clipboard.changeCount();
@@ -119,8 +137,14 @@ void ClipboardStore::setItems(const QList<ClipboardItem> &items)
 
 void ClipboardStore::setQAEntries(const QList<QAEntry> &entries)
 {
+    setQAEntries(entries, QARecognizer(entries));
+}
+
+void ClipboardStore::setQAEntries(const QList<QAEntry> &entries, const QARecognizer &prepared)
+{
     m_qaEntries = entries;
-    m_recognizer = QARecognizer(m_qaEntries);
+    m_recognizer = prepared;
+    ++m_qaRevision;
     Q_EMIT qaEntriesChanged();
 }
 
@@ -158,6 +182,14 @@ void ClipboardStore::setMigrationMessage(const QString &text)
 {
     m_migrationMessage = text;
     Q_EMIT migrationMessageChanged();
+}
+
+void ClipboardStore::setQATransfer(bool running, const QString &message)
+{
+    m_qaTransferring = running;
+    m_qaTransferMessage = message;
+    Q_EMIT isTransferringQAChanged();
+    Q_EMIT qaTransferMessageChanged();
 }
 
 // --- account following, reload, storage
@@ -222,16 +254,21 @@ void ClipboardStore::reloadForCurrentUser()
     setQAAnswer(QString());
     setQAMatchedQuestion(QString());
     setMigrationMessage(QString());
+    // A Q&A import or export still running belongs to the list that just went.
+    ++m_reloadCount;
+    setQATransfer(false, QString());
     m_historyLoadFailed = false;
     m_pullAnswered = false;
     m_pushHeldBack = false;
-    m_capturedDuringPull.clear();
+    m_unconfirmed.unload();
 
     const std::optional<QUuid> account = currentAccount();
     if (!account)
         return;
     m_files->migrateLegacyDataIfNeeded(*account);
     load();
+    m_unconfirmed.load(*account, m_files->accountPath(account) + QLatin1Char('/') + UnconfirmedChanges::fileName(),
+                       m_items);
     syncFromCloud();
     installPasteboardMonitor();
 }
@@ -322,7 +359,7 @@ void ClipboardStore::scheduleRemoteSync()
     const std::optional<QString> token = m_authStore.tokenForAPI();
     if (!account || !token)
         return;
-    m_sync->schedulePush(*account, m_items, *token);
+    m_sync->schedulePush(*account, m_items, *token, m_unconfirmed.stamp());
 }
 
 void ClipboardStore::onPulled(const QUuid &account, const QList<ClipboardItem> &items)
@@ -341,25 +378,34 @@ void ClipboardStore::onPulled(const QUuid &account, const QList<ClipboardItem> &
             return;
         }
         saveItemsLocally();
-        m_sync->uploadFromPull(m_items);
+        m_sync->uploadFromPull(m_items, m_unconfirmed.stamp());
         return;
     }
-    QList<ClipboardItem> merged;
-    for (const ClipboardItem &item : std::as_const(m_items)) {
-        if (m_capturedDuringPull.contains(item.id()))
-            merged.append(item);
+    // A push waiting for this answer carries the history from before it.
+    if (m_sync->pendingPushAccount() == account)
+        m_sync->cancelPush();
+    if (m_unconfirmed.isEmpty()) {
+        // Nothing here that the cloud has not received: its list is the history.
+        QList<ClipboardItem> pulled = items;
+        fitToSizeBound(pulled, QUuid());
+        setItems(pulled);
+        saveItemsLocally();
+        return;
     }
-    const bool keptLocal = !merged.isEmpty();
-    m_capturedDuringPull.clear();
-    merged.append(items);
-    m_items = merged;
-    fitToSizeBound(QUuid());
-    setItems(m_items);
+    // What was done here since the last upload that reached the cloud (before
+    // this run, or while this pull was outstanding) goes on top of its list.
+    // Where both changed the same field of one entry, the value here wins: it
+    // is what the user last did and saw on this machine, and the entries carry
+    // no time of their edits that could tell which came later. See
+    // UnconfirmedChanges::merge for deletions.
+    QList<ClipboardItem> merged = m_unconfirmed.merge(items, m_items, historyCap);
+    fitToSizeBound(merged, QUuid());
+    setItems(merged);
     saveItemsLocally();
-    if (keptLocal)
-        scheduleRemoteSync(); // the cloud lacks what was captured meanwhile
-    else if (m_sync->pendingPushAccount() == account)
-        m_sync->cancelPush(); // it would upload the history the cloud just replaced
+    if (merged == items)
+        m_unconfirmed.confirm(account, m_unconfirmed.stamp()); // the cloud holds it all already
+    else
+        m_sync->uploadFromPull(merged, m_unconfirmed.stamp());
 }
 
 // --- capture
@@ -409,12 +455,11 @@ void ClipboardStore::insertCaptured(const ClipboardItem &item)
             QFile::remove(*item.rtfPath()); // written for this copy only
         return;
     }
-    if (m_sync->isPulling())
-        m_capturedDuringPull.insert(item.id());
+    m_unconfirmed.added({item.id()});
     m_items.prepend(item);
     if (m_items.size() > historyCap)
         m_items.remove(historyCap, m_items.size() - historyCap);
-    fitToSizeBound(item.id());
+    fitToSizeBound(m_items, item.id());
     Q_EMIT itemsChanged();
     saveItems();
 }
@@ -425,17 +470,17 @@ bool ClipboardStore::fitsAlone(const ClipboardItem &item) const
         <= m_maxHistoryBytes;
 }
 
-void ClipboardStore::fitToSizeBound(const QUuid &keep)
+void ClipboardStore::fitToSizeBound(QList<ClipboardItem> &items, const QUuid &keep) const
 {
-    qint64 total = ClipboardItemCodec::listSize(m_items) + ClipboardItemCodec::envelopeOverhead;
+    qint64 total = ClipboardItemCodec::listSize(items) + ClipboardItemCodec::envelopeOverhead;
     // The oldest leave first, pinned entries only once no other is left.
     for (const bool pinned : {false, true}) {
-        for (qsizetype i = m_items.size() - 1; i >= 0 && total > m_maxHistoryBytes; --i) {
-            const ClipboardItem &item = m_items.at(i);
+        for (qsizetype i = items.size() - 1; i >= 0 && total > m_maxHistoryBytes; --i) {
+            const ClipboardItem &item = items.at(i);
             if (item.pinned() != pinned || item.id() == keep)
                 continue;
             total -= item.encodedSize() + 1; // and its comma
-            m_items.removeAt(i);
+            items.removeAt(i);
         }
     }
 }
@@ -515,6 +560,7 @@ void ClipboardStore::toggleFavorite(const ClipboardItem &item)
         return;
     it->setFavorite(!it->favorite());
     Q_EMIT itemsChanged();
+    m_unconfirmed.edited(item.id(), UnconfirmedChanges::Favorite);
     saveItems();
 }
 
@@ -526,6 +572,7 @@ void ClipboardStore::togglePinned(const ClipboardItem &item)
         return;
     it->setPinned(!it->pinned());
     Q_EMIT itemsChanged();
+    m_unconfirmed.edited(item.id(), UnconfirmedChanges::Pinned);
     saveItems();
 }
 
@@ -540,14 +587,16 @@ void ClipboardStore::setNote(const QString &note, const ClipboardItem &item)
     if (!fitsAlone(noted))
         return; // a note the history could not hold
     *it = noted;
-    fitToSizeBound(noted.id());
+    fitToSizeBound(m_items, noted.id());
     Q_EMIT itemsChanged();
+    m_unconfirmed.edited(item.id(), UnconfirmedChanges::Note);
     saveItems();
 }
 
 void ClipboardStore::deleteItem(const ClipboardItem &item)
 {
-    m_items.removeIf([&](const ClipboardItem &i) { return i.id() == item.id(); });
+    if (m_items.removeIf([&](const ClipboardItem &i) { return i.id() == item.id(); }) > 0)
+        m_unconfirmed.deleted(item.id());
     Q_EMIT itemsChanged();
     saveItems();
 }
@@ -598,24 +647,61 @@ void ClipboardStore::removeQA(const QAEntry &entry)
 
 void ClipboardStore::importQA()
 {
-    NoFileChooser none;
-    const std::optional<QList<QAEntry>> imported = QAImport::chooseAndRead(m_fileChooser ? *m_fileChooser : none);
-    if (!imported)
+    if (m_qaTransferring)
         return;
-    QList<QAEntry> entries = m_qaEntries;
-    QAImport::merge(entries, *imported);
-    // An import that merged nothing assigns nothing, but still stores and re-recognises.
-    if (entries != m_qaEntries)
-        setQAEntries(entries);
-    saveQAEntries();
-    updateQAAnswer();
+    if (!m_qaTransferMessage.isEmpty())
+        setQATransfer(false, QString());
+    NoFileChooser none;
+    const std::optional<QString> path = QAImport::chooseFile(m_fileChooser ? *m_fileChooser : none);
+    if (!path)
+        return;
+    setQATransfer(true, QStringLiteral("正在导入…"));
+    applyImportedQA(QtConcurrent::run(&QAImport::importFile, *path, m_qaEntries));
+}
+
+// The job merged into the list as it was when the job started. An edit of
+// the list meanwhile makes it merge again into the edited list, so no edit is
+// lost; a reload meanwhile drops it.
+void ClipboardStore::applyImportedQA(QFuture<QAImport::Merged> job)
+{
+    const quint64 reload = m_reloadCount;
+    const quint64 revision = m_qaRevision;
+    whenFinished(this, std::move(job), [this, reload, revision](const QAImport::Merged &merged) {
+        if (reload != m_reloadCount)
+            return;
+        if (revision != m_qaRevision && merged.imported) {
+            applyImportedQA(QtConcurrent::run(&QAImport::mergeWithinBounds, m_qaEntries, *merged.imported));
+            return;
+        }
+        if (!merged.refused) {
+            // An import that merged nothing assigns nothing, but still stores and re-recognises.
+            if (merged.changed)
+                setQAEntries(merged.entries, merged.recognizer);
+            if (const std::optional<QUuid> account = currentAccount())
+                m_files->saveQAJson(*account, merged.json);
+            updateQAAnswer();
+        }
+        setQATransfer(false, merged.message);
+    });
 }
 
 void ClipboardStore::exportQA(bool asTemplate)
 {
+    if (m_qaTransferring)
+        return;
+    if (!m_qaTransferMessage.isEmpty())
+        setQATransfer(false, QString());
     NoFileChooser none;
-    // Failures stay silent: the panel was the only thing the user saw.
-    QAExport::chooseAndWrite(m_fileChooser ? *m_fileChooser : none, m_qaEntries, asTemplate);
+    const std::optional<QString> path = QAExport::chooseFile(m_fileChooser ? *m_fileChooser : none, asTemplate);
+    if (!path)
+        return;
+    setQATransfer(true, QStringLiteral("正在导出…"));
+    const quint64 reload = m_reloadCount;
+    const QList<QAEntry> entries = asTemplate ? QList<QAEntry>() : m_qaEntries;
+    whenFinished(this, QtConcurrent::run(&QAExport::write, *path, entries), [this, reload](const QString &failure) {
+        if (reload == m_reloadCount)
+            setQATransfer(false, failure);
+    });
 }
 
 // --- calculator
@@ -665,19 +751,18 @@ void ClipboardStore::importLegacyCopyQ()
     // The image folder is made only once there is a file to read.
     const LegacyHistoryImport::Outcome outcome = LegacyHistoryImport::importFile(m_items, imagesPath(), *file);
     if (outcome.items) {
-        if (m_sync->isPulling()) {
-            // Like captures, imported entries stay in front of a pulled list.
-            QSet<QUuid> known;
-            for (const ClipboardItem &item : std::as_const(m_items))
-                known.insert(item.id());
-            for (const ClipboardItem &item : *outcome.items) {
-                if (!known.contains(item.id()))
-                    m_capturedDuringPull.insert(item.id());
-            }
+        QSet<QUuid> known;
+        for (const ClipboardItem &item : std::as_const(m_items))
+            known.insert(item.id());
+        QList<QUuid> imported;
+        for (const ClipboardItem &item : *outcome.items) {
+            if (!known.contains(item.id()))
+                imported.append(item.id());
         }
-        m_items = *outcome.items;
-        fitToSizeBound(QUuid());
-        setItems(m_items);
+        m_unconfirmed.added(imported);
+        QList<ClipboardItem> merged = *outcome.items;
+        fitToSizeBound(merged, QUuid());
+        setItems(merged);
         saveItems();
     }
     if (outcome.message)

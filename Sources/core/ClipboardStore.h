@@ -4,11 +4,14 @@
 #include "ClipCategory.h"
 #include "ClipboardItem.h"
 #include "QAEntry.h"
+#include "QAImport.h"
 #include "QARecognition.h"
 #include "QARecognizer.h"
 #include "SidebarSection.h"
+#include "UnconfirmedChanges.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -51,6 +54,8 @@ class ClipboardStore : public QObject
     Q_PROPERTY(QString calculatorExpression READ calculatorExpression NOTIFY calculatorExpressionChanged)
     Q_PROPERTY(QStringList calculatorHistory READ calculatorHistory WRITE setCalculatorHistory NOTIFY calculatorHistoryChanged)
     Q_PROPERTY(QString migrationMessage READ migrationMessage NOTIFY migrationMessageChanged)
+    Q_PROPERTY(QString qaTransferMessage READ qaTransferMessage NOTIFY qaTransferMessageChanged)
+    Q_PROPERTY(bool isTransferringQA READ isTransferringQA NOTIFY isTransferringQAChanged)
 
 public:
     // The folder under which "MireloNative" lives (the user's data location).
@@ -91,6 +96,10 @@ public:
     const QStringList &calculatorHistory() const { return m_calculator.history(); }
     void setCalculatorHistory(const QStringList &history); // the calculator page empties it directly
     QString migrationMessage() const { return m_migrationMessage; }
+    // What the last Q&A import or export came to: "正在导入…" or "正在导出…"
+    // while it runs, then why it failed, or empty once it succeeded.
+    QString qaTransferMessage() const { return m_qaTransferMessage; }
+    bool isTransferringQA() const { return m_qaTransferring; }
 
     // --- history queries and edits (entries are matched by id only)
     // Display order: pinned first, then newest first; stable.
@@ -113,6 +122,10 @@ public:
     void removeQA(const QAEntry &entry);
 
     // --- Q&A import and export (through the file chooser's panels)
+    // The panel is shown here; the file is read, decoded and merged (or
+    // written) on a worker thread and the result applied here afterwards, as
+    // long as no reload came between. One at a time: a call while one runs
+    // does nothing. Outcomes are published in qaTransferMessage.
     void importQA();
     void exportQA(bool asTemplate = false);
 
@@ -161,14 +174,19 @@ Q_SIGNALS:
     void calculatorExpressionChanged();
     void calculatorHistoryChanged();
     void migrationMessageChanged();
+    void qaTransferMessageChanged();
+    void isTransferringQAChanged();
 
 private:
     void setItems(const QList<ClipboardItem> &items);
     void setQAEntries(const QList<QAEntry> &entries);
+    void setQAEntries(const QList<QAEntry> &entries, const QARecognizer &prepared);
     void setQAQuestionText(const QString &text);
     void setQAAnswer(const QString &text);
     void setQAMatchedQuestion(const QString &text);
     void setMigrationMessage(const QString &text);
+    void setQATransfer(bool running, const QString &message);
+    void applyImportedQA(QFuture<QAImport::Merged> job);
 
     void reloadForCurrentUser();
     void load();
@@ -183,7 +201,8 @@ private:
     void onPulled(const QUuid &account, const QList<ClipboardItem> &items);
     void insertCaptured(const ClipboardItem &item);
     bool fitsAlone(const ClipboardItem &item) const;
-    void fitToSizeBound(const QUuid &keep);
+    // Drops the oldest entries until `items` fits the size bound; `keep` stays.
+    void fitToSizeBound(QList<ClipboardItem> &items, const QUuid &keep) const;
     std::optional<QUuid> currentAccount() const;
     bool isOwnApplication(const RunningApplication &application) const;
     qint64 clockMs() const;
@@ -196,6 +215,7 @@ private:
     QList<ClipboardItem> m_items;
     QList<QAEntry> m_qaEntries;
     QARecognizer m_recognizer; // m_qaEntries prepared for recognition
+    quint64 m_qaRevision = 0;  // counts the changes of m_qaEntries
     SidebarSection m_selectedSection = SidebarSection::clipboard;
     QString m_qaQuestion;
     QString m_qaAnswer;
@@ -203,6 +223,9 @@ private:
     // Belongs to the run, not to an account: reloads leave it alone.
     CalculatorEngine m_calculator;
     QString m_migrationMessage;
+    QString m_qaTransferMessage;
+    bool m_qaTransferring = false;
+    quint64 m_reloadCount = 0; // a worker's result is applied only within the reload that started it
 
     std::unique_ptr<AccountFiles> m_files;
     std::unique_ptr<ClipboardCapture> m_capture;
@@ -217,7 +240,9 @@ private:
     bool m_historyLoadFailed = false;  // this reload's history file did not load
     bool m_pullAnswered = false;       // this reload's pull brought a list
     bool m_pushHeldBack = false;       // a save found uploads not allowed yet
-    QSet<QUuid> m_capturedDuringPull; // captured or imported meanwhile: kept in front of the pulled list
+    // Changes made here that no successful upload has carried yet (the
+    // signed-in account's): a pull merges them instead of replacing them.
+    UnconfirmedChanges m_unconfirmed;
     FileChooser *m_fileChooser = nullptr;
     std::function<bool()> m_calculatorGate;
     CalculatorKeyMonitor *m_calculatorMonitor = nullptr;

@@ -79,14 +79,16 @@ void CloudSync::onPullAnswered(const QByteArray &body, bool succeeded)
         endPull();
 }
 
-void CloudSync::uploadFromPull(const QList<ClipboardItem> &items)
+void CloudSync::uploadFromPull(const QList<ClipboardItem> &items, quint64 stamp)
 {
     if (!m_pull.inPulledSlot)
         return;
     m_pull.uploading = true;
     m_pull.request = upload(items, m_pull.token);
-    m_pull.request->then(this, [this](const AuthResult &) {
+    m_pull.request->then(this, [this, account = m_pull.account, stamp](const AuthResult &result) {
         m_pull.request.clear();
+        if (result.succeeded())
+            Q_EMIT uploadConfirmed(account, stamp);
         endPull();
     });
 }
@@ -100,13 +102,15 @@ void CloudSync::endPull()
 
 // --- push
 
-void CloudSync::schedulePush(const QUuid &account, const QList<ClipboardItem> &snapshot, const QString &token)
+void CloudSync::schedulePush(const QUuid &account, const QList<ClipboardItem> &snapshot, const QString &token,
+                             quint64 stamp)
 {
     cancelPush();
     m_push.pending = true;
     m_push.account = account;
     m_push.token = token;
     m_push.snapshot = snapshot;
+    m_push.stamp = stamp;
     m_pushTimer.start();
 }
 
@@ -160,5 +164,9 @@ void CloudSync::sendPush()
     m_push.waitingForPull = false;
     const QList<ClipboardItem> snapshot = std::exchange(m_push.snapshot, {});
     m_push.request = upload(snapshot, m_push.token);
-    m_push.request->then(this, [this](const AuthResult &) { m_push.request.clear(); });
+    m_push.request->then(this, [this, account = m_push.account, stamp = m_push.stamp](const AuthResult &result) {
+        m_push.request.clear();
+        if (result.succeeded())
+            Q_EMIT uploadConfirmed(account, stamp);
+    });
 }

@@ -19,7 +19,8 @@ class AuthStore;
 // a newer pull cancels the older pull, a newer push the older push. A push
 // whose delay ends while a pull is outstanding waits for that pull, so an
 // upload never races the answer that may replace the history. Every failure
-// is silent and nothing is retried.
+// is silent and nothing is retried; an upload that succeeds is announced, so
+// the store knows which of its changes the cloud holds.
 class CloudSync : public QObject
 {
     Q_OBJECT
@@ -39,12 +40,15 @@ public:
     // From startPull() until its answer and the upload it started (if any) ended.
     bool isPulling() const { return m_pull.active; }
     // Inside a pulled() slot only: uploads `items` at once as part of the pull.
-    void uploadFromPull(const QList<ClipboardItem> &items);
+    // `stamp` comes back through uploadConfirmed() when the upload succeeds.
+    void uploadFromPull(const QList<ClipboardItem> &items, quint64 stamp);
 
     // --- push
     // Replaces any earlier push (waiting or sending) with an upload of
-    // `snapshot` pushDelayMs from now.
-    void schedulePush(const QUuid &account, const QList<ClipboardItem> &snapshot, const QString &token);
+    // `snapshot` pushDelayMs from now. `stamp` comes back through
+    // uploadConfirmed() when the upload succeeds.
+    void schedulePush(const QUuid &account, const QList<ClipboardItem> &snapshot, const QString &token,
+                      quint64 stamp);
     void cancelPush();
     // A push that has not been sent yet, and for which account.
     std::optional<QUuid> pendingPushAccount() const;
@@ -64,6 +68,8 @@ Q_SIGNALS:
     // The cloud's list for the account the pull was started for. The receiver
     // checks that this account is still the signed-in one.
     void pulled(const QUuid &account, const QList<ClipboardItem> &items);
+    // The cloud answered 2xx to an upload of `account`'s history made with `stamp`.
+    void uploadConfirmed(const QUuid &account, quint64 stamp);
 
 private:
     struct Pull
@@ -82,6 +88,7 @@ private:
         QUuid account;
         QString token;
         QList<ClipboardItem> snapshot;
+        quint64 stamp = 0;
         QPointer<AuthRequest> request; // the PUT once sent
     };
 

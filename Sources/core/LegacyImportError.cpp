@@ -25,22 +25,7 @@ LegacyImportError LegacyImportError::reader(Code code)
 
 LegacyImportError LegacyImportError::unreadableFile(RegularFileReader::Failure failure)
 {
-    using Failure = RegularFileReader::Failure;
-    switch (failure) {
-    case Failure::missing:
-        return {fileDomain(), 0, QStringLiteral("文件不存在")};
-    case Failure::denied:
-        return {fileDomain(), 0, QStringLiteral("没有读取该文件的权限")};
-    case Failure::directory:
-        return {fileDomain(), 0, QStringLiteral("选择的是文件夹，不是文件")};
-    case Failure::notRegular:
-        return {fileDomain(), 0, QStringLiteral("不是普通文件")};
-    case Failure::tooLarge:
-        return {fileDomain(), 0, QStringLiteral("文件太大")};
-    case Failure::other:
-        break;
-    }
-    return {fileDomain(), 0, QStringLiteral("无法读取该文件")};
+    return {fileDomain(), 0, RegularFileReader::failureText(failure)};
 }
 
 LegacyImportError::LegacyImportError(const QString &domain, int code, const QString &message)

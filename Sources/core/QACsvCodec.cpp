@@ -1,6 +1,5 @@
 #include "QACsvCodec.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -31,6 +30,15 @@ QString withoutOuterQuotes(QStringView field)
 
 // Splits the text into records of fields. Where a quoted field ends is found
 // through a table built once, so malformed quoting costs no rescans.
+//
+// A quoted field may run over line breaks, as spreadsheets write a cell of
+// several lines. In a hand-made list a stray opening quote would then
+// swallow every line up to the next stray quote, so such a field is kept
+// whole only when its record has as many fields as the header (at least
+// two: written by a program, every record has), or when no line inside it
+// after the first holds a comma (no line that could be an entry is
+// swallowed). Otherwise the record's first line is read on its own, quotes
+// closing only within that line, and reading goes on line by line.
 class CsvReader
 {
 public:
@@ -38,9 +46,6 @@ public:
     {
         if (!text.contains(u'"'))
             return;
-        m_lastContent = text.size() - 1;
-        while (m_lastContent >= 0 && isLineBreak(text.at(m_lastContent)))
-            --m_lastContent;
         // m_closeFrom[i]: the quote that ends a quoted field whose content
         // starts at or after i in a run of quotes that begins there: the last
         // quote of the first run of odd length. -1 when there is none.
@@ -63,11 +68,25 @@ public:
         return m_pos >= m_text.size();
     }
 
-    QStringList readRecord()
+    // `headerFields`: the header's field count, 0 while reading the header.
+    QStringList readRecord(qsizetype headerFields)
+    {
+        const qsizetype start = m_pos;
+        bool swallowsLines = false;
+        QStringList fields = readFields(true, &swallowsLines);
+        if (swallowsLines && !(headerFields >= 2 && fields.size() == headerFields)) {
+            m_pos = start;
+            fields = readFields(false, nullptr);
+        }
+        return fields;
+    }
+
+private:
+    QStringList readFields(bool acrossLines, bool *swallowsLines)
     {
         QStringList fields;
         for (;;) {
-            fields.append(readField());
+            fields.append(readField(acrossLines, swallowsLines));
             if (m_pos < m_text.size() && m_text.at(m_pos) == u',') {
                 ++m_pos;
                 continue;
@@ -76,7 +95,6 @@ public:
         }
     }
 
-private:
     bool endsField(qsizetype i) const
     {
         return i >= m_text.size() || m_text.at(i) == u',' || isLineBreak(m_text.at(i));
@@ -97,14 +115,29 @@ private:
         return m_closeFrom[contentStart + run];
     }
 
-    QString readField()
+    // The first line break in [from, to), or -1.
+    qsizetype lineBreakIn(qsizetype from, qsizetype to) const
+    {
+        for (qsizetype i = from; i < to; ++i) {
+            if (isLineBreak(m_text.at(i)))
+                return i;
+        }
+        return -1;
+    }
+
+    QString readField(bool acrossLines, bool *swallowsLines)
     {
         const qsizetype start = m_pos;
         if (start < m_text.size() && m_text.at(start) == u'"') {
             const qsizetype close = closingQuote(start + 1);
-            if (close >= 0 && endsField(close + 1) && !swallowsTheRest(start, close)) {
-                m_pos = close + 1;
-                return m_text.mid(start + 1, close - start - 1).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+            if (close >= 0 && endsField(close + 1)) {
+                const qsizetype lineBreak = lineBreakIn(start + 1, close);
+                if (lineBreak < 0 || acrossLines) {
+                    if (lineBreak >= 0 && QStringView(m_text).mid(lineBreak, close - lineBreak).contains(u','))
+                        *swallowsLines = true;
+                    m_pos = close + 1;
+                    return m_text.mid(start + 1, close - start - 1).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+                }
             }
         }
         // Not a well-formed quoted field: everything up to the next comma or line break.
@@ -113,20 +146,7 @@ private:
         return withoutOuterQuotes(QStringView(m_text).mid(start, m_pos - start));
     }
 
-    // A quote that opens a field and first closes with the file's last
-    // character, over lines holding commas, is most likely a stray one in a
-    // hand-made list: taken as quoted, it would turn every line after it
-    // into one field. Such a field is read line by line instead.
-    bool swallowsTheRest(qsizetype open, qsizetype close) const
-    {
-        if (close != m_lastContent)
-            return false;
-        const QStringView content = QStringView(m_text).mid(open + 1, close - open - 1);
-        return content.contains(u',') && std::any_of(content.begin(), content.end(), isLineBreak);
-    }
-
     const QString &m_text;
-    qsizetype m_lastContent = -1; // the last character that is no line break
     qsizetype m_pos = 0;
     std::vector<qsizetype> m_closeFrom;
 };
@@ -164,15 +184,15 @@ QByteArray QACsvCodec::encode(const QList<QAEntry> &entries)
     return lines.join(u'\n').toUtf8();
 }
 
-QList<QAEntry> QACsvCodec::decode(const QString &text)
+QList<QAEntry> QACsvCodec::decode(const QString &text, qsizetype limit)
 {
     QList<QAEntry> entries;
     CsvReader reader(text);
-    bool headerSkipped = false;
-    while (!reader.atEnd()) {
-        const QStringList f = reader.readRecord();
-        if (!headerSkipped) {
-            headerSkipped = true;
+    qsizetype headerFields = 0;
+    while (!reader.atEnd() && (limit < 0 || entries.size() <= limit)) {
+        const QStringList f = reader.readRecord(headerFields);
+        if (headerFields == 0) {
+            headerFields = f.size();
             continue;
         }
         if (f.size() < 2)

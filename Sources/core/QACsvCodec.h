@@ -25,11 +25,11 @@ public:
     // Reads a file written by `encode` or by hand. Any line break ends a line
     // and empty lines are skipped; the first line is the header whatever it
     // holds. Fields are split at commas; a field that is properly quoted may
-    // hold commas, line breaks and doubled quotes, other fields lose every
-    // quote at their two ends. A quoted field that would only close with the
-    // file's last character, over lines holding commas, is read line by line
-    // (a stray quote must not swallow the rest of the list). Lines with fewer than two fields are skipped,
+    // hold commas, doubled quotes and, unless that looks like a stray quote
+    // swallowing lines (see the reader), line breaks; other fields lose every
+    // quote at their two ends. Lines with fewer than two fields are skipped,
     // missing columns are empty, and only "否" disables an entry. Every
-    // entry gets a fresh id; nothing is trimmed.
-    static QList<QAEntry> decode(const QString &text);
+    // entry gets a fresh id; nothing is trimmed. With a `limit` of 0 or
+    // more, reading stops after limit + 1 entries.
+    static QList<QAEntry> decode(const QString &text, qsizetype limit = -1);
 };

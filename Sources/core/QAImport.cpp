@@ -2,12 +2,32 @@
 
 #include "FileChooser.h"
 #include "QACsvCodec.h"
-#include "QARecognizer.h"
+#include "QATextDecoder.h"
+#include "RegularFileReader.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
 #include <QUuid>
+
+namespace {
+
+QAImport::Read refused(const QString &reason)
+{
+    return {{}, QAImport::failureMessage(reason)};
+}
+
+QString tooManyEntries()
+{
+    return QStringLiteral("问答列表最多 %1 条").arg(QAImport::maxEntries);
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QStringLiteral("%1 MB").arg(bytes >> 20);
+}
+
+} // namespace
 
 QStringList QAImport::nameFilters()
 {
@@ -15,41 +35,94 @@ QStringList QAImport::nameFilters()
             QStringLiteral("JSON (*.json)")};
 }
 
-QList<QAEntry> QAImport::decode(const QString &fileName, const QByteArray &data)
+std::optional<QString> QAImport::chooseFile(FileChooser &chooser)
 {
-    if (QFileInfo(fileName).suffix().toLower() == QLatin1String("json")) {
-        if (std::optional<QList<QAEntry>> entries = QAEntry::listFromJsonBytes(data))
-            return *entries;
-    }
-    return QACsvCodec::decode(QString::fromUtf8(data));
-}
-
-std::optional<QByteArray> QAImport::readFile(const QString &path)
-{
-    // A FIFO or device would block or never end.
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return data;
-}
-
-std::optional<QList<QAEntry>> QAImport::chooseAndRead(FileChooser &chooser)
-{
-    const std::optional<QString> path = chooser.openFile(nameFilters());
+    std::optional<QString> path = chooser.openFile(nameFilters());
     if (!path || path->isEmpty())
         return std::nullopt;
-    const std::optional<QByteArray> data = readFile(*path);
-    if (!data)
-        return std::nullopt;
-    return decode(*path, *data);
+    return path;
 }
 
-void QAImport::merge(QList<QAEntry> &entries, const QList<QAEntry> &imported)
+QString QAImport::failureMessage(const QString &reason)
+{
+    return QStringLiteral("导入失败：") + reason + QStringLiteral("，未导入任何问答");
+}
+
+QAImport::Read QAImport::readFile(const QString &path)
+{
+    RegularFileReader::Failure failure = RegularFileReader::Failure::other;
+    const std::optional<QByteArray> data = RegularFileReader::read(path, maxFileSize, &failure);
+    if (!data) {
+        return refused(failure == RegularFileReader::Failure::tooLarge
+                           ? QStringLiteral("文件超过 ") + megabytes(maxFileSize)
+                           : RegularFileReader::failureText(failure));
+    }
+    return decode(path, *data);
+}
+
+QAImport::Read QAImport::decode(const QString &fileName, const QByteArray &data)
+{
+    if (QFileInfo(fileName).suffix().toLower() == QLatin1String("json")) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+        // JSON is never read again as CSV: its lines would become junk entries.
+        if (error.error == QJsonParseError::NoError) {
+            std::optional<QList<QAEntry>> entries;
+            if (document.isArray())
+                entries = QAEntry::listFromJson(document.array());
+            if (!entries)
+                return refused(QStringLiteral("JSON 文件不是问答列表"));
+            if (entries->size() > maxEntries)
+                return refused(tooManyEntries());
+            return {*entries, {}};
+        }
+    }
+    const std::optional<QString> text = QATextDecoder::decode(data);
+    if (!text)
+        return refused(QStringLiteral("不是 CSV 或 JSON 文本文件"));
+    QList<QAEntry> entries = QACsvCodec::decode(*text, maxEntries);
+    if (entries.size() > maxEntries)
+        return refused(tooManyEntries());
+    return {entries, {}};
+}
+
+QAImport::Merged QAImport::importFile(const QString &path, const QList<QAEntry> &list)
+{
+    const Read read = readFile(path);
+    if (!read.failure.isEmpty()) {
+        Merged result;
+        result.refused = true;
+        result.message = read.failure;
+        return result;
+    }
+    return mergeWithinBounds(list, read.entries);
+}
+
+QAImport::Merged QAImport::mergeWithinBounds(const QList<QAEntry> &list, const QList<QAEntry> &imported)
+{
+    Merged result;
+    result.imported = imported;
+    result.entries = list;
+    const qsizetype merged = merge(result.entries, imported);
+    std::optional<QString> overBound;
+    if (result.entries.size() > maxEntries)
+        overBound = tooManyEntries();
+    else if (QACsvCodec::encode(result.entries).size() > maxListSize)
+        overBound = QStringLiteral("问答列表最多 ") + megabytes(maxListSize);
+    if (overBound) {
+        result.refused = true;
+        result.message = failureMessage(*overBound);
+        return result;
+    }
+    result.json = QAEntry::listToJsonBytes(result.entries);
+    result.changed = result.entries != list;
+    result.recognizer = QARecognizer(result.entries);
+    if (merged == 0)
+        result.message = failureMessage(QStringLiteral("文件中没有问答"));
+    return result;
+}
+
+qsizetype QAImport::merge(QList<QAEntry> &entries, const QList<QAEntry> &imported)
 {
     // Normalised question -> first index with it, and how often each id occurs.
     QHash<QString, qsizetype> indexOfQuestion;
@@ -66,9 +139,11 @@ void QAImport::merge(QList<QAEntry> &entries, const QList<QAEntry> &imported)
         ++idUses[entry.id];
     };
 
+    qsizetype merged = 0;
     for (QAEntry entry : imported) {
         if (entry.question.trimmed().isEmpty())
             continue;
+        ++merged;
         const QString key = QARecognizer::normalize(entry.question);
         const auto found = indexOfQuestion.constFind(key);
         if (found != indexOfQuestion.constEnd()) {
@@ -82,4 +157,5 @@ void QAImport::merge(QList<QAEntry> &entries, const QList<QAEntry> &imported)
             entries.append(entry);
         }
     }
+    return merged;
 }

@@ -164,3 +164,22 @@ std::optional<QByteArray> RegularFileReader::read(const QString &path, qint64 ma
     bytes.truncate(done);
     return bytes;
 }
+
+QString RegularFileReader::failureText(Failure failure)
+{
+    switch (failure) {
+    case Failure::missing:
+        return QStringLiteral("文件不存在");
+    case Failure::denied:
+        return QStringLiteral("没有读取该文件的权限");
+    case Failure::directory:
+        return QStringLiteral("选择的是文件夹，不是文件");
+    case Failure::notRegular:
+        return QStringLiteral("不是普通文件");
+    case Failure::tooLarge:
+        return QStringLiteral("文件太大");
+    case Failure::other:
+        break;
+    }
+    return QStringLiteral("无法读取该文件");
+}

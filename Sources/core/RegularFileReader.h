@@ -16,4 +16,6 @@ public:
 
     // maxSize < 0: no limit. On failure `failure` says why.
     static std::optional<QByteArray> read(const QString &path, qint64 maxSize = -1, Failure *failure = nullptr);
+    // A short Chinese reason, shown to the user after "导入失败：".
+    static QString failureText(Failure failure);
 };

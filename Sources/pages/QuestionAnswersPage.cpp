@@ -55,6 +55,9 @@ QuestionAnswersPage::QuestionAnswersPage(const AppEnvironment &env, QWidget *par
     // The answer area and the list share the height that is left.
     layout->addWidget(buildResultPanel(), 1);
     layout->addLayout(buildListHeader());
+    // Under the buttons it speaks for, in the hint's small muted type.
+    m_transferMessage = label(QString(), Theme::font(12), Theme::mutedInk(), this);
+    layout->addWidget(m_transferMessage);
 
     m_list = new QAEntryListView(this);
     layout->addWidget(m_list, 1);
@@ -90,8 +93,10 @@ QuestionAnswersPage::QuestionAnswersPage(const AppEnvironment &env, QWidget *par
     connect(store, &ClipboardStore::qaMatchedQuestionChanged, this, &QuestionAnswersPage::showMatch);
     connect(store, &ClipboardStore::qaAnswerChanged, this, &QuestionAnswersPage::showMatch);
     connect(store, &ClipboardStore::qaEntriesChanged, this, [this] { m_list->setEntries(m_env.store->qaEntries()); });
+    connect(store, &ClipboardStore::qaTransferMessageChanged, this, &QuestionAnswersPage::showTransferMessage);
     showQuestion();
     showMatch();
+    showTransferMessage();
     m_list->setEntries(store->qaEntries());
 }
 
@@ -170,6 +175,13 @@ void QuestionAnswersPage::showMatch()
     if (m_answer->toPlainText() != answer)
         m_answer->setPlainText(answer);
     m_copyAnswer->setEnabled(!answer.isEmpty());
+}
+
+void QuestionAnswersPage::showTransferMessage()
+{
+    const QString message = m_env.store->qaTransferMessage();
+    m_transferMessage->setText(message);
+    m_transferMessage->setVisible(!message.isEmpty());
 }
 
 QAEditorSheet *QuestionAnswersPage::editorSheet() const

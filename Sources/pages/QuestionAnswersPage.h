@@ -44,6 +44,8 @@ public:
     TintedButton *templateButton() const { return m_template; }
     TintedButton *importButton() const { return m_import; }
     TintedButton *exportButton() const { return m_export; }
+    // The outcome of an import or export; hidden while there is none.
+    QLabel *transferMessage() const { return m_transferMessage; }
     QAEntryListView *list() const { return m_list; }
 
 Q_SIGNALS:
@@ -54,6 +56,7 @@ private:
     QLayout *buildListHeader();
     void showQuestion();
     void showMatch();
+    void showTransferMessage();
     void openEditor(const QAEntry &entry);
 
     AppEnvironment m_env;
@@ -70,5 +73,6 @@ private:
     TintedButton *m_template;
     TintedButton *m_import;
     TintedButton *m_export;
+    QLabel *m_transferMessage;
     QAEntryListView *m_list;
 };

@@ -31,7 +31,8 @@ class TestDevCloud : public QObject
     std::unique_ptr<LocalCloud> cloud;
     QtHttpTransport http;
 
-    Answer call(const QByteArray &method, const QString &path, const QByteArray &body = {}, const QString &token = {})
+    Answer call(const QByteArray &method, const QString &path, const QByteArray &body = {}, const QString &token = {},
+                int totalTimeoutMs = 0)
     {
         HttpRequest req;
         req.url = QUrl(cloud->url().toString() + path);
@@ -40,6 +41,7 @@ class TestDevCloud : public QObject
             req.body = body;
         if (!token.isEmpty())
             req.headers.append({QByteArray("Authorization"), "Bearer " + token.toUtf8()});
+        req.totalTimeoutMs = totalTimeoutMs;
         std::unique_ptr<HttpCall> c(http.send(req));
         QSignalSpy done(c.get(), &HttpCall::finished);
         done.wait(20000);
@@ -189,12 +191,15 @@ private Q_SLOTS:
         QCOMPARE(post(QStringLiteral("/v1/auth/login"), {{"phone", phone}, {"password", "secret1"}}).status, 200);
     }
 
-    // Only a list the application can read back as its history is stored.
+    // Only a list the application can read back as its history is stored,
+    // and none while the service plays one that takes no uploads.
     void clipboardPutIsValidated_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("fault");
+        const int none = int(DevCloudServer::UploadFault::None);
         const QJsonObject valid = ClipboardItem::listToJson({ClipboardItem(ClipKind::text, "b", "b", std::nullopt, std::nullopt,
                                                                            std::nullopt, {}, "x")})
                                       .first()
@@ -206,24 +211,50 @@ private Q_SLOTS:
         const auto body = [](const QJsonArray &items) {
             return QJsonDocument(QJsonObject{{"items", items}}).toJson(QJsonDocument::Compact);
         };
-        QTest::newRow("numbers, text and null") << QByteArray(R"({"items":[1,"x",null]})") << 400 << "invalid_items";
-        QTest::newRow("an entry without title") << body({valid, noTitle}) << 400 << "invalid_items";
-        QTest::newRow("an unknown kind") << body({badKind}) << 400 << "invalid_items";
-        QTest::newRow("not JSON") << QByteArray("items") << 400 << "invalid_request";
-        QTest::newRow("a valid list") << body({valid}) << 200 << "";
-        QTest::newRow("an empty list") << body({}) << 200 << "";
+        QTest::newRow("numbers, text and null") << QByteArray(R"({"items":[1,"x",null]})") << 400 << "invalid_items" << none;
+        QTest::newRow("an entry without title") << body({valid, noTitle}) << 400 << "invalid_items" << none;
+        QTest::newRow("an unknown kind") << body({badKind}) << 400 << "invalid_items" << none;
+        QTest::newRow("not JSON") << QByteArray("items") << 400 << "invalid_request" << none;
+        // Read as the interface writes an entry, not through the application's reader.
+        const auto with = [&](const char *key, const QJsonValue &value) {
+            QJsonObject entry = valid;
+            if (value.isUndefined())
+                entry.remove(QLatin1String(key));
+            else
+                entry.insert(QLatin1String(key), value);
+            return body({entry});
+        };
+        const double unixNow = double(QDateTime::currentSecsSinceEpoch());
+        QTest::newRow("UUID in lower case") << with("id", valid.value("id").toString().toLower()) << 400 << "invalid_items" << none;
+        QTest::newRow("UUID in braces") << with("id", QString("{" + valid.value("id").toString() + "}")) << 400 << "invalid_items" << none;
+        QTest::newRow("date counted from 1970") << with("createdAt", unixNow) << 400 << "invalid_items" << none;
+        QTest::newRow("date in milliseconds") << with("createdAt", unixNow * 1000) << 400 << "invalid_items" << none;
+        QTest::newRow("date as text") << with("createdAt", "2024-05-01T10:00:00Z") << 400 << "invalid_items" << none;
+        QTest::newRow("favourite as a number") << with("favorite", 1) << 400 << "invalid_items" << none;
+        QTest::newRow("text left out") << with("text", QJsonValue::Undefined) << 400 << "invalid_items" << none;
+        QTest::newRow("HTML written as null") << with("html", QJsonValue::Null) << 400 << "invalid_items" << none;
+        QTest::newRow("a file path as a number") << with("fileURLs", QJsonArray{1}) << 400 << "invalid_items" << none;
+        QTest::newRow("the reference date itself") << with("createdAt", 0) << 200 << "" << none;
+        QTest::newRow("HTML given") << with("html", "<b>b</b>") << 200 << "" << none;
+        QTest::newRow("a valid list") << body({valid}) << 200 << "" << none;
+        QTest::newRow("an empty list") << body({}) << 200 << "" << none;
+        QTest::newRow("uploads failing") << body({valid}) << 500 << "server_error"
+                                         << int(DevCloudServer::UploadFault::ServerError);
+        QTest::newRow("uploads left unanswered") << body({valid}) << 0 << "" << int(DevCloudServer::UploadFault::NoAnswer);
     }
     void clipboardPutIsValidated()
     {
         QFETCH(QByteArray, body);
         QFETCH(int, status);
         QFETCH(QString, error);
+        QFETCH(int, fault);
         const QString token = registerAccount();
         QVERIFY(!token.isEmpty());
         const QJsonArray before = ClipboardItem::listToJson({ClipboardItem(ClipKind::text, "a", "a", std::nullopt,
                                                                            std::nullopt, std::nullopt, {}, "x")});
         QVERIFY(cloud->server->setClipboardItems(phone, before));
-        const Answer a = call("PUT", QStringLiteral("/v1/clipboard"), body, token);
+        cloud->server->setUploadFault(DevCloudServer::UploadFault(fault));
+        const Answer a = call("PUT", QStringLiteral("/v1/clipboard"), body, token, 1500);
         QCOMPARE(a.status, status);
         QCOMPARE(a.error(), error);
         const QJsonArray stored = call("GET", QStringLiteral("/v1/clipboard"), {}, token).body.value("items").toArray();

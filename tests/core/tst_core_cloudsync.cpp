@@ -1,6 +1,8 @@
 #include "CloudSync.h"
 #include "CoreTestSupport.h"
 #include "LocalHttpServer.h"
+#include "RefusingPort.h"
+#include "UnconfirmedChanges.h"
 
 #include <QtTest>
 
@@ -15,6 +17,65 @@ QList<ClipboardItem> numbered(const QString &prefix, int count)
     for (int i = 0; i < count; ++i)
         items.append(textItem(prefix + QString::number(i), at.addSecs(-i)));
     return items;
+}
+
+// A list entry by entry: its title, then the states set on it.
+QStringList described(const QJsonArray &items)
+{
+    QStringList out;
+    for (const QJsonValue &v : items) {
+        const QJsonObject o = v.toObject();
+        QString line = o.value("title").toString();
+        if (o.value("favorite").toBool())
+            line += " fav";
+        if (o.value("pinned").toBool())
+            line += " pinned";
+        if (!o.value("note").toString().isEmpty())
+            line += " note:" + o.value("note").toString();
+        out << line;
+    }
+    return out;
+}
+
+QStringList described(const QList<ClipboardItem> &items)
+{
+    return described(ClipboardItem::listToJson(items));
+}
+
+QStringList describedFile(const QString &path)
+{
+    return described(QJsonDocument::fromJson(readFile(path)).array());
+}
+
+// One thing the user does, written "copy:TEXT", "favorite:TITLE",
+// "pin:TITLE", "note:TITLE=NOTE" or "delete:TITLE"; at once, without
+// waiting for the event loop.
+bool act(StoreHarness &h, const QString &step)
+{
+    const QString verb = step.section(':', 0, 0);
+    const QString rest = step.section(':', 1);
+    if (verb == "copy") {
+        h.clipboard.setText(rest);
+        h.store->pollPasteboardNow();
+        return !h.store->items().isEmpty() && h.store->items().first().title() == rest;
+    }
+    const QString title = verb == "note" ? rest.section('=', 0, 0) : rest;
+    const auto entry = std::find_if(h.store->items().cbegin(), h.store->items().cend(),
+                                    [&](const ClipboardItem &i) { return i.title() == title; });
+    if (entry == h.store->items().cend())
+        return false;
+    const ClipboardItem item = *entry;
+    if (verb == "favorite")
+        h.store->toggleFavorite(item);
+    else if (verb == "pin")
+        h.store->togglePinned(item);
+    else if (verb == "note")
+        h.store->setNote(rest.section('=', 1), item);
+    else if (verb == "delete")
+        h.store->deleteItem(item);
+    else
+        return false;
+    return true;
 }
 
 } // namespace
@@ -35,6 +96,31 @@ class TestCoreCloudSync : public QObject
         if (!h->login(phoneA))
             return nullptr;
         return h;
+    }
+
+    // Signed in to A, with A's history and cloud list both `shared 0`, `shared 1`.
+    std::unique_ptr<StoreHarness> inStep()
+    {
+        const QList<ClipboardItem> shared = numbered("shared ", 2);
+        auto h = signedIn(shared, shared);
+        if (!h || !h->settle() || h->requests("PUT") != 0)
+            return nullptr;
+        return h;
+    }
+
+    // Quits and starts again on the same files, with the stored session.
+    static bool restart(StoreHarness &h)
+    {
+        h.store.reset();
+        if (!h.settle()) // the requests it cancelled have ended
+            return false;
+        h.auth.reset();
+        h.http.edit = nullptr;
+        h.http.releaseAll();
+        h.cloud->setUploadFault(DevCloudServer::UploadFault::None);
+        h.cloud->clearReceivedRequests();
+        h.start();
+        return QTest::qWaitFor([&] { return h.auth->currentUser().has_value(); }, 10000) && h.settle();
     }
 
 private Q_SLOTS:
@@ -507,6 +593,176 @@ private Q_SLOTS:
         QCOMPARE(titles(*h->cloud->clipboardItems(phoneA)), QStringList{"last words"});
         QTest::qWait(1000);
         QCOMPARE(h->requests("PUT"), 1);
+    }
+
+    // Whatever kept an upload from being answered with success, the next
+    // start's pull keeps what was done here and adds what another machine
+    // sent meanwhile, and uploads the result once.
+    void changesTheCloudNeverConfirmedSurviveTheNextStart_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("expected");
+        const QString elsewhere = "elsewhere";
+        QTest::newRow("network down: two captures")
+            << "down" << QStringList{"copy:offline 1", "copy:offline 2"}
+            << QStringList{"offline 2", "offline 1", elsewhere, "shared 0", "shared 1"};
+        QTest::newRow("network down: favourite")
+            << "down" << QStringList{"favorite:shared 1"} << QStringList{elsewhere, "shared 0", "shared 1 fav"};
+        QTest::newRow("network down: pin")
+            << "down" << QStringList{"pin:shared 0"} << QStringList{elsewhere, "shared 0 pinned", "shared 1"};
+        QTest::newRow("network down: note") << "down" << QStringList{"note:shared 1=offline note"}
+                                            << QStringList{elsewhere, "shared 0", "shared 1 note:offline note"};
+        QTest::newRow("network down: delete")
+            << "down" << QStringList{"delete:shared 0"} << QStringList{elsewhere, "shared 1"};
+        QTest::newRow("answered 500: capture, then its favourite")
+            << "500" << QStringList{"copy:captured", "favorite:captured"}
+            << QStringList{"captured fav", elsewhere, "shared 0", "shared 1"};
+        QTest::newRow("timed out: note and delete")
+            << "timeout" << QStringList{"note:shared 0=later", "delete:shared 1"}
+            << QStringList{elsewhere, "shared 0 note:later"};
+        QTest::newRow("quit within the upload delay: pin and capture")
+            << "quit" << QStringList{"pin:shared 1", "copy:captured"}
+            << QStringList{"captured", elsewhere, "shared 0", "shared 1 pinned"};
+        QTest::newRow("quit while the pull was outstanding: capture and favourite")
+            << "slow pull" << QStringList{"copy:captured", "favorite:shared 0"}
+            << QStringList{"captured", elsewhere, "shared 0 fav", "shared 1"};
+    }
+
+    void changesTheCloudNeverConfirmedSurviveTheNextStart()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, expected);
+        auto h = inStep();
+        QVERIFY(h);
+        RefusingPort down;
+        QVERIFY(down.isValid());
+        if (failure == "down") {
+            h->http.edit = [&down](HttpRequest &r) {
+                if (r.method == "PUT")
+                    r.url.setPort(down.port());
+            };
+        } else if (failure == "500") {
+            h->cloud->setUploadFault(DevCloudServer::UploadFault::ServerError);
+        } else if (failure == "timeout") {
+            h->cloud->setUploadFault(DevCloudServer::UploadFault::NoAnswer);
+            h->auth->setTotalDeadlineCapForTesting(1500);
+        } else if (failure == "slow pull") {
+            h->http.hold = isPull;
+            QVERIFY(h->login(phoneA));
+            QCOMPARE(h->http.heldCount(), 1);
+        }
+        h->http.sent.clear();
+        for (const QString &step : std::as_const(steps))
+            QVERIFY2(act(*h, step), qPrintable(step));
+        if (failure == "down" || failure == "500" || failure == "timeout") {
+            QTRY_VERIFY_WITH_TIMEOUT(h->http.sent.contains("PUT /v1/clipboard"), 10000);
+            QVERIFY(h->settle());
+        } else {
+            QVERIFY(!h->http.sent.contains("PUT /v1/clipboard"));
+        }
+        QCOMPARE(described(*h->cloud->clipboardItems(phoneA)), QStringList({"shared 0", "shared 1"}));
+
+        // Meanwhile another machine adds an entry.
+        QJsonArray cloud = *h->cloud->clipboardItems(phoneA);
+        cloud.prepend(textItem("elsewhere").toJson());
+        QVERIFY(h->cloud->setClipboardItems(phoneA, cloud));
+
+        QVERIFY(restart(*h));
+        QTRY_COMPARE(h->requests("PUT"), 1);
+        QVERIFY(h->settle());
+        QCOMPARE(described(h->store->items()), expected);
+        QCOMPARE(describedFile(h->historyFile()), expected);
+        QCOMPARE(described(*h->cloud->clipboardItems(phoneA)), expected);
+
+        // The upload was answered: the next pull takes the cloud's list as it is.
+        QVERIFY(h->login(phoneA));
+        QTest::qWait(1000);
+        QCOMPARE(h->requests("PUT"), 1);
+        QCOMPARE(describedFile(h->historyFile()), expected);
+    }
+
+    // An edit while the pull is outstanding goes on top of the list it brings,
+    // where another machine has added an entry and noted `shared 1`.
+    void editsDuringAPullGoOnTopOfItsList_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("favourite") << QStringList{"favorite:shared 1"}
+                                   << QStringList{"elsewhere", "shared 0", "shared 1 fav note:from elsewhere"};
+        QTest::newRow("pin") << QStringList{"pin:shared 0"}
+                             << QStringList{"elsewhere", "shared 0 pinned", "shared 1 note:from elsewhere"};
+        // The same field changed on both machines: the change made here wins.
+        QTest::newRow("note over the note made elsewhere")
+            << QStringList{"note:shared 1=mine"} << QStringList{"elsewhere", "shared 0", "shared 1 note:mine"};
+        QTest::newRow("delete of the entry noted elsewhere")
+            << QStringList{"delete:shared 1"} << QStringList{"elsewhere", "shared 0"};
+    }
+
+    void editsDuringAPullGoOnTopOfItsList()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, expected);
+        auto h = inStep();
+        QVERIFY(h);
+        QList<ClipboardItem> cloud = *ClipboardItem::listFromJson(*h->cloud->clipboardItems(phoneA));
+        cloud[1].setNote("from elsewhere");
+        cloud.prepend(textItem("elsewhere"));
+        QVERIFY(h->cloud->setClipboardItems(phoneA, ClipboardItem::listToJson(cloud)));
+        h->http.hold = isPull;
+        QVERIFY(h->login(phoneA));
+        QCOMPARE(h->http.heldCount(), 1);
+        h->cloud->clearReceivedRequests();
+        for (const QString &step : std::as_const(steps))
+            QVERIFY2(act(*h, step), qPrintable(step));
+        QTest::qWait(1000); // past the upload delay: the upload waits for the pull
+        QCOMPARE(h->requests("PUT"), 0);
+
+        h->http.releaseAll();
+        QTRY_COMPARE(h->requests("PUT"), 1);
+        QVERIFY(h->settle());
+        QCOMPARE(described(h->store->items()), expected);
+        QCOMPARE(describedFile(h->historyFile()), expected);
+        QCOMPARE(described(*h->cloud->clipboardItems(phoneA)), expected);
+        QTest::qWait(1000);
+        QCOMPARE(h->requests("PUT"), 1);
+    }
+
+    // A machine with no history and nothing done on it takes the cloud's list.
+    void freshMachineTakesTheCloudList()
+    {
+        auto h = std::make_unique<StoreHarness>();
+        QVERIFY(h->addAccount(phoneA));
+        QList<ClipboardItem> cloud = numbered("cloud ", 2);
+        cloud[1].setFavorite(true);
+        QVERIFY(h->cloud->setClipboardItems(phoneA, ClipboardItem::listToJson(cloud)));
+        h->storeToken(phoneA);
+        h->start();
+        QTRY_VERIFY(h->auth->currentUser().has_value());
+        QVERIFY(h->settle());
+        QCOMPARE(h->store->items(), cloud);
+        QCOMPARE(*ClipboardItem::listFromJsonBytes(readFile(h->historyFile())), cloud);
+        QTest::qWait(1000);
+        QCOMPARE(h->requests("PUT"), 0);
+        QCOMPARE(*h->cloud->clipboardItems(phoneA), ClipboardItem::listToJson(cloud));
+    }
+
+    // When the record of what the cloud lacks cannot be read, nothing here is
+    // given up: every local entry is kept beside the cloud's.
+    void unreadableRecordKeepsEveryLocalEntry()
+    {
+        auto h = std::make_unique<StoreHarness>();
+        QVERIFY(h->startSignedIn(phoneA));
+        QVERIFY(writeFile(h->historyFile(), ClipboardItem::listToJsonBytes(numbered("local ", 2))));
+        QVERIFY(writeFile(h->accountDir() + '/' + UnconfirmedChanges::fileName(), "{\"added\":[1]}"));
+        QVERIFY(h->cloud->setClipboardItems(phoneA, ClipboardItem::listToJson(numbered("cloud ", 1))));
+        h->cloud->clearReceivedRequests();
+        QVERIFY(h->login(phoneA));
+        const QStringList expected{"local 0", "local 1", "cloud 0"};
+        QTRY_COMPARE(titles(*h->cloud->clipboardItems(phoneA)), expected);
+        QCOMPARE(titles(h->store->items()), expected);
+        QCOMPARE(describedFile(h->historyFile()), expected);
     }
 
     void saveWithoutTokenCancelsTheWaitingUpload()

@@ -286,6 +286,7 @@ private Q_SLOTS:
         QSignalSpy entriesChanged(h.store.get(), &ClipboardStore::qaEntriesChanged);
 
         h.store->importQA();
+        QTRY_VERIFY(!h.store->isTransferringQA());
         QCOMPARE(chooser.openCalls, 1);
         QCOMPARE(chooser.lastNameFilters, QAImport::nameFilters());
         QCOMPARE(entriesChanged.count(), 1);
@@ -328,6 +329,7 @@ private Q_SLOTS:
         QSignalSpy answerChanged(h.store.get(), &ClipboardStore::qaAnswerChanged);
 
         h.store->importQA();
+        QTRY_VERIFY(!h.store->isTransferringQA());
         QCOMPARE(chooser.openCalls, withChooser ? 1 : 0);
         QCOMPARE(h.store->qaEntries(), before);
         QCOMPARE(entriesChanged.count(), 0);
@@ -351,6 +353,7 @@ private Q_SLOTS:
         QSignalSpy answerChanged(h.store.get(), &ClipboardStore::qaAnswerChanged);
 
         h.store->importQA();
+        QTRY_VERIFY(!h.store->isTransferringQA());
         QCOMPARE(h.store->qaEntries(), before);
         QCOMPARE(entriesChanged.count(), 0);
         QVERIFY(answerChanged.count() > 0);
@@ -388,6 +391,7 @@ private Q_SLOTS:
         QSignalSpy entriesChanged(h.store.get(), &ClipboardStore::qaEntriesChanged);
 
         h.store->exportQA(asTemplate);
+        QTRY_VERIFY(!h.store->isTransferringQA());
         QCOMPARE(chooser.saveCalls, 1);
         QCOMPARE(chooser.lastDefaultName, defaultName);
         QCOMPARE(QFileInfo::exists(path), confirmed);
@@ -411,7 +415,9 @@ private Q_SLOTS:
         h.store->setFileChooser(&chooser);
 
         h.store->exportQA();
+        QTRY_VERIFY(!h.store->isTransferringQA());
         h.store->importQA();
+        QTRY_VERIFY(!h.store->isTransferringQA());
         const QList<QAEntry> after = h.store->qaEntries();
         QCOMPARE(after.size(), before.size());
         for (qsizetype i = 0; i < after.size(); ++i) {

@@ -1,11 +1,14 @@
+#include "CoreTestSupport.h"
 #include "FakeFileChooser.h"
 #include "QACsvCodec.h"
 #include "QAExport.h"
 #include "QAImport.h"
 
 #include <QFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <sys/stat.h>
 
@@ -39,22 +42,76 @@ QAEntry withId(const QString &question, const QUuid &id, bool enabled = true)
     return QAEntry(question, QStringLiteral("答：") + question, {}, {}, {}, {}, enabled, id);
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
 QString fixture(const QString &name)
 {
     return QStringLiteral(MIRELO_TEST_DATA_DIR "/qa/") + name;
 }
+
+QStringList questions(const Entries &entries)
+{
+    QStringList out;
+    for (const QAEntry &e : entries)
+        out << e.question;
+    return out;
+}
+
+const QString header = QStringLiteral("问题,答案,别名,关键词,分类,备注,是否启用");
+// The entry a new account starts with.
+const QString sampleQuestion = QStringLiteral("怎么申请退款？");
+const QString sampleAnswer = QStringLiteral("请提供订单号和商品照片，我们核实后为你处理。");
+
+// A CSV of `count` short entries "q<first>" ... in order.
+QByteArray numberedCsv(int first, int count, const QByteArray &answer = "a")
+{
+    QByteArray csv = header.toUtf8();
+    for (int i = first; i < first + count; ++i)
+        csv += "\nq" + QByteArray::number(i) + ',' + answer;
+    return csv;
+}
+
+QStringList numberedQuestions(int first, int count)
+{
+    QStringList out;
+    for (int i = first; i < first + count; ++i)
+        out << QStringLiteral("q%1").arg(i);
+    return out;
+}
+
+// Occupies every thread of the global pool, so the store's workers wait
+// until release(): what the main thread does meanwhile happens before their
+// results arrive.
+class HeldPool
+{
+public:
+    HeldPool() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_threads; ++i) {
+            QThreadPool::globalInstance()->start([this] {
+                m_started.release();
+                m_gate.acquire();
+            });
+        }
+        m_started.acquire(m_threads);
+    }
+    ~HeldPool() { release(); }
+    // Lets the workers run, waits for them and delivers what they reported.
+    void release()
+    {
+        if (std::exchange(m_released, true))
+            return;
+        m_gate.release(m_threads);
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(20);
+    }
+
+private:
+    int m_threads;
+    QSemaphore m_started;
+    QSemaphore m_gate;
+    bool m_released = false;
+};
+
+const QString phone = QStringLiteral("13800000477");
 
 const QUuid idA = QUuid::fromString(QStringLiteral("AAAAAAAA-0000-4000-8000-000000000001"));
 const QUuid idB = QUuid::fromString(QStringLiteral("BBBBBBBB-0000-4000-8000-000000000002"));
@@ -71,14 +128,20 @@ private Q_SLOTS:
     void templateIsTheHeaderAlone();
     void roundTripThroughAFile();
     void exportReplacesAFileAtomically();
-    void exportFailureAndCancel();
+    void exportCancelled();
     void csvReading_data();
     void csvReading();
     void spreadsheetFile();
     void hostileQuotingStaysLinear();
     void jsonImport();
-    void jsonThatDoesNotDecodeIsReadAsCsv();
-    void unreadableChoices();
+    void decodingByKind_data();
+    void decodingByKind();
+    void importThroughTheStore_data();
+    void importThroughTheStore();
+    void exportThroughTheStore_data();
+    void exportThroughTheStore();
+    void importMeetsAReloadOrAnEdit_data();
+    void importMeetsAReloadOrAnEdit();
     void mergeRules_data();
     void mergeRules();
     void mergeGivesCollidingIdsAFreshOne();
@@ -105,16 +168,16 @@ void TestQAImportExport::templateIsTheHeaderAlone()
     FakeFileChooser chooser;
     const QString path = m_dir.filePath(QStringLiteral("template.csv"));
     chooser.saveResult = path;
-    QVERIFY(QAExport::chooseAndWrite(chooser, {sample()}, true));
+    QCOMPARE(QAExport::chooseFile(chooser, true), path);
     QCOMPARE(chooser.lastDefaultName, QStringLiteral("问答导入模板.csv"));
     QCOMPARE(chooser.lastNameFilters, QStringList{"逗号分隔文本 (*.csv)"});
-    QCOMPARE(readAll(path), QByteArray("问题,答案,别名,关键词,分类,备注,是否启用"));
+    QCOMPARE(QAExport::write(path, {}), QString());
+    QCOMPARE(readFile(path), QByteArray("问题,答案,别名,关键词,分类,备注,是否启用"));
 
     // Importing the template adds nothing.
-    chooser.openResult = path;
-    const std::optional<Entries> imported = QAImport::chooseAndRead(chooser);
-    QVERIFY(imported);
-    QVERIFY(imported->isEmpty());
+    const QAImport::Read imported = QAImport::readFile(path);
+    QCOMPARE(imported.failure, QString());
+    QVERIFY(imported.entries.isEmpty());
 }
 
 void TestQAImportExport::roundTripThroughAFile()
@@ -133,36 +196,35 @@ void TestQAImportExport::roundTripThroughAFile()
     FakeFileChooser chooser;
     const QString path = m_dir.filePath(QStringLiteral("export.csv"));
     chooser.saveResult = path;
-    QVERIFY(QAExport::chooseAndWrite(chooser, entries, false));
+    QCOMPARE(QAExport::chooseFile(chooser, false), path);
     QCOMPARE(chooser.lastDefaultName, QStringLiteral("Mirelo问答.csv"));
-    QVERIFY(!readAll(path).startsWith("\xEF\xBB\xBF"));
-    QVERIFY(!readAll(path).endsWith('\n'));
+    QCOMPARE(QAExport::write(path, entries), QString());
+    QVERIFY(!readFile(path).startsWith("\xEF\xBB\xBF"));
+    QVERIFY(!readFile(path).endsWith('\n'));
 
     chooser.openResult = path;
-    const std::optional<Entries> imported = QAImport::chooseAndRead(chooser);
-    QVERIFY(imported);
-    QCOMPARE(fieldsOf(*imported), fieldsOf(entries));
-    QVERIFY(imported->first().id != entries.first().id); // CSV carries no id
+    QCOMPARE(QAImport::chooseFile(chooser), path);
+    const QAImport::Read imported = QAImport::readFile(path);
+    QCOMPARE(fieldsOf(imported.entries), fieldsOf(entries));
+    QVERIFY(imported.entries.first().id != entries.first().id); // CSV carries no id
     QCOMPARE(chooser.lastNameFilters.first(), QStringLiteral("问答文件 (*.csv *.json)"));
 }
 
 void TestQAImportExport::exportReplacesAFileAtomically()
 {
     const QString path = m_dir.filePath(QStringLiteral("existing.csv"));
-    QVERIFY(writeAll(path, QByteArray(10000, 'x')));
+    QVERIFY(writeFile(path, QByteArray(10000, 'x')));
     QVERIFY(QAExport::writeFile(path, "short"));
-    QCOMPARE(readAll(path), QByteArray("short"));
+    QCOMPARE(readFile(path), QByteArray("short"));
 }
 
-void TestQAImportExport::exportFailureAndCancel()
+void TestQAImportExport::exportCancelled()
 {
     FakeFileChooser chooser;
-    QVERIFY(!QAExport::chooseAndWrite(chooser, {sample()}, false)); // cancelled
-    QCOMPARE(chooser.saveCalls, 1);
-
-    chooser.saveResult = m_dir.filePath(QStringLiteral("missing-folder/out.csv"));
-    QVERIFY(!QAExport::chooseAndWrite(chooser, {sample()}, false));
-    QVERIFY(!QFile::exists(*chooser.saveResult));
+    QVERIFY(!QAExport::chooseFile(chooser, false));
+    chooser.saveResult = QString(); // confirmed without a name
+    QVERIFY(!QAExport::chooseFile(chooser, false));
+    QCOMPARE(chooser.saveCalls, 2);
 }
 
 void TestQAImportExport::csvReading_data()
@@ -199,6 +261,21 @@ void TestQAImportExport::csvReading_data()
         {"退款", "联系客服", "", "", "", "", "是"}, {"发货", "三天", "", "", "", "", "是"}, {"地址", "北京", "", "", "", "", "是"}};
     QTest::newRow("stray quote closing at the end, then line breaks") << header + "\nq,\"a\nr,b\nlast,c\"\r\n\n" << Rows{
         {"q", "a", "", "", "", "", "是"}, {"r", "b", "", "", "", "", "是"}, {"last", "c", "", "", "", "", "是"}};
+    // A quoted field over lines holding commas: whole when its record is as
+    // wide as the header, as programs write every record; else the quote is
+    // stray and the lines are entries of their own.
+    QTest::newRow("two columns, the last record quoted with commas and a line break") << "问题,答案\nq0,a0\nq1,\"第一步, 打开设置\n第二步, 点击退款\"" << Rows{
+        {"q0", "a0", "", "", "", "", "是"}, {"q1", "第一步, 打开设置\n第二步, 点击退款", "", "", "", "", "是"}};
+    QTest::newRow("seven columns, a quoted cell over lines with commas") << header + "\nq,\"第一步, 打开设置\n第二步, 点击退款\",,,,,否\nr,b" << Rows{
+        {"q", "第一步, 打开设置\n第二步, 点击退款", "", "", "", "", "否"}, {"r", "b", "", "", "", "", "是"}};
+    QTest::newRow("stray quotes a few lines apart") << header + "\n\"q1,a1\nq2,a2\nq3,a3\"\nq4,a4" << Rows{
+        {"q1", "a1", "", "", "", "", "是"}, {"q2", "a2", "", "", "", "", "是"}, {"q3", "a3", "", "", "", "", "是"},
+        {"q4", "a4", "", "", "", "", "是"}};
+    QTest::newRow("stray quotes a few lines apart, in the answer") << header + "\nq1,\"a1\nq2,a2\nq3,a3\"\nq4,a4" << Rows{
+        {"q1", "a1", "", "", "", "", "是"}, {"q2", "a2", "", "", "", "", "是"}, {"q3", "a3", "", "", "", "", "是"},
+        {"q4", "a4", "", "", "", "", "是"}};
+    QTest::newRow("stray quotes, then a quoted field on one line") << header + "\nq1,\"a1\nq2,\"a, 2\"" << Rows{
+        {"q1", "a1", "", "", "", "", "是"}, {"q2", "a, 2", "", "", "", "", "是"}};
     QTest::newRow("multi-line field before the end") << header + "\nq,\"a,\nb\"\nr,c" << Rows{
         {"q", "a,\nb", "", "", "", "", "是"}, {"r", "c", "", "", "", "", "是"}};
     QTest::newRow("multi-line field without commas at the end") << header + "\nq,\"line 1\nline 2\"" << Rows{
@@ -226,7 +303,7 @@ void TestQAImportExport::spreadsheetFile()
     // Written the way spreadsheet programs write CSV: byte-order mark, CRLF,
     // quotes only where needed, a line break inside a cell.
     const QString path = fixture(QStringLiteral("spreadsheet.csv"));
-    const Entries entries = QAImport::decode(path, readAll(path));
+    const Entries entries = QAImport::decode(path, readFile(path)).entries;
     const QList<QStringList> expected{
         {"怎么申请退款？", "在订单页点击\"申请退款\"，选择原因后提交。", "如何退款|我要退款", "退款|售后", "售后", "", "是"},
         {"发货要多久？", "一般 48 小时内发货。\n偏远地区 3-5 天。", "发货时间", "发货", "物流", "备注, 含逗号", "否"},
@@ -249,10 +326,9 @@ void TestQAImportExport::hostileQuotingStaysLinear()
 
 void TestQAImportExport::jsonImport()
 {
-    FakeFileChooser chooser;
-    chooser.openResult = fixture(QStringLiteral("entries.json"));
-    const std::optional<Entries> entries = QAImport::chooseAndRead(chooser);
-    QVERIFY(entries);
+    const QAImport::Read read = QAImport::readFile(fixture(QStringLiteral("entries.json")));
+    QCOMPARE(read.failure, QString());
+    const Entries *entries = &read.entries;
     QCOMPARE(entries->size(), 2);
     QCOMPARE(entries->at(0).id, QUuid::fromString(QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E")));
     QCOMPARE(fields(entries->at(0)), (QStringList{"怎么申请退款？", "联系客服。", "", "退款", "售后", "", "是"}));
@@ -262,46 +338,297 @@ void TestQAImportExport::jsonImport()
     // The extension is compared in any letter case.
     const QString upper = m_dir.filePath(QStringLiteral("ENTRIES.JSON"));
     QVERIFY(QFile::copy(fixture(QStringLiteral("entries.json")), upper));
-    QCOMPARE(QAImport::decode(upper, readAll(upper)), *entries);
+    QCOMPARE(QAImport::decode(upper, readFile(upper)).entries, *entries);
 }
 
-void TestQAImportExport::jsonThatDoesNotDecodeIsReadAsCsv()
+void TestQAImportExport::decodingByKind_data()
 {
-    const QByteArray withoutNote =
-        "[{\"id\":\"0F8FAD5B-D9CB-469F-A165-70867728950E\",\"question\":\"q\",\"answer\":\"a\","
-        "\"aliases\":\"\",\"keywords\":\"\",\"category\":\"\",\"enabled\":true}]";
-    QVERIFY(QAImport::decode(QStringLiteral("list.json"), withoutNote).isEmpty()); // one line: the header
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QList<QStringList>>("entries");
+    QTest::addColumn<QString>("failure");
 
-    const QByteArray lines = "question,answer\nq,a\n";
-    QCOMPARE(fieldsOf(QAImport::decode(QStringLiteral("list.json"), lines)),
-             (QList<QStringList>{{"q", "a", "", "", "", "", "是"}}));
-
-    // Valid JSON in a file of another type is CSV as well.
-    const QByteArray json = readAll(fixture(QStringLiteral("entries.json")));
-    for (const QAEntry &e : QAImport::decode(QStringLiteral("list.csv"), json))
-        QVERIFY(e.id != QUuid::fromString(QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E")));
-
-    // Ill-formed UTF-8 becomes U+FFFD.
-    QCOMPARE(QAImport::decode(QStringLiteral("x.csv"), "h\nq\xFF,a").first().question, QStringLiteral("q\uFFFD"));
+    using Rows = QList<QStringList>;
+    const QString notAList = QStringLiteral("导入失败：JSON 文件不是问答列表，未导入任何问答");
+    const QString notText = QStringLiteral("导入失败：不是 CSV 或 JSON 文本文件，未导入任何问答");
+    // Every line of these would be an entry if the file were read as CSV.
+    QTest::newRow("json array of entries, one without a note") << "list.json" << QByteArray(
+        "[{\"id\":\"0F8FAD5B-D9CB-469F-A165-70867728950E\",\"question\":\"q\",\"answer\":\"a\",\n"
+        "\"aliases\":\"\",\"keywords\":\"\",\"category\":\"\",\"enabled\":true}]") << Rows{} << notAList;
+    QTest::newRow("json object") << "list.json" << readFile(fixture(QStringLiteral("not-a-list.json"))) << Rows{}
+                                 << notAList;
+    QTest::newRow("json array of texts") << "list.JSON" << QByteArray("[\"q1,a1\",\n\"q2,a2\"]") << Rows{} << notAList;
+    // A ".json" file that is no JSON at all is read as CSV.
+    QTest::newRow("csv lines in a .json file") << "list.json" << QByteArray("question,answer\nq,a\n")
+                                               << Rows{{"q", "a", "", "", "", "", "是"}} << QString();
+    // The type of a file is its name's: JSON named ".csv" is read as CSV.
+    QTest::newRow("json in a .csv file") << "list.csv" << QByteArray("[\n  {\"question\": \"q\", \"answer\": \"a\"}\n]")
+                                         << Rows{{"  {\"question\": \"q", " \"answer\": \"a\"}", "", "", "", "", "是"}}
+                                         << QString();
+    QTest::newRow("gb18030") << "表.csv" << readFile(fixture(QStringLiteral("gb18030.csv"))) << Rows{
+        {"怎么申请退款？", "在订单页点击\"申请退款\"，选择原因后提交。", "如何退款|我要退款", "退款|售后", "售后", "", "是"},
+        {"发货要多久？", "一般 48 小时内发货。", "发货时间", "发货", "物流", "", "否"}} << QString();
+    // Valid UTF-8 is never taken for GB18030, even where those bytes would decode as both.
+    QTest::newRow("utf-8 that is also gb18030") << "x.csv" << QByteArray("h\nq,\xC3\xA9") << Rows{
+        {"q", "\u00E9", "", "", "", "", "是"}} << QString();
+    // Neither UTF-8 nor GB18030: UTF-8 with U+FFFD.
+    QTest::newRow("ill-formed in both") << "x.csv" << QByteArray("h\nq\xFF,a") << Rows{
+        {"q\uFFFD", "a", "", "", "", "", "是"}} << QString();
+    QTest::newRow("cut off in the middle of a character") << "x.csv" << QByteArray("h\nq,\xE9") << Rows{
+        {"q", "\uFFFD", "", "", "", "", "是"}} << QString();
+    QTest::newRow("utf-8 byte-order mark dropped") << "x.csv" << QByteArray("\xEF\xBB\xBFq0,a0\nq1,a1") << Rows{
+        {"q1", "a1", "", "", "", "", "是"}} << QString();
+    QTest::newRow("binary") << "x.csv" << randomBytes(64 * 1024) << Rows{} << notText;
+    QTest::newRow("binary named .json") << "x.json" << randomBytes(4096) << Rows{} << notText;
+    QTest::newRow("text with a NUL") << "x.csv" << QByteArray("h\nq,a\0b", 8) << Rows{} << notText;
+    QTest::newRow("utf-16") << "x.csv" << QByteArray("\xFF\xFEh\0\n\0q\0,\0a\0", 12) << Rows{} << notText;
+    QTest::newRow("tabs and every line break are text") << "x.csv" << QByteArray("h\v\tq,a\r\n\fr,b") << Rows{
+        {"\tq", "a", "", "", "", "", "是"}, {"r", "b", "", "", "", "", "是"}} << QString();
+    QTest::newRow("more entries than the list takes") << "x.csv" << numberedCsv(0, QAImport::maxEntries + 1) << Rows{}
+        << QStringLiteral("导入失败：问答列表最多 5000 条，未导入任何问答");
 }
 
-void TestQAImportExport::unreadableChoices()
+void TestQAImportExport::decodingByKind()
 {
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, data);
+    const QAImport::Read read = QAImport::decode(fileName, data);
+    QTEST(fieldsOf(read.entries), "entries");
+    QTEST(read.failure, "failure");
+}
+
+void TestQAImportExport::importThroughTheStore_data()
+{
+    // The file: a fixture, bytes written to `name`, or (with neither) the
+    // place `name` names: "missing", "folder", "fifo".
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("importedBefore"); // a CSV imported first, to fill the list
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QStringList>("addedQuestions"); // after the sample entry and those imported before
+    QTest::addColumn<QString>("message");
+
+    const auto failure = [](const char *reason) { return QAImport::failureMessage(QString::fromUtf8(reason)); };
+    const QString tooLarge = failure("文件超过 1 MB");
+
+    QTest::newRow("spreadsheet") << "spreadsheet.csv" << QString() << QByteArray() << QByteArray() << true
+                                 << QStringList{"发货要多久？", "Where is my order?"} << QString();
+    QTest::newRow("spreadsheet in gb18030") << "gb18030.csv" << QString() << QByteArray() << QByteArray() << true
+                                            << QStringList{"发货要多久？"} << QString();
+    QTest::newRow("two columns, the last record quoted with commas and a line break") << QString() << "two.csv"
+        << QByteArray("问题,答案\n营业时间,9:00-18:00\n怎么开发票,\"在订单页申请, 选择抬头\n三天内开出, 电子发票\"")
+        << QByteArray() << true << QStringList{"营业时间", "怎么开发票"} << QString();
+    QTest::newRow("stray quotes a few lines apart") << QString() << "stray.csv"
+        << (header + "\n营业时间,\"9:00\n几点发货,下午四点\n怎么开发票,订单页\"\n周末,休息").toUtf8() << QByteArray() << true
+        << QStringList{"营业时间", "几点发货", "怎么开发票", "周末"} << QString();
+    QTest::newRow("json that is no Q&A list") << "not-a-list.json" << QString() << QByteArray() << QByteArray()
+                                              << false << QStringList{} << failure("JSON 文件不是问答列表");
+    QTest::newRow("binary file") << QString() << "photo.csv" << randomBytes(200 * 1024) << QByteArray() << false
+                                 << QStringList{} << failure("不是 CSV 或 JSON 文本文件");
+    QTest::newRow("5 MB binary file") << QString() << "big.csv" << randomBytes(5 << 20) << QByteArray() << false
+                                      << QStringList{} << tooLarge;
+    QTest::newRow("1,000,000-row CSV") << QString() << "million.csv" << numberedCsv(0, 1000000) << QByteArray()
+                                       << false << QStringList{} << tooLarge;
+    QTest::newRow("one byte over the size") << QString() << "over.csv"
+        << header.toUtf8() + "\nq," + QByteArray(QAImport::maxFileSize - header.toUtf8().size() - 2, 'x')
+        << QByteArray() << false << QStringList{} << tooLarge;
+    QTest::newRow("up to the entry bound") << QString() << "full.csv" << numberedCsv(0, QAImport::maxEntries - 1)
+        << QByteArray() << true << numberedQuestions(0, QAImport::maxEntries - 1) << QString();
+    QTest::newRow("one entry past the bound") << QString() << "over.csv" << numberedCsv(0, QAImport::maxEntries)
+        << QByteArray() << false << QStringList{} << failure("问答列表最多 5000 条");
+    QTest::newRow("past the entry bound with the list") << QString() << "more.csv" << numberedCsv(10000, 10)
+        << numberedCsv(0, QAImport::maxEntries - 5) << false << QStringList{} << failure("问答列表最多 5000 条");
+    QTest::newRow("replacing stays within the bound") << QString() << "again.csv"
+        << numberedCsv(0, QAImport::maxEntries - 1, "b") << numberedCsv(0, QAImport::maxEntries - 1) << true
+        << QStringList{} << QString();
+    // Each file well under the size, the two together over the list's size.
+    QTest::newRow("past the list's size with the list") << QString() << "more.csv"
+        << numberedCsv(1000, 500, QByteArray(1200, 'b')) << numberedCsv(0, 500, QByteArray(1000, 'a')) << false
+        << QStringList{} << failure("问答列表最多 1 MB");
+    QTest::newRow("template") << QString() << "template.csv" << header.toUtf8() << QByteArray() << true
+                              << QStringList{} << failure("文件中没有问答");
+    QTest::newRow("only blank questions") << QString() << "blank.csv" << (header + "\n ,a\n\t,b").toUtf8()
+                                          << QByteArray() << true << QStringList{} << failure("文件中没有问答");
+    QTest::newRow("missing file") << QString() << "missing" << QByteArray() << QByteArray() << false
+                                  << QStringList{} << failure("文件不存在");
+    QTest::newRow("folder") << QString() << "folder" << QByteArray() << QByteArray() << false << QStringList{}
+                            << failure("选择的是文件夹，不是文件");
+    QTest::newRow("fifo") << QString() << "fifo" << QByteArray() << QByteArray() << false << QStringList{}
+                          << failure("不是普通文件");
+}
+
+void TestQAImportExport::importThroughTheStore()
+{
+    QFETCH(QString, fixtureName);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, importedBefore);
+    QFETCH(bool, accepted);
+    QFETCH(QStringList, addedQuestions);
+    QFETCH(QString, message);
+
+    StoreHarness h;
+    QVERIFY(h.startSignedIn(phone));
     FakeFileChooser chooser;
-    QVERIFY(!QAImport::chooseAndRead(chooser)); // cancelled
-    QCOMPARE(chooser.openCalls, 1);
+    h.store->setFileChooser(&chooser);
+    QTemporaryDir dir;
+    QStringList before{sampleQuestion};
+    if (!importedBefore.isEmpty()) {
+        chooser.openResult = dir.filePath(QStringLiteral("before.csv"));
+        QVERIFY(writeFile(*chooser.openResult, importedBefore));
+        h.store->importQA();
+        QTRY_VERIFY(!h.store->isTransferringQA());
+        QCOMPARE(h.store->qaTransferMessage(), QString());
+        before = questions(h.store->qaEntries());
+    }
 
-    chooser.openResult = m_dir.filePath(QStringLiteral("does-not-exist.csv"));
-    QVERIFY(!QAImport::chooseAndRead(chooser));
+    QString path = fixture(fixtureName);
+    if (fixtureName.isEmpty()) {
+        path = dir.filePath(name);
+        if (!bytes.isNull())
+            QVERIFY(writeFile(path, bytes));
+        else if (name == QLatin1String("folder"))
+            path = dir.path();
+        else if (name == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    const QByteArray file = QFileInfo(path).isFile() ? readFile(path) : QByteArray();
+    const QByteArray stored = readFile(h.qaFile());
+    const Entries list = h.store->qaEntries();
+    h.store->setQAQuestion(QStringLiteral("如何退款"));
+    QCOMPARE(h.store->qaAnswer(), sampleAnswer);
+    chooser.openResult = path;
 
-    chooser.openResult = m_dir.path();
-    QVERIFY(!QAImport::chooseAndRead(chooser));
+    h.store->importQA();
+    // The file is read on a worker: nothing has changed yet.
+    QVERIFY(h.store->isTransferringQA());
+    QCOMPARE(h.store->qaTransferMessage(), QStringLiteral("正在导入…"));
+    QCOMPARE(h.store->qaEntries(), list);
+    QTRY_VERIFY_WITH_TIMEOUT(!h.store->isTransferringQA(), 20000);
 
-    // A FIFO would block the reader forever.
-    const QString fifo = m_dir.filePath(QStringLiteral("fifo.csv"));
-    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    chooser.openResult = fifo;
-    QVERIFY(!QAImport::chooseAndRead(chooser));
+    QCOMPARE(h.store->qaTransferMessage(), message);
+    QCOMPARE(questions(h.store->qaEntries()), before + addedQuestions);
+    if (accepted) {
+        QCOMPARE(QAEntry::listFromJsonBytes(readFile(h.qaFile())), std::optional<Entries>(h.store->qaEntries()));
+    } else {
+        QCOMPARE(h.store->qaEntries(), list);
+        QCOMPARE(readFile(h.qaFile()), stored);
+    }
+    // Recognition ran against the new list.
+    // Both CSV fixtures answer the sample's question anew.
+    const bool refundReplaced = fixtureName.endsWith(QLatin1String(".csv"));
+    QCOMPARE(h.store->qaAnswer(), refundReplaced ? QStringLiteral("在订单页点击\"申请退款\"，选择原因后提交。") : sampleAnswer);
+    if (QFileInfo(path).isFile())
+        QCOMPARE(readFile(path), file); // the chosen file is only read
+}
+
+void TestQAImportExport::exportThroughTheStore_data()
+{
+    QTest::addColumn<bool>("asTemplate");
+    QTest::addColumn<QString>("place"); // under a temporary folder that holds a file "file" and a folder "folder"
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("list") << false << "out.csv" << QString();
+    QTest::newRow("template") << true << "out.csv" << QString();
+    QTest::newRow("replacing a file") << false << "file" << QString();
+    QTest::newRow("missing folder") << false << "missing/out.csv" << QStringLiteral("导出失败：文件夹不存在");
+    QTest::newRow("inside a file") << true << "file/out.csv" << QStringLiteral("导出失败：文件夹不存在");
+    QTest::newRow("onto a folder") << false << "folder" << QStringLiteral("导出失败：所选位置是文件夹");
+}
+
+void TestQAImportExport::exportThroughTheStore()
+{
+    QFETCH(bool, asTemplate);
+    QFETCH(QString, place);
+    QFETCH(QString, message);
+
+    StoreHarness h;
+    QVERIFY(h.startSignedIn(phone));
+    h.store->saveQA(sample());
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("file")), "old"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    FakeFileChooser chooser;
+    chooser.saveResult = dir.filePath(place);
+    h.store->setFileChooser(&chooser);
+    const Entries list = h.store->qaEntries();
+
+    h.store->exportQA(asTemplate);
+    QVERIFY(h.store->isTransferringQA());
+    QCOMPARE(h.store->qaTransferMessage(), QStringLiteral("正在导出…"));
+    QTRY_VERIFY(!h.store->isTransferringQA());
+    QTEST(h.store->qaTransferMessage(), "message");
+    QCOMPARE(h.store->qaEntries(), list);
+    if (message.isEmpty())
+        QCOMPARE(readFile(*chooser.saveResult), QACsvCodec::encode(asTemplate ? Entries() : list));
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("file"))), place == QLatin1String("file") ? QACsvCodec::encode(list)
+                                                                                          : QByteArray("old"));
+
+    // The next panel clears the message, also when it is cancelled.
+    chooser.saveResult.reset();
+    h.store->exportQA(asTemplate);
+    QCOMPARE(h.store->qaTransferMessage(), QString());
+}
+
+void TestQAImportExport::importMeetsAReloadOrAnEdit_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("signed out") << "sign out";
+    QTest::newRow("another account") << "another account";
+    QTest::newRow("an entry saved") << "save";
+    QTest::newRow("an entry removed") << "remove";
+}
+
+void TestQAImportExport::importMeetsAReloadOrAnEdit()
+{
+    QFETCH(QString, meanwhile);
+
+    StoreHarness h;
+    QVERIFY(h.startSignedIn(phone));
+    const QString fileA = h.qaFile();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.csv"));
+    QVERIFY(writeFile(path, (header + "\n发货要多久？,两天\n营业时间,9:00").toUtf8()));
+    FakeFileChooser chooser;
+    chooser.openResult = path;
+    h.store->setFileChooser(&chooser);
+    const QAEntry added(QStringLiteral("新问题"), QStringLiteral("新答案"));
+    h.store->saveQA(added);
+    const QByteArray storedA = readFile(fileA);
+
+    HeldPool pool;
+    h.store->importQA();
+    QVERIFY(h.store->isTransferringQA());
+    if (meanwhile == QLatin1String("sign out")) {
+        h.auth->logout();
+        QVERIFY(h.settle());
+        QVERIFY(!h.auth->currentUser());
+    } else if (meanwhile == QLatin1String("another account")) {
+        QVERIFY(h.login(QStringLiteral("13800000478")));
+    } else if (meanwhile == QLatin1String("save")) {
+        h.store->saveQA(QAEntry(QStringLiteral("编辑中加的"), QStringLiteral("答")));
+    } else {
+        h.store->removeQA(added);
+    }
+    const Entries listMeanwhile = h.store->qaEntries();
+    pool.release();
+
+    if (meanwhile == QLatin1String("sign out") || meanwhile == QLatin1String("another account")) {
+        // The result belonged to the list that went: nothing of it shows or is stored.
+        QVERIFY(!h.store->isTransferringQA());
+        QCOMPARE(h.store->qaTransferMessage(), QString());
+        QCOMPARE(h.store->qaEntries(), listMeanwhile);
+        QCOMPARE(readFile(fileA), storedA);
+        if (h.auth->currentUser())
+            QCOMPARE(questions(*QAEntry::listFromJsonBytes(readFile(h.qaFile()))), QStringList{sampleQuestion});
+    } else {
+        // Merged into the list as it is now, the edit kept.
+        QTRY_VERIFY(!h.store->isTransferringQA());
+        QCOMPARE(h.store->qaTransferMessage(), QString());
+        QCOMPARE(questions(h.store->qaEntries()), questions(listMeanwhile) + QStringList({"发货要多久？", "营业时间"}));
+        QCOMPARE(QAEntry::listFromJsonBytes(readFile(fileA)), std::optional<Entries>(h.store->qaEntries()));
+    }
 }
 
 void TestQAImportExport::mergeRules_data()
@@ -393,5 +720,5 @@ void TestQAImportExport::mergeGivesCollidingIdsAFreshOne()
     QCOMPARE(entries.at(2).id, idA);
 }
 
-QTEST_APPLESS_MAIN(TestQAImportExport)
+QTEST_MAIN(TestQAImportExport)
 #include "tst_qaimportexport.moc"

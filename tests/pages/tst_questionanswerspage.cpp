@@ -596,6 +596,7 @@ private Q_SLOTS:
         // A spreadsheet's file: a byte-order mark, commas, doubled quotes and line breaks in quoted fields.
         m_chooser.openResult = QStringLiteral(MIRELO_TEST_DATA_DIR "/qa/spreadsheet.csv");
         QTest::mouseClick(page().importButton(), Qt::LeftButton);
+        QTRY_VERIFY(!store().isTransferringQA());
         QCOMPARE(questions(store().qaEntries()).mid(3),
                  (QStringList{"怎么申请退款？", "发货要多久？", "Where is my order?"}));
         QCOMPARE(list().model()->rowCount(), 6);
@@ -608,6 +609,7 @@ private Q_SLOTS:
         const QString out = m_files.filePath(QStringLiteral("导出.csv"));
         m_chooser.saveResult = out;
         QTest::mouseClick(page().exportButton(), Qt::LeftButton);
+        QTRY_VERIFY(!store().isTransferringQA());
         QCOMPARE(m_chooser.lastDefaultName, QStringLiteral("Mirelo问答.csv"));
         QFile exported(out);
         QVERIFY(exported.open(QIODevice::ReadOnly));
@@ -621,6 +623,7 @@ private Q_SLOTS:
         setEntries({});
         m_chooser.openResult = out;
         QTest::mouseClick(page().importButton(), Qt::LeftButton);
+        QTRY_VERIFY(!store().isTransferringQA());
         QCOMPARE(store().qaEntries().size(), before.size());
         for (qsizetype i = 0; i < before.size(); ++i) {
             QAEntry back = store().qaEntries().at(i);
@@ -634,6 +637,7 @@ private Q_SLOTS:
         const QString out = m_files.filePath(QStringLiteral("模板.csv"));
         m_chooser.saveResult = out;
         QTest::mouseClick(page().templateButton(), Qt::LeftButton);
+        QTRY_VERIFY(!store().isTransferringQA());
         QCOMPARE(m_chooser.lastDefaultName, QStringLiteral("问答导入模板.csv"));
         QFile file(out);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -649,6 +653,63 @@ private Q_SLOTS:
         QCOMPARE(m_chooser.saveCalls, 2);
         QCOMPARE(store().qaEntries(), before);
         QCOMPARE(list().model()->rowCount(), before.size());
+    }
+
+    void transferOutcomeIsShown_data()
+    {
+        QTest::addColumn<bool>("import");
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("screenshot");
+        QTest::newRow("binary file imported") << true << "正在导入…"
+            << "导入失败：不是 CSV 或 JSON 文本文件，未导入任何问答" << "qa-import-failed.png";
+        QTest::newRow("export to a missing folder") << false << "正在导出…" << "导出失败：文件夹不存在"
+                                                    << "qa-export-failed.png";
+    }
+
+    void transferOutcomeIsShown()
+    {
+        QFETCH(bool, import);
+        QFETCH(QString, running);
+        QFETCH(QString, message);
+        QFETCH(QString, screenshot);
+        QLabel *label = page().transferMessage();
+        QVERIFY(!label->isVisible());
+
+        const QString binary = m_files.filePath(QStringLiteral("照片.csv"));
+        QFile file(binary);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)) == 16);
+        file.close();
+        m_chooser.openResult = binary;
+        m_chooser.saveResult = m_files.filePath(QStringLiteral("不存在/导出.csv"));
+        const QList<QAEntry> before = store().qaEntries();
+
+        QTest::mouseClick(import ? page().importButton() : page().exportButton(), Qt::LeftButton);
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->text(), running);
+        QTRY_VERIFY(!store().isTransferringQA());
+        QCOMPARE(label->text(), message);
+        QVERIFY(label->isVisible());
+        QCOMPARE(store().qaEntries(), before);
+        QCOMPARE(list().model()->rowCount(), before.size());
+        QTest::qWait(50);
+        const QImage image = page().grab().toImage();
+        saveScreenshot(image, screenshot);
+        // The text is drawn, one whole line high.
+        int inked = 0;
+        const QRect area = label->geometry();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                inked += qGray(image.pixel(x, y)) < 190;
+        QVERIFY2(inked > 100, qPrintable(QString::number(inked)));
+        QVERIFY(area.height() >= label->fontMetrics().height());
+
+        // The next export that succeeds takes the message away.
+        m_chooser.saveResult = m_files.filePath(QStringLiteral("导出.csv"));
+        QTest::mouseClick(page().exportButton(), Qt::LeftButton);
+        QTRY_VERIFY(!store().isTransferringQA());
+        QVERIFY(!label->isVisible());
     }
 
     void screenshots()

@@ -2,7 +2,7 @@
 
 #include "DevCloudAccounts.h"
 #include "DevCloudTcpServer.h"
-#include "ClipboardItem.h"
+#include "DevCloudHistoryCheck.h"
 #include "UnicodeText.h"
 
 #include <QAbstractHttpServer>
@@ -25,6 +25,8 @@ protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
     {
         const DevCloudServer::Reply reply = m_owner->handle(request);
+        if (!reply.answered)
+            return true;
         QHttpServerResponder responder = makeResponder(request, socket);
         responder.write(reply.body, QByteArrayLiteral("application/json"),
                         QHttpServerResponder::StatusCode(reply.status));
@@ -392,13 +394,18 @@ DevCloudServer::Reply DevCloudServer::clipboard(const QHttpServerRequest &reques
         return error(401, "unauthorized");
     if (request.method() == QHttpServerRequest::Method::Get)
         return json({{QStringLiteral("items"), account->clipboard}});
+    switch (m_uploadFault) {
+    case UploadFault::None: break;
+    case UploadFault::ServerError: return error(500, "server_error");
+    case UploadFault::NoAnswer: return {0, {}, false};
+    }
     const auto o = bodyObject(request.body());
     if (!o || !o->value(QStringLiteral("items")).isArray())
         return error(400, "invalid_request");
-    // Stored only when every entry reads back as a history entry: a client
-    // must never be served a list it cannot decode.
+    // Stored only when every entry is a history entry as the interface writes
+    // it: a client must never be served a list it cannot decode.
     const QJsonArray items = o->value(QStringLiteral("items")).toArray();
-    if (!ClipboardItem::listFromJson(items))
+    if (!DevCloudHistoryCheck::isList(items, DevCloudHistoryCheck::nowSinceReference()))
         return error(400, "invalid_items");
     m_accounts->setClipboard(account->id, items);
     return saved(json({}));

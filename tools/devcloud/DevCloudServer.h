@@ -59,6 +59,13 @@ public:
     void setSmsCodeLifetimeSeconds(int seconds) { m_smsLifetimeMs = qint64(seconds) * 1000; } // default 600
     void setPasswordIterations(int iterations); // PBKDF2 rounds for new accounts, default 100000
 
+    // How uploads of a clipboard list (PUT "/v1/clipboard") fare, to play a
+    // service that cannot take them: ServerError answers 500 "server_error";
+    // NoAnswer reads the request and never answers, so the client's time
+    // limit ends it. Neither stores the list; both are still recorded.
+    enum class UploadFault { None, ServerError, NoAnswer };
+    void setUploadFault(UploadFault fault) { m_uploadFault = fault; }
+
     // The last code issued for the phone (registration or sign-in), while it is pending.
     std::optional<QString> lastSmsCode(const QString &phone) const;
 
@@ -85,6 +92,7 @@ private:
     {
         int status;
         QByteArray body;
+        bool answered = true; // false: the connection is left without an answer
     };
     struct PendingCode
     {
@@ -118,5 +126,6 @@ private:
     QElapsedTimer m_clock;
     QHash<QString, PendingCode> m_codes; // purpose + ":" + phone
     bool m_recordRequests = true;
+    UploadFault m_uploadFault = UploadFault::None;
     QList<ReceivedRequest> m_requests;
 };

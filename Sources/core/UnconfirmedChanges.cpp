@@ -1,0 +1,246 @@
+#include "UnconfirmedChanges.h"
+
+#include "AtomicFile.h"
+#include "PlainJson.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <algorithm>
+
+namespace {
+const QString addedKey = QStringLiteral("added");
+const QString editedKey = QStringLiteral("edited");
+const QString deletedKey = QStringLiteral("deleted");
+const QString idKey = QStringLiteral("id");
+const QString fieldsKey = QStringLiteral("fields");
+
+struct FieldName
+{
+    UnconfirmedChanges::Field field;
+    const char *name;
+};
+constexpr FieldName fieldNames[] = {
+    {UnconfirmedChanges::Favorite, "favorite"},
+    {UnconfirmedChanges::Pinned, "pinned"},
+    {UnconfirmedChanges::Note, "note"},
+};
+
+std::optional<QList<QUuid>> readIds(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QList<QUuid> ids;
+    for (const QJsonValue &v : value.toArray()) {
+        const std::optional<QUuid> id = PlainJson::readUuid(v);
+        if (!id)
+            return std::nullopt;
+        ids.append(*id);
+    }
+    return ids;
+}
+}
+
+QString UnconfirmedChanges::fileName()
+{
+    return QStringLiteral("unconfirmed-changes.json");
+}
+
+void UnconfirmedChanges::load(const QUuid &account, const QString &filePath, const QList<ClipboardItem> &history)
+{
+    m_account = account;
+    m_filePath = filePath;
+    m_changes.clear();
+    if (!QFileInfo::exists(filePath))
+        return;
+    QFile file(filePath);
+    std::optional<QHash<QUuid, Change>> read;
+    if (file.open(QIODevice::ReadOnly))
+        read = decode(file.readAll());
+    if (!read) {
+        // Which changes the cloud lacks is unknown: keep all that is here.
+        read.emplace();
+        for (const ClipboardItem &item : history)
+            read->insert(item.id(), Change{Kind::Added, 0, 0});
+    }
+    m_changes = std::move(*read);
+    // Above every stamp an upload already under way may carry.
+    const quint64 number = ++m_lastNumber;
+    for (Change &change : m_changes)
+        change.number = number;
+}
+
+void UnconfirmedChanges::unload()
+{
+    m_account.reset();
+    m_filePath.clear();
+    m_changes.clear();
+}
+
+void UnconfirmedChanges::added(const QList<QUuid> &ids)
+{
+    if (!m_account || ids.isEmpty())
+        return;
+    for (const QUuid &id : ids)
+        record(id, Kind::Added, 0);
+    save();
+}
+
+void UnconfirmedChanges::edited(const QUuid &id, Field field)
+{
+    if (!m_account)
+        return;
+    const auto it = m_changes.constFind(id);
+    if (it == m_changes.cend())
+        record(id, Kind::Edited, field);
+    else if (it->kind == Kind::Added)
+        record(id, Kind::Added, 0); // its whole version here is kept anyway
+    else if (it->kind == Kind::Edited)
+        record(id, Kind::Edited, it->fields | field);
+    else
+        return; // a deleted entry is not edited
+    save();
+}
+
+void UnconfirmedChanges::deleted(const QUuid &id)
+{
+    if (!m_account)
+        return;
+    record(id, Kind::Deleted, 0);
+    save();
+}
+
+void UnconfirmedChanges::record(const QUuid &id, Kind kind, int fields)
+{
+    m_changes.insert(id, Change{kind, fields, ++m_lastNumber});
+}
+
+void UnconfirmedChanges::confirm(const QUuid &account, quint64 stamp)
+{
+    if (m_account != account)
+        return;
+    const qsizetype removed = m_changes.removeIf([stamp](const auto &it) { return it.value().number <= stamp; });
+    if (removed > 0)
+        save();
+}
+
+QList<ClipboardItem> UnconfirmedChanges::merge(const QList<ClipboardItem> &cloud, const QList<ClipboardItem> &local,
+                                               int cap) const
+{
+    QHash<QUuid, qsizetype> localIndex;
+    for (qsizetype i = local.size() - 1; i >= 0; --i)
+        localIndex.insert(local[i].id(), i); // the first of equal ids wins
+    QSet<QUuid> inCloud;
+    for (const ClipboardItem &item : cloud)
+        inCloud.insert(item.id());
+
+    QList<ClipboardItem> result;
+    for (const ClipboardItem &item : local) {
+        const auto change = m_changes.constFind(item.id());
+        if (change != m_changes.cend() && change->kind == Kind::Added && !inCloud.contains(item.id()))
+            result.append(item);
+    }
+    for (const ClipboardItem &item : cloud) {
+        const auto change = m_changes.constFind(item.id());
+        const auto here = localIndex.constFind(item.id());
+        if (change == m_changes.cend() || here == localIndex.cend()) {
+            if (change == m_changes.cend() || change->kind != Kind::Deleted)
+                result.append(item);
+            continue;
+        }
+        const ClipboardItem &mine = local[*here];
+        switch (change->kind) {
+        case Kind::Deleted:
+            break;
+        case Kind::Added:
+            result.append(mine);
+            break;
+        case Kind::Edited: {
+            // Only the fields changed here: what another machine changed in the others stays.
+            ClipboardItem merged = item;
+            if (change->fields & Favorite)
+                merged.setFavorite(mine.favorite());
+            if (change->fields & Pinned)
+                merged.setPinned(mine.pinned());
+            if (change->fields & Note)
+                merged.setNote(mine.note());
+            result.append(merged);
+            break;
+        }
+        }
+    }
+    if (result.size() > cap)
+        result.remove(cap, result.size() - cap);
+    return result;
+}
+
+void UnconfirmedChanges::save() const
+{
+    if (!m_account)
+        return;
+    // A failed write is silent like every other file write of the history.
+    AtomicFile::write(m_filePath, encode(), AtomicFile::Access::OwnerOnly);
+}
+
+QByteArray UnconfirmedChanges::encode() const
+{
+    QJsonArray added;
+    QJsonArray edited;
+    QJsonArray deleted;
+    for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it) {
+        const QJsonValue id = PlainJson::writeUuid(it.key());
+        switch (it->kind) {
+        case Kind::Added:
+            added.append(id);
+            break;
+        case Kind::Deleted:
+            deleted.append(id);
+            break;
+        case Kind::Edited: {
+            QJsonArray fields;
+            for (const FieldName &f : fieldNames) {
+                if (it->fields & f.field)
+                    fields.append(QLatin1String(f.name));
+            }
+            edited.append(QJsonObject{{idKey, id}, {fieldsKey, fields}});
+            break;
+        }
+        }
+    }
+    return PlainJson::toCompactJson(QJsonObject{{addedKey, added}, {editedKey, edited}, {deletedKey, deleted}});
+}
+
+std::optional<QHash<QUuid, UnconfirmedChanges::Change>> UnconfirmedChanges::decode(const QByteArray &bytes)
+{
+    const std::optional<QJsonObject> object = PlainJson::parseObject(bytes);
+    if (!object)
+        return std::nullopt;
+    const std::optional<QList<QUuid>> added = readIds(object->value(addedKey));
+    const std::optional<QList<QUuid>> deleted = readIds(object->value(deletedKey));
+    const QJsonValue edited = object->value(editedKey);
+    if (!added || !deleted || !edited.isArray())
+        return std::nullopt;
+    QHash<QUuid, Change> changes;
+    for (const QJsonValue &v : edited.toArray()) {
+        const std::optional<QUuid> id = PlainJson::readUuid(v.toObject().value(idKey));
+        const std::optional<QStringList> names = PlainJson::readStringList(v.toObject().value(fieldsKey));
+        if (!v.isObject() || !id || !names)
+            return std::nullopt;
+        int fields = 0;
+        for (const QString &name : *names) {
+            const auto known = std::find_if(std::begin(fieldNames), std::end(fieldNames),
+                                            [&](const FieldName &f) { return name == QLatin1String(f.name); });
+            if (known == std::end(fieldNames))
+                return std::nullopt;
+            fields |= known->field;
+        }
+        changes.insert(*id, Change{Kind::Edited, fields, 0});
+    }
+    for (const QUuid &id : *added)
+        changes.insert(id, Change{Kind::Added, 0, 0});
+    for (const QUuid &id : *deleted)
+        changes.insert(id, Change{Kind::Deleted, 0, 0});
+    return changes;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "ClipboardItem.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <optional>
+
+// What this machine did to an account's history since the cloud last
+// answered an upload with success: the entries added here (captures,
+// imports), the fields edited here and the entries deleted here. Kept in
+// the account folder, so a change whose upload failed, was cut short by
+// quitting or never started survives a restart and is taken up by the next
+// pull instead of being replaced by the cloud's list.
+//
+// Each change is recorded, and its file written, before the history file is
+// written: a crash between the two leaves a record of a change the history
+// may lack, which a merge handles, never a change without its record.
+//
+// A change stays recorded until an upload that carried it succeeds: every
+// record holds the number of the change, and an upload carries the number
+// of the last change before its snapshot (stamp()). Numbers only grow
+// during a run; records read from the file get new ones, so an upload
+// started before they were read never confirms them.
+class UnconfirmedChanges
+{
+public:
+    enum Field { Favorite = 0x1, Pinned = 0x2, Note = 0x4 };
+
+    static QString fileName(); // "unconfirmed-changes.json"
+
+    // Reads the account's file (none: nothing unconfirmed). A file that
+    // does not decode counts every entry of `history` as added here, so a
+    // merge keeps them all.
+    void load(const QUuid &account, const QString &filePath, const QList<ClipboardItem> &history);
+    // Signed out: nothing is recorded.
+    void unload();
+
+    bool isEmpty() const { return m_changes.isEmpty(); }
+
+    // Each writes the file when it changed a record; nothing while unloaded.
+    void added(const QList<QUuid> &ids);
+    void edited(const QUuid &id, Field field);
+    void deleted(const QUuid &id);
+
+    // The last change so far; an upload of the history taken now carries it.
+    quint64 stamp() const { return m_lastNumber; }
+    // The cloud answered 2xx to an upload of `account`'s history that
+    // carried `stamp`: every change up to it is there now.
+    void confirm(const QUuid &account, quint64 stamp);
+
+    // The history after a pull brought `cloud` while changes are recorded:
+    // the cloud's list with the entries deleted here taken out and the
+    // fields edited here set to their values in `local`, behind the entries
+    // added here that the cloud lacks (in their order in `local`), cut to
+    // `cap` entries. An entry added here that the cloud has comes as it is
+    // here. An entry only edited here that the cloud no longer has stays
+    // gone: it was deleted elsewhere, and a pin, favourite or note made
+    // here does not bring back what another machine removed.
+    QList<ClipboardItem> merge(const QList<ClipboardItem> &cloud, const QList<ClipboardItem> &local, int cap) const;
+
+private:
+    enum class Kind { Added, Edited, Deleted };
+    struct Change
+    {
+        Kind kind = Kind::Edited;
+        int fields = 0; // Field flags, for Edited
+        quint64 number = 0;
+    };
+
+    void record(const QUuid &id, Kind kind, int fields);
+    void save() const;
+    static std::optional<QHash<QUuid, Change>> decode(const QByteArray &bytes);
+    QByteArray encode() const;
+
+    std::optional<QUuid> m_account;
+    QString m_filePath;
+    QHash<QUuid, Change> m_changes;
+    quint64 m_lastNumber = 0;
+};

@@ -1,0 +1,217 @@
+// Q&A import through the store, as the page's "导入" runs it: the largest
+// files the import accepts (full entries; the most entries), a
+// 1,000,000-row CSV and a 5 MB binary file. For each, the median and the
+// largest of five runs of the wall time until the outcome is known and of
+// the main thread's longest busy stretch, read as the largest gap of a
+// 10 ms heartbeat timer (10 ms means never busy); the entries in the list
+// afterwards, the message shown and the peak memory. Then a launch (the
+// store's construction and its reloads) with the largest list the import
+// accepts, beside one with a new account's list. Prints its figures.
+//
+// Offscreen, with the local cloud service in-process and temporary folders.
+#include "CoreTestSupport.h"
+#include "FakeFileChooser.h"
+#include "ProcessStatus.h"
+#include "QACsvCodec.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace {
+
+const QString phone = QStringLiteral("13800007777");
+
+// The bounds of the import (QAImport's), written out so this also builds
+// against code without them, for a figure from before they existed.
+constexpr int maxEntries = 5000;
+constexpr qsizetype maxListSize = qsizetype(1) << 20; // of the list's export
+
+// The longest time the heartbeat waited beyond its interval while it ran.
+class Heartbeat
+{
+public:
+    Heartbeat()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(interval);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_clock.restart());
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    // Counts up to now, so a stretch that is still going counts too.
+    qint64 longestMs() { return std::max(m_longest, m_clock.elapsed()); }
+
+private:
+    static constexpr int interval = 10;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+
+bool transferring(const ClipboardStore &store)
+{
+    // Absent while the import ran on the main thread and had ended when importQA() returned.
+    return store.property("isTransferringQA").toBool();
+}
+
+bool waitForTransfer(const ClipboardStore &store)
+{
+    return QTest::qWaitFor([&] { return !transferring(store); }, 600000);
+}
+
+QString transferMessage(const ClipboardStore &store)
+{
+    return store.property("qaTransferMessage").toString();
+}
+
+// A file the import takes whole into a new account's list (which holds one
+// entry): `count` entries whose answers are as long as the list's stored
+// size allows. With `detailed`, each has a long question, aliases, keywords
+// and a category, as a real list has; else only a short question.
+QByteArray acceptedCsv(int count, bool detailed)
+{
+    const auto entry = [detailed](int i, const QString &answer) {
+        if (!detailed)
+            return QAEntry(QStringLiteral("问题%1").arg(i), answer);
+        return QAEntry(QStringLiteral("第%1个问题：订单发货以后怎么修改收货地址？").arg(i), answer,
+                       QStringLiteral("改地址%1|修改地址%1").arg(i), QStringLiteral("地址|发货"), QStringLiteral("订单"));
+    };
+    QList<QAEntry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.append(entry(i, QString()));
+    // What is left of the list's size, shared out as answers of Chinese
+    // characters (three bytes each), less a margin for the account's own entry.
+    const qsizetype perEntry = (maxListSize - 1024 - QACsvCodec::encode(entries).size()) / count / 3;
+    const QString padding = QStringLiteral("请在订单详情页点击申请售后并上传照片，客服会在一天内处理。");
+    QString answer;
+    while (answer.size() < perEntry)
+        answer += padding;
+    answer.truncate(std::max<qsizetype>(perEntry, 0));
+    for (int i = 0; i < count; ++i)
+        entries[i] = entry(i, answer);
+    return QACsvCodec::encode(entries);
+}
+
+QByteArray millionRowCsv()
+{
+    QByteArray csv = "问题,答案";
+    csv.reserve(40 << 20);
+    for (int i = 0; i < 1000000; ++i)
+        csv += "\n第" + QByteArray::number(i) + "个问题,答案 " + QByteArray::number(i);
+    return csv;
+}
+
+struct Figures
+{
+    std::vector<double> values;
+    void add(double v) { values.push_back(v); }
+    QByteArray text() const
+    {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        return QByteArray::number(v[v.size() / 2], 'f', 0) + " ms (max " + QByteArray::number(v.back(), 'f', 0) + ")";
+    }
+};
+
+constexpr int runs = 5;
+
+// Each run into a fresh account's list.
+void importOne(const char *label, const QString &path)
+{
+    Figures wallMs, busyMs;
+    qlonglong entries = 0;
+    QString message;
+    for (int run = 0; run < runs; ++run) {
+        StoreHarness h;
+        if (!h.startSignedIn(phone)) {
+            std::printf("  %s: could not sign in\n", label);
+            return;
+        }
+        FakeFileChooser chooser;
+        chooser.openResult = path;
+        h.store->setFileChooser(&chooser);
+
+        Heartbeat heartbeat;
+        QElapsedTimer wall;
+        wall.start();
+        h.store->importQA();
+        if (!waitForTransfer(*h.store))
+            return;
+        wallMs.add(wall.elapsed());
+        busyMs.add(heartbeat.longestMs());
+        entries = h.store->qaEntries().size();
+        message = transferMessage(*h.store);
+    }
+    std::printf("  %-36s %5.2f MB   wall %-18s longest heartbeat gap %-18s entries after %lld\n"
+                "      message: \"%s\", peak memory so far %ld MB\n",
+                label, QFileInfo(path).size() / 1e6, wallMs.text().constData(), busyMs.text().constData(), entries,
+                qUtf8Printable(message), statusKb("VmHWM:") / 1024);
+}
+
+// A new store over a data folder holding the list the file makes: its
+// construction and both of its reloads, as at a launch.
+void launch(const char *label, const std::optional<QString> &path)
+{
+    StoreHarness h;
+    if (!h.startSignedIn(phone))
+        return;
+    if (path) {
+        FakeFileChooser chooser;
+        chooser.openResult = *path;
+        h.store->setFileChooser(&chooser);
+        h.store->importQA();
+        if (!waitForTransfer(*h.store))
+            return;
+    }
+    const qlonglong count = h.store->qaEntries().size();
+    const double fileMb = QFileInfo(h.qaFile()).size() / 1e6;
+    Figures constructionMs, busyMs;
+    for (int run = 0; run < runs; ++run) {
+        h.store.reset();
+        Heartbeat heartbeat;
+        QElapsedTimer wall;
+        wall.start();
+        h.store = std::make_unique<ClipboardStore>(*h.auth, h.clipboard, h.workspace, h.settings, h.dataDir.path());
+        constructionMs.add(wall.elapsed());
+        if (!h.settle())
+            return;
+        busyMs.add(heartbeat.longestMs());
+    }
+    std::printf("  %-36s %5lld entries, %.2f MB file: construction %s, longest heartbeat gap %s\n", label, count,
+                fileMb, constructionMs.text().constData(), busyMs.text().constData());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir files;
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        const QString path = files.filePath(name);
+        writeFile(path, bytes);
+        return path;
+    };
+
+    std::printf("Q&A import through the store\n");
+    importOne("accepted CSV, 2,000 full entries", write(QStringLiteral("full.csv"), acceptedCsv(2000, true)));
+    // The most entries at the largest size: also the largest stored list.
+    const QString largest = write(QStringLiteral("largest.csv"), acceptedCsv(maxEntries - 1, false));
+    importOne("largest accepted CSV", largest);
+    importOne("5 MB binary file", write(QStringLiteral("binary.csv"), randomBytes(5 << 20)));
+    importOne("1,000,000-row CSV", write(QStringLiteral("million.csv"), millionRowCsv()));
+    std::printf("Launch (store construction and reloads) with the Q&A list\n");
+    launch("a new account's list", std::nullopt);
+    launch("the largest accepted list", largest);
+    return 0;
+}
