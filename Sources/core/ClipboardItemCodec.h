@@ -31,6 +31,9 @@ public:
     static qint64 listOverhead(qsizetype count) { return count > 0 ? count + 1 : 2; }
     // {"items":[...]} adds this to the list.
     static constexpr qint64 envelopeOverhead = 10;
+    // Lists up to about this many bytes are encoded or decoded in a
+    // millisecond or so: callers on the main thread do it on the spot.
+    static constexpr qint64 quickBytes = 512 * 1024;
 
     static QByteArray encodeList(const QList<ClipboardItem> &items);
     static QByteArray encodeEnvelope(const QList<ClipboardItem> &items); // every given entry

@@ -16,13 +16,14 @@
 #include "QAEntryEditing.h"
 #include "QARecognizer.h"
 #include "RegularFileReader.h"
+#include "SerialTaskQueue.h"
 #include "SettingsStore.h"
+#include "WhenFinished.h"
 #include "Workspace.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QMimeData>
 #include <QPointer>
@@ -37,6 +38,9 @@ namespace {
 constexpr int pollIntervalMs = 250;
 constexpr qint64 ignoreWindowMs = 350;
 constexpr int historyCap = 200;
+// Files up to this size are read and written right away when the file
+// thread has nothing to do.
+constexpr qint64 inlineFileBytes = ClipboardItemCodec::quickBytes;
 static_assert(ClipboardStore::maxHistoryBytes < AuthStore::historyRequestLimits.maxAnswerBytes);
 // Larger than any image or RTF file a capture makes; QImageReader refuses more anyway.
 constexpr qint64 maxCopiedFileSize = qint64(256) << 20;
@@ -61,18 +65,14 @@ public:
     std::optional<QString> chooseFolder(const QString &, const QString &) override { return std::nullopt; }
 };
 
-// Runs `handler` with the future's result on the context's thread once it
-// is ready; never after the context is gone.
-template<typename T, typename Handler>
-void whenFinished(QObject *context, QFuture<T> future, Handler handler)
+// About what the Q&A list takes in its file (a few bytes a character, and the keys).
+qint64 qaListBytes(const QList<QAEntry> &entries)
 {
-    auto *watcher = new QFutureWatcher<T>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
-                     [watcher, handler = std::move(handler)]() mutable {
-                         watcher->deleteLater();
-                         handler(watcher->result());
-                     });
-    watcher->setFuture(std::move(future));
+    qint64 chars = 0;
+    for (const QAEntry &e : entries)
+        chars += e.question.size() + e.answer.size() + e.aliases.size() + e.keywords.size() + e.category.size()
+            + e.note.size();
+    return 3 * chars + 200 * entries.size();
 }
 
 QAEntry sampleQAEntry()
@@ -82,6 +82,15 @@ QAEntry sampleQAEntry()
                    QString(), true);
 }
 }
+
+struct ClipboardStore::LoadedFiles
+{
+    QUuid account;
+    bool migrate = false;
+    AccountFiles::Loaded<ClipboardItem> history;
+    AccountFiles::Loaded<QAEntry> qa;
+    std::optional<QARecognizer> recognizer; // prepared on the file thread
+};
 
 QString ClipboardStore::defaultDataLocation()
 {
@@ -96,6 +105,7 @@ ClipboardStore::ClipboardStore(AuthStore &authStore, Clipboard &clipboard, Works
       m_workspace(workspace),
       m_settings(settings),
       m_files(std::make_unique<AccountFiles>(dataLocation)),
+      m_fileQueue(std::make_unique<SerialTaskQueue>()),
       m_capture(std::make_unique<ClipboardCapture>(workspace, settings)),
       m_sync(new CloudSync(authStore, this)),
       m_ignoreClipboardUntilMs(std::numeric_limits<qint64>::min()),
@@ -125,7 +135,11 @@ ClipboardStore::ClipboardStore(AuthStore &authStore, Clipboard &clipboard, Works
     connect(&m_workspace, &Workspace::applicationActivated, this, &ClipboardStore::onApplicationActivated);
 }
 
-ClipboardStore::~ClipboardStore() = default;
+ClipboardStore::~ClipboardStore()
+{
+    // Nothing done is lost: what is queued for the files is written first.
+    m_fileQueue->waitForIdle();
+}
 
 // --- published state
 
@@ -225,6 +239,7 @@ void ClipboardStore::onCurrentUserAssigned()
     if (pushAccount && pushAccount != currentAccount())
         m_sync->flushPush();
     // Uploads already on their way are waited for as well.
+    m_sync->sendEncodingUploads();
     for (AuthRequest *upload : m_sync->uploadsInFlight())
         m_authStore.deferLogoutNotice(upload);
     QMetaObject::invokeMethod(this, &ClipboardStore::reloadForCurrentUser, Qt::QueuedConnection);
@@ -261,41 +276,108 @@ void ClipboardStore::reloadForCurrentUser()
     m_pullAnswered = false;
     m_pushHeldBack = false;
     m_unconfirmed.unload();
+    m_loading.reset(); // an earlier reload's load is not published
 
     const std::optional<QUuid> account = currentAccount();
     if (!account)
         return;
-    m_files->migrateLegacyDataIfNeeded(*account);
-    load();
-    m_unconfirmed.load(*account, m_files->accountPath(account) + QLatin1Char('/') + UnconfirmedChanges::fileName(),
+    auto loaded = std::make_shared<LoadedFiles>();
+    loaded->account = *account;
+    if (m_fileQueue->isIdle()) {
+        m_files->migrateLegacyDataIfNeeded(*account);
+        if (QFileInfo(m_files->historyPath(account)).size() <= inlineFileBytes
+            && QFileInfo(m_files->qaPath(account)).size() <= inlineFileBytes) {
+            readFiles(*loaded);
+            publishLoaded(*loaded);
+            return;
+        }
+    } else {
+        loaded->migrate = true; // after what is queued for the files
+    }
+    // Decoded on the file thread; published when it is done, unless another
+    // reload came first.
+    m_loading = loaded;
+    m_fileQueue->post([this, loaded] {
+        readFiles(*loaded);
+        if (loaded->qa.status == AccountFiles::Loaded<QAEntry>::Status::Loaded)
+            loaded->recognizer = QARecognizer(loaded->qa.list);
+        QMetaObject::invokeMethod(this, [this, loaded] { finishLoad(loaded); }, Qt::QueuedConnection);
+    });
+}
+
+// On the file thread, or here when it is idle.
+void ClipboardStore::readFiles(LoadedFiles &loaded) const
+{
+    if (loaded.migrate)
+        m_files->migrateLegacyDataIfNeeded(loaded.account);
+    loaded.history = m_files->loadHistory(loaded.account);
+    loaded.qa = m_files->loadQA(loaded.account);
+}
+
+void ClipboardStore::finishLoad(std::shared_ptr<LoadedFiles> loaded)
+{
+    // Between an account change and its reload the load waits for that reload.
+    if (loaded != m_loading || currentAccount() != loaded->account)
+        return;
+    m_loading.reset();
+    publishLoaded(*loaded);
+}
+
+void ClipboardStore::finishLoading()
+{
+    if (!m_loading)
+        return;
+    m_fileQueue->waitForIdle();
+    finishLoad(m_loading);
+}
+
+void ClipboardStore::flushFiles()
+{
+    finishLoading();
+    m_fileQueue->waitForIdle();
+}
+
+void ClipboardStore::publishLoaded(LoadedFiles &loaded)
+{
+    const QUuid account = loaded.account;
+    if (loaded.history.status == AccountFiles::Loaded<ClipboardItem>::Status::Loaded)
+        setItems(loaded.history.list);
+    m_historyLoadFailed = loaded.history.status == AccountFiles::Loaded<ClipboardItem>::Status::Unreadable;
+
+    if (loaded.qa.status == AccountFiles::Loaded<QAEntry>::Status::Loaded) {
+        if (loaded.recognizer)
+            setQAEntries(loaded.qa.list, *loaded.recognizer);
+        else
+            setQAEntries(loaded.qa.list);
+    }
+    if (m_qaEntries.isEmpty()) {
+        setQAEntries({sampleQAEntry()});
+        saveQAEntries();
+    }
+    loaded = LoadedFiles(); // the lists live on in the published state only
+    m_unconfirmed.load(account, m_files->accountPath(account) + QLatin1Char('/') + UnconfirmedChanges::fileName(),
                        m_items);
     syncFromCloud();
     installPasteboardMonitor();
 }
 
-void ClipboardStore::load()
+void ClipboardStore::writeFile(const QString &path, qint64 bytes, std::function<void()> write)
 {
-    const std::optional<QUuid> account = currentAccount();
-    if (!account)
-        return;
-    auto history = m_files->loadHistory(*account);
-    if (history.status == AccountFiles::Loaded<ClipboardItem>::Status::Loaded)
-        setItems(history.list);
-    m_historyLoadFailed = history.status == AccountFiles::Loaded<ClipboardItem>::Status::Unreadable;
-
-    auto qa = m_files->loadQA(*account);
-    if (qa.status == AccountFiles::Loaded<QAEntry>::Status::Loaded)
-        setQAEntries(qa.list);
-    if (m_qaEntries.isEmpty()) {
-        setQAEntries({sampleQAEntry()});
-        saveQAEntries();
-    }
+    // Written here only when nothing is queued: files are written in the order asked.
+    if (bytes <= inlineFileBytes && m_fileQueue->isIdle())
+        write();
+    else
+        m_fileQueue->post(std::move(write), path);
 }
 
 void ClipboardStore::saveItemsLocally()
 {
-    if (const std::optional<QUuid> account = currentAccount())
-        m_files->saveHistory(*account, m_items);
+    const std::optional<QUuid> account = currentAccount();
+    if (!account)
+        return;
+    AccountFiles *files = m_files.get();
+    writeFile(files->historyPath(account), ClipboardItemCodec::listSize(m_items),
+              [files, account = *account, items = m_items] { files->saveHistory(account, items); });
 }
 
 void ClipboardStore::saveItems()
@@ -308,8 +390,12 @@ void ClipboardStore::saveItems()
 
 void ClipboardStore::saveQAEntries()
 {
-    if (const std::optional<QUuid> account = currentAccount())
-        m_files->saveQA(*account, m_qaEntries);
+    const std::optional<QUuid> account = currentAccount();
+    if (!account)
+        return;
+    AccountFiles *files = m_files.get();
+    writeFile(files->qaPath(account), qaListBytes(m_qaEntries),
+              [files, account = *account, entries = m_qaEntries] { files->saveQA(account, entries); });
 }
 
 QString ClipboardStore::imagesPath() const
@@ -554,6 +640,7 @@ QList<ClipboardItem> ClipboardStore::filteredItems(ClipCategory category, const 
 
 void ClipboardStore::toggleFavorite(const ClipboardItem &item)
 {
+    finishLoading();
     const auto it = std::find_if(m_items.begin(), m_items.end(),
                                  [&](const ClipboardItem &i) { return i.id() == item.id(); });
     if (it == m_items.end())
@@ -566,6 +653,7 @@ void ClipboardStore::toggleFavorite(const ClipboardItem &item)
 
 void ClipboardStore::togglePinned(const ClipboardItem &item)
 {
+    finishLoading();
     const auto it = std::find_if(m_items.begin(), m_items.end(),
                                  [&](const ClipboardItem &i) { return i.id() == item.id(); });
     if (it == m_items.end())
@@ -578,6 +666,7 @@ void ClipboardStore::togglePinned(const ClipboardItem &item)
 
 void ClipboardStore::setNote(const QString &note, const ClipboardItem &item)
 {
+    finishLoading();
     const auto it = std::find_if(m_items.begin(), m_items.end(),
                                  [&](const ClipboardItem &i) { return i.id() == item.id(); });
     if (it == m_items.end())
@@ -595,6 +684,7 @@ void ClipboardStore::setNote(const QString &note, const ClipboardItem &item)
 
 void ClipboardStore::deleteItem(const ClipboardItem &item)
 {
+    finishLoading();
     if (m_items.removeIf([&](const ClipboardItem &i) { return i.id() == item.id(); }) > 0)
         m_unconfirmed.deleted(item.id());
     Q_EMIT itemsChanged();
@@ -627,6 +717,7 @@ std::optional<QARecognition> ClipboardStore::recognize(const QString &text) cons
 
 void ClipboardStore::saveQA(const QAEntry &entry)
 {
+    finishLoading();
     QList<QAEntry> entries = m_qaEntries;
     QAEntryEditing::save(entries, entry);
     setQAEntries(entries);
@@ -636,6 +727,7 @@ void ClipboardStore::saveQA(const QAEntry &entry)
 
 void ClipboardStore::removeQA(const QAEntry &entry)
 {
+    finishLoading();
     QList<QAEntry> entries = m_qaEntries;
     QAEntryEditing::remove(entries, entry);
     setQAEntries(entries);
@@ -677,8 +769,11 @@ void ClipboardStore::applyImportedQA(QFuture<QAImport::Merged> job)
             // An import that merged nothing assigns nothing, but still stores and re-recognises.
             if (merged.changed)
                 setQAEntries(merged.entries, merged.recognizer);
-            if (const std::optional<QUuid> account = currentAccount())
-                m_files->saveQAJson(*account, merged.json);
+            if (const std::optional<QUuid> account = currentAccount()) {
+                AccountFiles *files = m_files.get();
+                writeFile(files->qaPath(account), merged.json.size(),
+                          [files, account = *account, json = merged.json] { files->saveQAJson(account, json); });
+            }
             updateQAAnswer();
         }
         setQATransfer(false, merged.message);
@@ -687,6 +782,7 @@ void ClipboardStore::applyImportedQA(QFuture<QAImport::Merged> job)
 
 void ClipboardStore::exportQA(bool asTemplate)
 {
+    finishLoading();
     if (m_qaTransferring)
         return;
     if (!m_qaTransferMessage.isEmpty())
@@ -744,6 +840,7 @@ void ClipboardStore::installCalculatorKeyboardMonitor()
 
 void ClipboardStore::importLegacyCopyQ()
 {
+    finishLoading();
     NoFileChooser none;
     const std::optional<QString> file = LegacyHistoryImport::chooseFile(m_fileChooser ? *m_fileChooser : none);
     if (!file)

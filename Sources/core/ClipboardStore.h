@@ -30,6 +30,7 @@ class ClipboardCapture;
 class CloudSync;
 class FileChooser;
 class QTimer;
+class SerialTaskQueue;
 struct RunningApplication;
 class SettingsStore;
 class Workspace;
@@ -135,9 +136,18 @@ public:
     // --- legacy history import (reports in migrationMessage)
     void importLegacyCopyQ();
 
-    // --- storage of the signed-in account; both do nothing while signed out
+    // --- storage of the signed-in account; both do nothing while signed out.
+    // Files of more than a few hundred kilobytes are read and written on a
+    // thread of the store's own, one after another in the order asked; a
+    // write waiting there is replaced by a newer one of the same file. While
+    // such a load runs, the history and Q&A list are empty and nothing is
+    // captured; an edit or import meanwhile waits for the load first.
     void saveItems();      // writes the history file and schedules the upload
     void saveQAEntries(); // writes the Q&A file
+    // Waits until every read and write of the files asked for so far is done
+    // and a load under way is published. The store's destruction (quitting)
+    // waits the same way.
+    void flushFiles();
 
     // Sends an upload that is still inside its delay right now and returns
     // its request (nullptr when none was waiting), so a sign-out can let it
@@ -188,8 +198,13 @@ private:
     void setQATransfer(bool running, const QString &message);
     void applyImportedQA(QFuture<QAImport::Merged> job);
 
+    struct LoadedFiles;
     void reloadForCurrentUser();
-    void load();
+    void readFiles(LoadedFiles &loaded) const;
+    void finishLoad(std::shared_ptr<LoadedFiles> loaded);
+    void publishLoaded(LoadedFiles &loaded);
+    void finishLoading();
+    void writeFile(const QString &path, qint64 bytes, std::function<void()> write);
     void saveItemsLocally();
     void syncFromCloud();
     void scheduleRemoteSync();
@@ -228,6 +243,8 @@ private:
     quint64 m_reloadCount = 0; // a worker's result is applied only within the reload that started it
 
     std::unique_ptr<AccountFiles> m_files;
+    std::unique_ptr<SerialTaskQueue> m_fileQueue; // uses m_files: declared after it, so it ends first
+    std::shared_ptr<LoadedFiles> m_loading;     // this reload's load, until published
     std::unique_ptr<ClipboardCapture> m_capture;
     CloudSync *m_sync = nullptr;
     QTimer *m_pasteboardTimer = nullptr;

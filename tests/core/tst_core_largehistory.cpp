@@ -58,6 +58,7 @@ class TestCoreLargeHistory : public QObject
         QVERIFY(h->startSignedIn(phone));
         QVERIFY(writeFile(h->historyFile(), ClipboardItem::listToJsonBytes(items)));
         QVERIFY(h->login(phone));
+        h->store->flushFiles(); // a large file loads on the file thread
         QCOMPARE(h->store->items().size(), items.size());
     }
     QList<ClipboardItem> savedHistory() const
@@ -175,14 +176,165 @@ private Q_SLOTS:
         QVERIFY(writeFile(h->historyFile(), ClipboardItem::listToJsonBytes(items)));
         h->http.hold = isPull;
         QVERIFY(h->login(phone));
+        h->store->flushFiles();
         QCOMPARE(h->store->items().size(), items.size());
         h->keychain.items.clear();
         QVERIFY(h->copyText(copied("5", sixMiB).text()));
         QCOMPARE(names(h->store->items()), (QStringList{"5", "0", "1", "2", "3", "short 2*"}));
+        h->store->flushFiles();
         const QByteArray file = readFile(h->historyFile());
         QVERIFY(file.size() + ClipboardItemCodec::envelopeOverhead <= ClipboardStore::maxHistoryBytes);
         QVERIFY(file.size() > 60 * 1024 * 1024);
         QCOMPARE(names(*ClipboardItem::listFromJsonBytes(file)), names(h->store->items()));
+    }
+
+    // A history file larger than the store reads on the main thread: the
+    // store made while signed in starts reading it and returns at once.
+    // `during` runs before the load is published.
+    void loadOnTheFileThread_data()
+    {
+        QTest::addColumn<QString>("during");
+        QTest::addColumn<QStringList>("after"); // names in the history, then in its file
+
+        QTest::newRow("a copy waits for the load") << "copy" << QStringList{"copied", "a", "b", "c"};
+        QTest::newRow("a delete waits for the load") << "delete" << QStringList{"a", "c"};
+        QTest::newRow("a pin waits for the load") << "pin" << QStringList{"a", "b*", "c"};
+        QTest::newRow("sign-out: the load is dropped") << "sign out" << QStringList{};
+    }
+
+    void loadOnTheFileThread()
+    {
+        QFETCH(QString, during);
+        QFETCH(QStringList, after);
+
+        h = std::make_unique<StoreHarness>();
+        QVERIFY(h->startSignedIn(phone));
+        QList<ClipboardItem> items;
+        for (const QString &name : {"a", "b", "c"})
+            items.append(sized(name, 300 * 1024));
+        const QByteArray file = ClipboardItem::listToJsonBytes(items);
+        QVERIFY(writeFile(h->historyFile(), file));
+        const QString path = h->historyFile();
+        h->http.hold = isPull;
+
+        h->store = std::make_unique<ClipboardStore>(*h->auth, h->clipboard, h->workspace, h->settings,
+                                                    h->dataDir.path());
+        QVERIFY(h->store->items().isEmpty());
+        if (during == "copy") {
+            h->clipboard.setText("copied");
+            h->store->pollPasteboardNow(); // no capture before the history is there
+            QVERIFY(h->store->items().isEmpty());
+            QTRY_COMPARE(h->store->items().size(), 3);
+            h->store->pollPasteboardNow();
+        } else if (during == "delete") {
+            h->store->deleteItem(items.at(1));
+        } else if (during == "pin") {
+            h->store->togglePinned(items.at(1));
+        } else if (during == "sign out") {
+            h->auth->logout();
+        }
+        h->store->flushFiles();
+        QCOMPARE(names(h->store->items()), after);
+        const QList<ClipboardItem> saved = ClipboardItem::listFromJsonBytes(readFile(path)).value_or(QList<ClipboardItem>());
+        QCOMPARE(names(saved), after.isEmpty() ? names(items) : after);
+        // The second reload of the start reads the file again, with the same outcome.
+        QVERIFY(h->settle());
+        h->store->flushFiles();
+        QCOMPARE(names(h->store->items()), after);
+    }
+
+    // A large history is written on the file thread; what is asked for is
+    // written in order, and nothing waiting there is lost when the store goes.
+    void savesOnTheFileThreadAreNotLost()
+    {
+        QList<ClipboardItem> items;
+        for (const QString &name : {"a", "b", "c"})
+            items.append(sized(name, 300 * 1024));
+        startWith(items);
+        const QString path = h->historyFile();
+        QVERIFY(h->copyText("one"));
+        QVERIFY(h->copyText("two"));
+        h->store->togglePinned(h->store->items().at(1));
+        h->store->deleteItem(h->store->items().at(2));
+        QCOMPARE(names(h->store->items()), (QStringList{"two", "one*", "b", "c"}));
+        h->store.reset();
+        QCOMPARE(names(ClipboardItem::listFromJsonBytes(readFile(path)).value_or(QList<ClipboardItem>())),
+                 (QStringList{"two", "one*", "b", "c"}));
+    }
+
+    // A Q&A list too large to read on the main thread is read, prepared for
+    // recognition and published like the history.
+    void largeQAListLoadsOnTheFileThread()
+    {
+        h = std::make_unique<StoreHarness>();
+        QVERIFY(h->startSignedIn(phone));
+        QList<QAEntry> entries;
+        for (int i = 0; i < 3000; ++i)
+            entries.append(QAEntry(QStringLiteral("问题 %1 怎么办？").arg(i), QStringLiteral("答案 %1 ").arg(i).repeated(20)));
+        QVERIFY(writeFile(h->qaFile(), QAEntry::listToJsonBytes(entries)));
+        h->store = std::make_unique<ClipboardStore>(*h->auth, h->clipboard, h->workspace, h->settings,
+                                                    h->dataDir.path());
+        QVERIFY(h->store->qaEntries().isEmpty());
+        QTRY_COMPARE(h->store->qaEntries().size(), entries.size());
+        h->store->setQAQuestion(QStringLiteral("问题 2999 怎么办？"));
+        QCOMPARE(h->store->qaAnswer(), entries.last().answer);
+        // A new entry waits for nothing and goes to the file after the list it joins.
+        h->store->saveQA(QAEntry(QStringLiteral("新的问题"), QStringLiteral("新的答案")));
+        h->store->flushFiles();
+        QCOMPARE(QAEntry::listFromJsonBytes(readFile(h->qaFile()))->size(), entries.size() + 1);
+    }
+
+    // The body of a large upload is encoded on a worker thread; it carries
+    // the history as it was at the save, and a sign-out still lets it go
+    // out before the token is revoked.
+    void largeUpload_data()
+    {
+        QTest::addColumn<bool>("signOut");
+        QTest::newRow("after the delay") << false;
+        QTest::newRow("at a sign-out within the delay") << true;
+    }
+
+    void largeUpload()
+    {
+        QFETCH(bool, signOut);
+
+        QList<ClipboardItem> items;
+        for (const QString &name : {"a", "b", "c"})
+            items.append(sized(name, 300 * 1024));
+        startWith(items);
+        // The pull found the cloud empty and uploads the history (its body encoded first).
+        QTRY_COMPARE(h->cloud->clipboardItems(phone).value_or(QJsonArray()).size(), items.size());
+        QVERIFY(h->settle());
+        h->http.sent.clear();
+        QVERIFY(h->copyText("new"));
+        if (signOut) {
+            h->auth->logout();
+            QCOMPARE(h->http.sent, (QList<QByteArray>{"PUT /v1/clipboard"}));
+            QTRY_COMPARE(h->http.sent, (QList<QByteArray>{"PUT /v1/clipboard", "POST /v1/auth/logout"}));
+        } else {
+            QTRY_COMPARE(h->http.sent, (QList<QByteArray>{"PUT /v1/clipboard"}));
+        }
+        QVERIFY(h->settle());
+        const QJsonArray uploaded = h->lastPutItems();
+        QStringList uploadedNames;
+        for (const QJsonValue &v : uploaded)
+            uploadedNames << v.toObject().value("title").toString();
+        QCOMPARE(uploadedNames, (QStringList{"new", "a", "b", "c"}));
+    }
+
+    // A large answer of the cloud is decoded on a worker thread, then replaces the history.
+    void largeCloudListReplacesTheHistory()
+    {
+        h = std::make_unique<StoreHarness>();
+        QList<ClipboardItem> cloud;
+        for (const QString &name : {"x", "y", "z"})
+            cloud.append(sized(name, 300 * 1024));
+        h->addAccount(phone);
+        QVERIFY(h->cloud->setClipboardItems(phone, ClipboardItem::listToJson(cloud)));
+        QVERIFY(h->startSignedIn(phone));
+        QTRY_COMPARE(h->store->items(), cloud);
+        h->store->flushFiles();
+        QCOMPARE(savedHistory(), cloud);
     }
 
     void pulledListPastTheBoundKeepsItsNewest()
