@@ -3,6 +3,7 @@
 #include "PlainJson.h"
 
 #include <QDateTime>
+#include <QIODevice>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -17,6 +18,7 @@ struct Counter
     qint64 n = 0;
     void put(char) { ++n; }
     void put(const char *, qsizetype length) { n += length; }
+    void putAscii(const char16_t *, qsizetype length) { n += length; }
 };
 
 struct Writer
@@ -28,7 +30,20 @@ struct Writer
         std::memcpy(p, s, size_t(length));
         p += length;
     }
+    void putAscii(const char16_t *s, qsizetype length)
+    {
+        char *const out = p; // a local pointer: the loop is not reloading p at every byte
+        for (qsizetype i = 0; i < length; ++i)
+            out[i] = char(s[i]);
+        p = out + length;
+    }
 };
+
+// ASCII written as it is: everything from the space up but " and \.
+constexpr bool isPlainAscii(char16_t u)
+{
+    return u >= 0x20 && u < 0x80 && u != u'"' && u != u'\\';
+}
 
 template<typename Out>
 void putLiteral(Out &out, const char *s)
@@ -53,12 +68,15 @@ void putString(Out &out, QStringView s)
     const char16_t *p = s.utf16();
     const char16_t *const end = p + s.size();
     while (p != end) {
+        const char16_t *const run = p;
+        while (p != end && isPlainAscii(*p))
+            ++p;
+        if (p != run)
+            out.putAscii(run, p - run);
+        if (p == end)
+            break;
         const char16_t u = *p++;
         if (u < 0x80) {
-            if (u >= 0x20 && u != u'"' && u != u'\\') {
-                out.put(char(u));
-                continue;
-            }
             out.put('\\');
             switch (u) {
             case u'"': out.put('"'); break;
@@ -549,12 +567,19 @@ private:
         if (!consume('"'))
             return false;
         // Find the end first: the text is never longer in UTF-16 units than in bytes.
+        const char *close = m_p;
+        for (;;) {
+            close = static_cast<const char *>(std::memchr(close, '"', size_t(m_end - close)));
+            if (!close)
+                return false;
+            const char *b = close;
+            while (b != m_p && b[-1] == '\\')
+                --b;
+            if ((close - b) % 2 == 0)
+                break; // not escaped
+            ++close;
+        }
         const char *p = m_p;
-        while (p != m_end && *p != '"')
-            p += *p == '\\' && p + 1 != m_end ? 2 : 1;
-        if (p == m_end)
-            return false;
-        const char *const close = p;
         char16_t *dst = nullptr;
         if (out) {
             out->resize(close - m_p);
@@ -567,6 +592,12 @@ private:
                 *dst++ = u;
         };
         while (p != close) {
+            if (dst) {
+                while (p != close && uchar(*p) < 0x80 && *p != '\\')
+                    *dst++ = char16_t(uchar(*p++));
+                if (p == close)
+                    break;
+            }
             const uchar c = uchar(*p);
             if (c < 0x80) {
                 ++p;
@@ -751,6 +782,23 @@ qint64 ClipboardItemCodec::listSize(const QList<ClipboardItem> &items)
 QByteArray ClipboardItemCodec::encodeList(const QList<ClipboardItem> &items)
 {
     return encode(items, "[", "]");
+}
+
+bool ClipboardItemCodec::writeList(QIODevice &out, const QList<ClipboardItem> &items)
+{
+    QByteArray entry; // one buffer for every entry, as large as the largest
+    if (out.write("[", 1) != 1)
+        return false;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0 && out.write(",", 1) != 1)
+            return false;
+        entry.resize(items.at(i).encodedSize());
+        Writer writer{entry.data()};
+        putItem(writer, items.at(i));
+        if (out.write(entry) != entry.size())
+            return false;
+    }
+    return out.write("]", 1) == 1;
 }
 
 QByteArray ClipboardItemCodec::encodeEnvelope(const QList<ClipboardItem> &items)

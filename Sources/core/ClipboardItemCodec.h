@@ -6,6 +6,8 @@
 #include <QList>
 #include <optional>
 
+class QIODevice;
+
 // The plain JSON form of history entries, written and read straight from and
 // into the entries' strings. QJsonObject takes about a second per megabyte
 // of text to build and write, so a history holding a few copied logs would
@@ -36,6 +38,8 @@ public:
     static constexpr qint64 quickBytes = 512 * 1024;
 
     static QByteArray encodeList(const QList<ClipboardItem> &items);
+    // The same bytes written to `out` entry by entry; false when a write failed.
+    static bool writeList(QIODevice &out, const QList<ClipboardItem> &items);
     static QByteArray encodeEnvelope(const QList<ClipboardItem> &items); // every given entry
 
     // nullopt unless the bytes are one JSON array of entries.
