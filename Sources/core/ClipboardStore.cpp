@@ -114,6 +114,7 @@ ClipboardStore::ClipboardStore(AuthStore &authStore, Clipboard &clipboard, Works
     connect(m_sync, &CloudSync::pulled, this, &ClipboardStore::onPulled);
     connect(m_sync, &CloudSync::uploadConfirmed, this,
             [this](const QUuid &account, quint64 stamp) { m_unconfirmed.confirm(account, stamp); });
+    connect(&m_qaRunner, &QARecognitionRunner::recognized, this, &ClipboardStore::showQAMatch);
 
     // What is on the clipboard at launch is not captured unless it changes.
     m_lastPasteboardChangeCount = m_clipboard.changeCount();
@@ -154,10 +155,10 @@ void ClipboardStore::setQAEntries(const QList<QAEntry> &entries)
     setQAEntries(entries, QARecognizer(entries));
 }
 
-void ClipboardStore::setQAEntries(const QList<QAEntry> &entries, const QARecognizer &prepared)
+void ClipboardStore::setQAEntries(const QList<QAEntry> &entries, QARecognizer prepared)
 {
     m_qaEntries = entries;
-    m_recognizer = prepared;
+    m_recognizer = std::make_shared<const QARecognizer>(std::move(prepared));
     ++m_qaRevision;
     Q_EMIT qaEntriesChanged();
 }
@@ -266,8 +267,8 @@ void ClipboardStore::reloadForCurrentUser()
     setItems({});
     setQAEntries({});
     setQAQuestionText(QString());
-    setQAAnswer(QString());
-    setQAMatchedQuestion(QString());
+    m_qaRunner.cancel();
+    showQAMatch(std::nullopt);
     setMigrationMessage(QString());
     // A Q&A import or export still running belongs to the list that just went.
     ++m_reloadCount;
@@ -701,18 +702,27 @@ void ClipboardStore::setQAQuestion(const QString &text)
 
 void ClipboardStore::updateQAAnswer()
 {
-    if (const std::optional<QARecognition> match = recognize(m_qaQuestion)) {
-        setQAMatchedQuestion(match->entry().question);
-        setQAAnswer(match->entry().answer);
-    } else {
-        setQAMatchedQuestion(QString());
-        setQAAnswer(QString());
+    // Megabytes of text (a copied log) are recognised off the main thread;
+    // until the answer comes nothing is matched.
+    if (QARecognitionRunner::takesLong(m_qaQuestion)) {
+        m_qaRunner.start(m_recognizer, m_qaQuestion);
+        showQAMatch(std::nullopt);
+        return;
     }
+    m_qaRunner.cancel();
+    showQAMatch(recognize(m_qaQuestion));
+}
+
+void ClipboardStore::showQAMatch(const std::optional<QARecognition> &match)
+{
+    m_qaHasMatch = match.has_value();
+    setQAMatchedQuestion(match ? match->entry().question : QString());
+    setQAAnswer(match ? match->entry().answer : QString());
 }
 
 std::optional<QARecognition> ClipboardStore::recognize(const QString &text) const
 {
-    return m_recognizer.recognize(text);
+    return m_recognizer->recognize(text);
 }
 
 void ClipboardStore::saveQA(const QAEntry &entry)

@@ -6,6 +6,7 @@
 #include "QAEntry.h"
 #include "QAImport.h"
 #include "QARecognition.h"
+#include "QARecognitionRunner.h"
 #include "QARecognizer.h"
 #include "SidebarSection.h"
 #include "UnconfirmedChanges.h"
@@ -51,6 +52,8 @@ class ClipboardStore : public QObject
     Q_PROPERTY(QString qaQuestion READ qaQuestion NOTIFY qaQuestionChanged)
     Q_PROPERTY(QString qaAnswer READ qaAnswer NOTIFY qaAnswerChanged)
     Q_PROPERTY(QString qaMatchedQuestion READ qaMatchedQuestion NOTIFY qaMatchedQuestionChanged)
+    Q_PROPERTY(bool hasQAMatch READ hasQAMatch NOTIFY qaAnswerChanged)
+    Q_PROPERTY(bool isRecognizingQA READ isRecognizingQA NOTIFY qaAnswerChanged)
     Q_PROPERTY(QString calculatorDisplay READ calculatorDisplay NOTIFY calculatorDisplayChanged)
     Q_PROPERTY(QString calculatorExpression READ calculatorExpression NOTIFY calculatorExpressionChanged)
     Q_PROPERTY(QStringList calculatorHistory READ calculatorHistory WRITE setCalculatorHistory NOTIFY calculatorHistoryChanged)
@@ -92,6 +95,11 @@ public:
     QString qaQuestion() const { return m_qaQuestion; }
     QString qaAnswer() const { return m_qaAnswer; }
     QString qaMatchedQuestion() const { return m_qaMatchedQuestion; }
+    // Whether the last recognition matched an entry (its question may be empty).
+    bool hasQAMatch() const { return m_qaHasMatch; }
+    // Whether a long question is still being recognised (off the main
+    // thread); meanwhile nothing is matched. Both change with qaAnswer.
+    bool isRecognizingQA() const { return m_qaRunner.isRunning(); }
     QString calculatorDisplay() const { return m_calculator.display(); }
     QString calculatorExpression() const { return m_calculator.expression(); }
     const QStringList &calculatorHistory() const { return m_calculator.history(); }
@@ -190,10 +198,11 @@ Q_SIGNALS:
 private:
     void setItems(const QList<ClipboardItem> &items);
     void setQAEntries(const QList<QAEntry> &entries);
-    void setQAEntries(const QList<QAEntry> &entries, const QARecognizer &prepared);
+    void setQAEntries(const QList<QAEntry> &entries, QARecognizer prepared);
     void setQAQuestionText(const QString &text);
     void setQAAnswer(const QString &text);
     void setQAMatchedQuestion(const QString &text);
+    void showQAMatch(const std::optional<QARecognition> &match);
     void setMigrationMessage(const QString &text);
     void setQATransfer(bool running, const QString &message);
     void applyImportedQA(QFuture<QAImport::Merged> job);
@@ -229,8 +238,11 @@ private:
 
     QList<ClipboardItem> m_items;
     QList<QAEntry> m_qaEntries;
-    QARecognizer m_recognizer; // m_qaEntries prepared for recognition
-    quint64 m_qaRevision = 0;  // counts the changes of m_qaEntries
+    // m_qaEntries prepared for recognition; shared with a recognition under way.
+    std::shared_ptr<const QARecognizer> m_recognizer = std::make_shared<const QARecognizer>();
+    QARecognitionRunner m_qaRunner;
+    bool m_qaHasMatch = false;
+    quint64 m_qaRevision = 0; // counts the changes of m_qaEntries
     SidebarSection m_selectedSection = SidebarSection::clipboard;
     QString m_qaQuestion;
     QString m_qaAnswer;

@@ -11,7 +11,7 @@ std::optional<DownloadBrowser> DownloadBrowser::fromRawValue(const QString &rawV
 
 QList<DownloadBrowser> DownloadBrowser::allCases()
 {
-    return {None, Chrome, Edge, Safari, Firefox};
+    return {None, Chrome, Edge, Firefox};
 }
 
 QString DownloadBrowser::rawValue() const
@@ -23,8 +23,6 @@ QString DownloadBrowser::rawValue() const
         return QStringLiteral("chrome");
     case Edge:
         return QStringLiteral("edge");
-    case Safari:
-        return QStringLiteral("safari");
     case Firefox:
         return QStringLiteral("firefox");
     }
@@ -40,8 +38,6 @@ QString DownloadBrowser::title() const
         return QStringLiteral("Chrome");
     case Edge:
         return QStringLiteral("Edge");
-    case Safari:
-        return QStringLiteral("Safari");
     case Firefox:
         return QStringLiteral("Firefox");
     }

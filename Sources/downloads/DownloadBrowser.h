@@ -8,17 +8,18 @@
 
 // The browser whose signed-in state a download may use. The raw value is
 // what the settings store holds and what yt-dlp receives after
-// "--cookies-from-browser"; `None` passes no such argument.
+// "--cookies-from-browser"; `None` passes no such argument. Safari keeps its
+// cookies only on macOS: a stored "safari" names no browser here.
 class DownloadBrowser
 {
 public:
-    enum Case { None, Chrome, Edge, Safari, Firefox };
+    enum Case { None, Chrome, Edge, Firefox };
 
     constexpr DownloadBrowser(Case value = None) : m_case(value) {}
 
     // Only the exact lower-case raw values; anything else is no case.
     static std::optional<DownloadBrowser> fromRawValue(const QString &rawValue);
-    // None, Chrome, Edge, Safari, Firefox: the settings picker's order.
+    // None, Chrome, Edge, Firefox: the settings picker's order.
     static QList<DownloadBrowser> allCases();
 
     Case value() const { return m_case; }

@@ -5,6 +5,7 @@
 #include "DownloadFolder.h"
 #include "DownloadOutputParser.h"
 #include "ProcessRunner.h"
+#include "SystemErrorText.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ std::optional<QString> createFolder(const QString &path)
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
     if (error)
-        return QString::fromLocal8Bit(error.message());
+        return SystemErrorText::reason(error.value());
     if (!QFileInfo(path).isDir())
         return QStringLiteral("不是文件夹");
     return std::nullopt;
@@ -37,20 +38,25 @@ DownloadManager::DownloadManager(ProcessRunner &runner, DesktopOpener *opener, D
 {
 }
 
-QStringList DownloadManager::arguments(const QString &destinationPath, const std::optional<QString> &ffmpeg,
+QStringList DownloadManager::arguments(const QString &scratchName, const std::optional<QString> &ffmpeg,
                                        DownloadBrowser browser, const QString &link)
 {
-    // "--progress": "--print" alone makes yt-dlp quiet. The id in the file
-    // name keeps two videos apart when restricted names reduce both titles to "_".
+    // yt-dlp runs inside the download folder and is never told its name: it
+    // would expand "~" and "$VAR" in it, strip its blanks and read "%" as a
+    // template. Its work files go to the task's own scratch folder, which
+    // goes when the run ends. "--progress": "--print" alone makes yt-dlp
+    // quiet; the path is printed as JSON so that no name can split its line.
+    // The id in the file name keeps two videos apart when restricted names
+    // reduce both titles to "_".
     QStringList args{QStringLiteral("--ignore-config"),
                      QStringLiteral("--newline"),
                      QStringLiteral("--progress"),
                      QStringLiteral("--no-playlist"),
                      QStringLiteral("--restrict-filenames"),
                      QStringLiteral("--print"),
-                     QStringLiteral("after_move:filepath"),
+                     QStringLiteral("after_move:%(filepath)j"),
                      QStringLiteral("--paths"),
-                     QStringLiteral("home:") + destinationPath,
+                     QStringLiteral("temp:") + scratchName,
                      QStringLiteral("--output"),
                      QStringLiteral("%(title)s [%(id)s].%(ext)s")};
     if (ffmpeg) {
@@ -64,6 +70,11 @@ QStringList DownloadManager::arguments(const QString &destinationPath, const std
     // After "--" the link can never be read as an option.
     args << QStringLiteral("--") << link;
     return args;
+}
+
+QString DownloadManager::scratchName(const QUuid &id)
+{
+    return QStringLiteral(".mirelo-") + id.toString(QUuid::WithoutBraces);
 }
 
 void DownloadManager::start(const QString &urlString, const QUrl &destination, DownloadBrowser browser)
@@ -101,8 +112,12 @@ void DownloadManager::start(const QString &urlString, const QUrl &destination, D
     m_tasks.prepend(task);
     m_destinations.insert(id, folder);
 
-    const QStringList args =
-        arguments(folder, DownloadTools::firstExecutable(m_tools.ffmpegCandidates), browser, link);
+    ProcessLaunch launch;
+    launch.program = *downloader;
+    launch.arguments =
+        arguments(scratchName(id), DownloadTools::firstExecutable(m_tools.ffmpegCandidates), browser, link);
+    launch.workingDirectory = folder;
+    launch.scratchFolder = QDir(folder).filePath(scratchName(id));
     Run &run = m_runs[id];
     run.latestMessage = connectingMessage;
     updateTask(id, [](DownloadTask &t) {
@@ -111,7 +126,7 @@ void DownloadManager::start(const QString &urlString, const QUrl &destination, D
     });
 
     QString launchError;
-    ChildProcess *process = m_runner.start(*downloader, args, &launchError);
+    ChildProcess *process = m_runner.start(launch, &launchError);
     if (!process) {
         m_runs.remove(id);
         updateTask(id, [&](DownloadTask &t) {
@@ -131,11 +146,12 @@ void DownloadManager::start(const QString &urlString, const QUrl &destination, D
 
 void DownloadManager::cancel(const DownloadTask &task)
 {
-    const auto run = m_runs.constFind(task.id);
+    const QUuid id = task.id; // `task` may be an element of m_tasks
+    const auto run = m_runs.constFind(id);
     if (run == m_runs.constEnd() || !run->process || !run->process->isRunning())
         return;
     run->process->terminate();
-    updateTask(task.id, [](DownloadTask &t) {
+    updateTask(id, [](DownloadTask &t) {
         t.state = DownloadTaskState::Cancelled;
         t.message = QStringLiteral("已取消");
     });
@@ -143,11 +159,13 @@ void DownloadManager::cancel(const DownloadTask &task)
 
 void DownloadManager::remove(const DownloadTask &task)
 {
-    if (m_runs.contains(task.id))
+    // A copy: `task` may be an element of m_tasks, which the removal shifts.
+    const QUuid id = task.id;
+    if (m_runs.contains(id))
         return;
-    if (m_tasks.removeIf([&](const DownloadTask &t) { return t.id == task.id; }) == 0)
+    if (m_tasks.removeIf([&](const DownloadTask &t) { return t.id == id; }) == 0)
         return;
-    m_destinations.remove(task.id);
+    m_destinations.remove(id);
     Q_EMIT tasksChanged();
 }
 
@@ -208,14 +226,19 @@ void DownloadManager::consumeLine(const QUuid &id, const QString &rawLine)
     // longer changes what it shows.
     if (line.isEmpty() || run == m_runs.end() || !task || isFinal(task->state))
         return;
-    run->latestMessage = line;
+    // A line that only names the saved file is never the reason for a
+    // failure: yt-dlp may print it after its error line.
+    const std::optional<QString> saved = DownloadOutputParser::savedPath(line);
+    if (!saved)
+        run->latestMessage = line;
+    // yt-dlp works inside the task's folder: a relative path is relative to it.
     if (const auto location = DownloadOutputParser::location(line))
-        run->outputPath = *location;
+        run->outputPath = QDir(m_destinations.value(id)).filePath(*location);
     const std::optional<double> fraction = DownloadOutputParser::percentage(line);
     updateTask(id, [&](DownloadTask &t) {
         if (fraction)
             t.progress = std::max(t.progress, std::min(*fraction, 1.0));
-        t.message = line;
+        t.message = saved.value_or(line);
     });
 }
 

@@ -41,9 +41,14 @@ public:
     // Shows the saved file in the file manager when it is a file inside the task's folder.
     void open(const DownloadTask &task);
 
-    // yt-dlp's arguments for one download; `ffmpeg` is the media tool's path when found.
-    static QStringList arguments(const QString &destinationPath, const std::optional<QString> &ffmpeg,
+    // yt-dlp's arguments for one download, run inside the download folder;
+    // `scratchName` is the task's scratch folder in there, `ffmpeg` the media
+    // tool's path when found.
+    static QStringList arguments(const QString &scratchName, const std::optional<QString> &ffmpeg,
                                  DownloadBrowser browser, const QString &link);
+    // The hidden folder, inside the download folder, that holds a task's
+    // unfinished files; it is removed when the task's run ends.
+    static QString scratchName(const QUuid &id);
 
 Q_SIGNALS:
     void tasksChanged();

@@ -2,6 +2,8 @@
 
 #include "UnicodeText.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -74,8 +76,25 @@ std::optional<double> DownloadOutputParser::percentage(const QString &line)
     return run.toDouble() / 100.0;
 }
 
+std::optional<QString> DownloadOutputParser::savedPath(const QString &line)
+{
+    if (line.startsWith(QLatin1Char('/')))
+        return line;
+    // One JSON string and nothing else, as "%(filepath)j" prints it.
+    if (!line.startsWith(QLatin1Char('"')) || !line.endsWith(QLatin1Char('"')))
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson('[' + line.toUtf8() + ']');
+    const QJsonArray array = document.array();
+    if (array.size() != 1 || !array.first().isString() || array.first().toString().isEmpty())
+        return std::nullopt;
+    return array.first().toString();
+}
+
 std::optional<QString> DownloadOutputParser::location(const QString &line)
 {
+    // Before "Destination:", which a folder's name may hold.
+    if (line.startsWith(QLatin1Char('"')))
+        return savedPath(line);
     static const QString marker = QStringLiteral("Destination:");
     const qsizetype at = line.lastIndexOf(marker);
     if (at >= 0) {
@@ -84,9 +103,7 @@ std::optional<QString> DownloadOutputParser::location(const QString &line)
             return std::nullopt;
         return path;
     }
-    if (line.startsWith(QLatin1Char('/')))
-        return line;
-    return std::nullopt;
+    return savedPath(line);
 }
 
 QString DownloadOutputParser::failureMessage(const QString &lastLine)

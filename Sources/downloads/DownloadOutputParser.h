@@ -23,9 +23,15 @@ public:
     // plain decimal number. Not clamped.
     static std::optional<double> percentage(const QString &line);
 
-    // The file path a trimmed line reports: the text after the last
-    // "Destination:", else the whole line when it begins with "/".
+    // The file path a trimmed line reports: the path of a JSON line, else the
+    // text after the last "Destination:", else the whole line when it begins
+    // with "/". It may be relative to the folder the downloader runs in.
     static std::optional<QString> location(const QString &line);
+
+    // The path of a line that is nothing but a saved file's path: a line
+    // that begins with "/", or one JSON string (how the downloader is asked
+    // to print it, so that a line break in a folder's name stays inside it).
+    static std::optional<QString> savedPath(const QString &line);
 
     // The message of a failed run from its last non-blank line.
     static QString failureMessage(const QString &lastLine);

@@ -215,11 +215,14 @@ void DownloadPage::showTasks()
             row->setTask(task);
         } else {
             const QUuid id = task.id;
+            // Each button acts on this row's task, looked up by id at the press:
+            // a copy, since the operation may change the list it came from.
             auto withTask = [this, id](void (DownloadManager::*operation)(const DownloadTask &)) {
                 return [this, id, operation] {
                     for (const DownloadTask &t : m_manager->tasks()) {
                         if (t.id == id) {
-                            (m_manager->*operation)(t);
+                            const DownloadTask task = t;
+                            (m_manager->*operation)(task);
                             return;
                         }
                     }

@@ -1,6 +1,6 @@
 #include "CalculatorKey.h"
 
-#include "PressFeedbackButtonStyle.h"
+#include "PressShade.h"
 #include "Theme.h"
 
 #include <QPainter>
@@ -15,7 +15,7 @@ CalculatorKey::CalculatorKey(const QString &key, QWidget *parent) : QAbstractBut
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setFixedHeight(height);
-    PressFeedbackButtonStyle::apply(this, cornerRadius);
+    m_press = new PressShade(this, cornerRadius);
 }
 
 CalculatorKey::Role CalculatorKey::roleOf(const QString &key)
@@ -78,9 +78,10 @@ void CalculatorKey::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath face = faceOf(rect());
-    painter.fillPath(face, background(m_role));
+    m_press->begin(&painter, rect());
+    painter.fillPath(faceOf(rect()), background(m_role));
     painter.setPen(foreground(m_role));
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    m_press->end(&painter, rect());
 }

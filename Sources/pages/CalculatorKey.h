@@ -2,9 +2,12 @@
 
 #include <QAbstractButton>
 
+class PressShade;
+
 // One key of the calculator's keypad: its text on a rounded face whose
 // colours follow the key's role. Keys never take the keyboard focus, so
-// typed keys keep reaching the calculator.
+// typed keys keep reaching the calculator. The key paints its pressed look
+// itself, so the page's picture in a page switch shows every key.
 class CalculatorKey : public QAbstractButton
 {
     Q_OBJECT
@@ -35,4 +38,5 @@ protected:
 
 private:
     Role m_role;
+    PressShade *m_press;
 };

@@ -5,11 +5,11 @@
 #include "SheetButtons.h"
 #include "Theme.h"
 #include "TintedButton.h"
+#include "VerbatimTextEdit.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,17 +42,28 @@ QAEditorSheet::QAEditorSheet(const QAEntry &entry, SaveCallback onSave, QWidget 
     answerBox->setFixedHeight(answerHeight);
     auto *answerLayout = new QVBoxLayout(answerBox);
     answerLayout->setContentsMargins(3, 3, 3, 3);
-    m_answer = new QPlainTextEdit(answerBox);
+    m_answer = new VerbatimTextEdit(answerBox);
     m_answer->setFrameShape(QFrame::NoFrame);
     m_answer->setFont(Theme::font(13));
-    m_answer->setPlainText(m_entry.answer);
+    m_answer->setText(m_entry.answer);
     m_answer->setTabChangesFocus(true); // Tab goes on to the next field
     m_answer->setAccessibleName(QStringLiteral("答案"));
     m_answer->viewport()->setAutoFillBackground(false);
     m_answer->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: rgba(0,0,0,217); }"));
     answerLayout->addWidget(m_answer);
-    connect(m_answer, &QPlainTextEdit::textChanged, this, [this] { m_entry.answer = m_answer->toPlainText(); });
+    // What the user did not touch comes back as it was.
+    connect(m_answer, &VerbatimTextEdit::textEdited, this, [this](const QString &text) { m_entry.answer = text; });
     layout->addWidget(answerBox);
+    if (m_answer->isCut()) {
+        auto *note = new QLabel(QStringLiteral("答案很长，这里只显示和编辑它的开头，其余部分保存时保持原样。"), this);
+        note->setTextFormat(Qt::PlainText);
+        note->setWordWrap(true);
+        note->setFont(Theme::font(12));
+        QPalette palette = note->palette();
+        palette.setColor(QPalette::WindowText, Theme::mutedInk());
+        note->setPalette(palette);
+        layout->addWidget(note);
+    }
 
     m_aliases = addField(QStringLiteral("别名（用 | 分隔）"), &QAEntry::aliases);
     m_keywords = addField(QStringLiteral("关键词（用 | 分隔）"), &QAEntry::keywords);

@@ -8,8 +8,8 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class TintedButton;
+class VerbatimTextEdit;
 
 // The sheet that fills in or changes one Q&A entry. It edits a copy taken
 // when it is built; nothing leaves it until "保存", which hands the copy,
@@ -31,7 +31,7 @@ public:
     QString title() const;
 
     QLineEdit *questionField() const { return m_question; }
-    QPlainTextEdit *answerEditor() const { return m_answer; }
+    VerbatimTextEdit *answerEditor() const { return m_answer; }
     QLineEdit *aliasesField() const { return m_aliases; }
     QLineEdit *keywordsField() const { return m_keywords; }
     QLineEdit *categoryField() const { return m_category; }
@@ -48,7 +48,7 @@ private:
     SaveCallback m_onSave;
     QLabel *m_title;
     QLineEdit *m_question;
-    QPlainTextEdit *m_answer;
+    VerbatimTextEdit *m_answer;
     QLineEdit *m_aliases;
     QLineEdit *m_keywords;
     QLineEdit *m_category;

@@ -1,5 +1,7 @@
 #include "QAEntryListModel.h"
 
+#include "TextLines.h"
+
 QAEntryListModel::QAEntryListModel(QObject *parent) : QAbstractListModel(parent) {}
 
 QString QAEntryListModel::shownQuestion(const QString &question)
@@ -72,9 +74,11 @@ QVariant QAEntryListModel::data(const QModelIndex &index, int role) const
     const QAEntry &e = m_entries.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         return shownQuestion(e.question);
+    case Qt::AccessibleTextRole:
+        return TextLines::prefix(shownQuestion(e.question));
     case Qt::AccessibleDescriptionRole:
+        return TextLines::prefix(e.answer);
     case AnswerRole:
         return e.answer;
     case QuestionRole:

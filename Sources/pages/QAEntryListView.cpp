@@ -4,6 +4,7 @@
 #include "TintedButton.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 QAEntryListView::QAEntryListView(QWidget *parent)
@@ -11,7 +12,13 @@ QAEntryListView::QAEntryListView(QWidget *parent)
 {
     setModel(m_model);
     setItemDelegate(m_delegate);
-    setSelectionMode(QAbstractItemView::NoSelection);
+    // Selecting is how assistive technology picks a row: the picked row
+    // becomes the current one, whose buttons are published.
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection &selected) {
+        if (!selected.indexes().isEmpty() && selected.indexes().first() != currentIndex())
+            selectionModel()->setCurrentIndex(selected.indexes().first(), QItemSelectionModel::NoUpdate);
+    });
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -26,8 +33,13 @@ QAEntryListView::QAEntryListView(QWidget *parent)
     setAccessibleName(QStringLiteral("我的问答"));
     verticalScrollBar()->setSingleStep(20);
 
+    // Qt's accessible list publishes its rows and nothing inside the list:
+    // the buttons lie on a layer over the viewport that is the list's
+    // sibling. It clips them to the viewport, and clicks pass through it.
+    m_buttonLayer = new QWidget(parent ? parent : this);
+    m_buttonLayer->setAttribute(Qt::WA_TransparentForMouseEvents);
     const auto makeButton = [this](const QString &caption) {
-        auto *button = new TintedButton(caption, TintedButton::Kind::borderless, viewport());
+        auto *button = new TintedButton(caption, TintedButton::Kind::borderless, m_buttonLayer);
         button->setFont(QAEntryRowDelegate::buttonFont());
         // The drawn button beneath takes the clicks.
         button->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -51,6 +63,12 @@ QAEntryListView::QAEntryListView(QWidget *parent)
             [this](const QModelIndex &index, QAEntryRowDelegate::Button button) { request(index.row(), button); });
 }
 
+QAEntryListView::~QAEntryListView()
+{
+    if (m_buttonLayer && m_buttonLayer->parentWidget() != this)
+        delete m_buttonLayer;
+}
+
 void QAEntryListView::setEntries(const QList<QAEntry> &entries)
 {
     m_model->setEntries(entries);
@@ -59,10 +77,14 @@ void QAEntryListView::setEntries(const QList<QAEntry> &entries)
     placeButtons();
 }
 
+QAEntryRowDelegate::Geometry QAEntryListView::rowGeometry(int row) const
+{
+    return QAEntryRowDelegate::geometry(visualRect(m_model->index(row)), row == m_model->rowCount() - 1);
+}
+
 QRect QAEntryListView::buttonRect(int row, QAEntryRowDelegate::Button button) const
 {
-    const QModelIndex index = m_model->index(row);
-    const QAEntryRowDelegate::Geometry g = QAEntryRowDelegate::geometry(visualRect(index), row == m_model->rowCount() - 1);
+    const QAEntryRowDelegate::Geometry g = rowGeometry(row);
     return button == QAEntryRowDelegate::Button::edit ? g.edit : g.remove;
 }
 
@@ -81,6 +103,8 @@ void QAEntryListView::placeButtons()
 {
     if (!m_edit || !m_remove)
         return;
+    QWidget *host = m_buttonLayer->parentWidget();
+    m_buttonLayer->setGeometry(QRect(viewport()->mapTo(host, QPoint(0, 0)), viewport()->size()));
     const QModelIndex current = currentIndex();
     if (!current.isValid()) {
         // A focused button that goes away hands the focus to the list.
@@ -90,7 +114,7 @@ void QAEntryListView::placeButtons()
         m_remove->hide();
         return;
     }
-    const QString question = QAEntryListModel::shownQuestion(m_model->entry(current.row()).question);
+    const QString question = current.data(Qt::AccessibleTextRole).toString();
     for (auto [button, which] : {std::pair{m_edit, QAEntryRowDelegate::Button::edit},
                                   std::pair{m_remove, QAEntryRowDelegate::Button::remove}}) {
         button->setGeometry(buttonRect(current.row(), which));
@@ -119,6 +143,45 @@ void QAEntryListView::scrollContentsBy(int dx, int dy)
     placeButtons();
 }
 
+void QAEntryListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    // A removed current row hands over to the row above, as the selection
+    // model does; the base class's single-selection rule would pick the row
+    // below instead (and select it).
+    setSelectionMode(QAbstractItemView::NoSelection);
+    QListView::rowsAboutToBeRemoved(parent, start, end);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void QAEntryListView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    placeButtons();
+}
+
+void QAEntryListView::changeEvent(QEvent *event)
+{
+    QListView::changeEvent(event);
+    if (event->type() == QEvent::ParentChange && m_buttonLayer) {
+        m_buttonLayer->setParent(parentWidget() ? parentWidget() : this);
+        m_buttonLayer->setVisible(!isHidden());
+        m_buttonLayer->raise();
+        placeButtons();
+    }
+}
+
+bool QAEntryListView::event(QEvent *event)
+{
+    // The layer is shown, hidden and moved with the list.
+    if (m_buttonLayer && m_buttonLayer->parentWidget() != this) {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            m_buttonLayer->setVisible(event->type() == QEvent::Show);
+        else if (event->type() == QEvent::Move)
+            placeButtons();
+    }
+    return QListView::event(event);
+}
+
 void QAEntryListView::focusInEvent(QFocusEvent *event)
 {
     QListView::focusInEvent(event);
@@ -129,6 +192,21 @@ void QAEntryListView::focusOutEvent(QFocusEvent *event)
 {
     QListView::focusOutEvent(event);
     viewport()->update();
+}
+
+void QAEntryListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click on a row's button is no second
+    // click: the first has acted already, maybe on a row that has since
+    // moved away from under the pointer. (The base class would replay it as
+    // a press.)
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    if (index.isValid() && QAEntryRowDelegate::buttonAt(rowGeometry(index.row()), pos)) {
+        event->accept();
+        return;
+    }
+    QListView::mouseDoubleClickEvent(event);
 }
 
 bool QAEntryListView::eventFilter(QObject *watched, QEvent *event)

@@ -4,6 +4,7 @@
 #include "QAEntryRowDelegate.h"
 
 #include <QListView>
+#include <QPointer>
 
 class QAEntryListModel;
 class TintedButton;
@@ -12,11 +13,13 @@ class TintedButton;
 // two are real buttons laid over the drawing, so the keyboard (Tab) and
 // assistive technology reach them. Mouse clicks pass through those buttons
 // to the drawn ones beneath, so a click acts the same on every row.
+// Assistive technology picks the row by selecting it.
 class QAEntryListView : public QListView
 {
     Q_OBJECT
 public:
     explicit QAEntryListView(QWidget *parent = nullptr);
+    ~QAEntryListView() override;
 
     void setEntries(const QList<QAEntry> &entries);
     QAEntryListModel *entryModel() const { return m_model; }
@@ -33,16 +36,24 @@ Q_SIGNALS:
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QAEntryRowDelegate::Geometry rowGeometry(int row) const;
     void request(int row, QAEntryRowDelegate::Button button);
     void placeButtons();
 
+    // First: event() reads it while the members below are being made.
+    QPointer<QWidget> m_buttonLayer;
     QAEntryListModel *m_model;
     QAEntryRowDelegate *m_delegate;
     TintedButton *m_edit = nullptr; // made after the model, whose set-up already reports a current row

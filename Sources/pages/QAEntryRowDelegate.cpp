@@ -46,6 +46,15 @@ QAEntryRowDelegate::Geometry QAEntryRowDelegate::geometry(const QRect &itemRect,
     return g;
 }
 
+std::optional<QAEntryRowDelegate::Button> QAEntryRowDelegate::buttonAt(const Geometry &g, const QPoint &pos)
+{
+    if (g.edit.contains(pos))
+        return Button::edit;
+    if (g.remove.contains(pos))
+        return Button::remove;
+    return std::nullopt;
+}
+
 bool QAEntryRowDelegate::isLast(const QModelIndex &index) const
 {
     return index.row() == index.model()->rowCount() - 1;
@@ -114,13 +123,7 @@ bool QAEntryRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
     if (mouse->button() != Qt::LeftButton)
         return QStyledItemDelegate::editorEvent(event, model, option, index);
 
-    const Geometry g = geometry(option.rect, isLast(index));
-    const QPoint pos = mouse->position().toPoint();
-    std::optional<Button> hit;
-    if (g.edit.contains(pos))
-        hit = Button::edit;
-    else if (g.remove.contains(pos))
-        hit = Button::remove;
+    const std::optional<Button> hit = buttonAt(geometry(option.rect, isLast(index)), mouse->position().toPoint());
 
     if (type != QEvent::MouseButtonRelease) {
         // A press on a button is the button's, not the row's.

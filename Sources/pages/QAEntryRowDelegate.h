@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <optional>
 
 class QAbstractItemView;
 
@@ -37,6 +38,8 @@ public:
 
     // `last`: the last row has no spacing below its card.
     static Geometry geometry(const QRect &itemRect, bool last);
+    // The drawn button at `pos`, if any.
+    static std::optional<Button> buttonAt(const Geometry &geometry, const QPoint &pos);
     static QFont questionFont();
     static QFont answerFont();
     static QFont buttonFont();

@@ -3,16 +3,18 @@
 #include "Clipboard.h"
 #include "ClipboardStore.h"
 #include "QAEditorSheet.h"
+#include "QAEntryListModel.h"
 #include "QAEntryListView.h"
 #include "RoundedBox.h"
 #include "RoundedTextField.h"
+#include "TextLines.h"
 #include "Theme.h"
 #include "TintedButton.h"
+#include "VerbatimTextEdit.h"
 #include "WrappingLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -47,6 +49,7 @@ QuestionAnswersPage::QuestionAnswersPage(const AppEnvironment &env, QWidget *par
     auto *questionRow = new QHBoxLayout;
     questionRow->setSpacing(8);
     m_question = new RoundedTextField(QStringLiteral("搜索或识别问题"), this);
+    m_question->setMaxLength(questionLimit);
     m_readClipboard = new TintedButton(QStringLiteral("读取剪贴板"), TintedButton::Kind::borderedProminent, this);
     questionRow->addWidget(m_question, 1);
     questionRow->addWidget(m_readClipboard);
@@ -113,7 +116,8 @@ QWidget *QuestionAnswersPage::buildResultPanel()
     layout->addWidget(m_match);
 
     // Read-only, yet drawn as readable text, never greyed; it takes no focus.
-    m_answer = new QPlainTextEdit(panel);
+    // A long answer shows its beginning; "复制答案" copies all of it.
+    m_answer = new VerbatimTextEdit(panel);
     m_answer->setReadOnly(true);
     m_answer->setFocusPolicy(Qt::NoFocus);
     m_answer->setFrameShape(QFrame::NoFrame);
@@ -157,23 +161,37 @@ QLayout *QuestionAnswersPage::buildListHeader()
 
 void QuestionAnswersPage::showQuestion()
 {
-    const QString question = m_env.store->qaQuestion();
-    if (m_question->text() != question)
-        m_question->setText(question);
+    // A text too long for the field shows its beginning; an edit then makes
+    // that beginning, as edited, the question.
+    const QString whole = m_env.store->qaQuestion();
+    const QString question = TextLines::prefix(whole, questionLimit);
+    if (m_question->text() == question)
+        return;
+    m_question->setText(question);
+    if (question.size() < whole.size())
+        m_question->setCursorPosition(0);
 }
 
 void QuestionAnswersPage::showMatch()
 {
-    const QString matched = m_env.store->qaMatchedQuestion();
-    const bool hasMatch = !matched.isEmpty();
-    m_match->setText(hasMatch ? QStringLiteral("问题：") + matched : QStringLiteral("还没有匹配的问题"));
+    const ClipboardStore *store = m_env.store;
+    // An entry whose question is empty can match by an alias or keyword: it
+    // is shown as the list shows it.
+    const bool hasMatch = store->hasQAMatch();
+    if (store->isRecognizingQA())
+        m_match->setText(QStringLiteral("正在识别…"));
+    else if (hasMatch)
+        m_match->setText(QStringLiteral("问题：")
+                         + TextLines::prefix(QAEntryListModel::shownQuestion(store->qaMatchedQuestion())));
+    else
+        m_match->setText(QStringLiteral("还没有匹配的问题"));
     QPalette palette = m_match->palette();
     palette.setColor(QPalette::WindowText, hasMatch ? matchedColor() : Theme::mutedInk());
     m_match->setPalette(palette);
 
-    const QString answer = m_env.store->qaAnswer();
-    if (m_answer->toPlainText() != answer)
-        m_answer->setPlainText(answer);
+    const QString answer = store->qaAnswer();
+    if (m_answer->text() != answer)
+        m_answer->setText(answer);
     m_copyAnswer->setEnabled(!answer.isEmpty());
 }
 

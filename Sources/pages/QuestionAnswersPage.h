@@ -11,8 +11,8 @@ class QAEditorSheet;
 class QAEntryListView;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class TintedButton;
+class VerbatimTextEdit;
 class WrappingLabel;
 
 // The Q&A page: the question being recognised (typed, read from the
@@ -26,6 +26,10 @@ public:
     explicit QuestionAnswersPage(const AppEnvironment &env, QWidget *parent = nullptr);
 
     static constexpr int matchLineLimit = 3;
+    // The question field holds at most this many characters: a longer text
+    // is no question to type or read whole (a copied log, say). Recognition
+    // still takes all of a text read from the clipboard.
+    static constexpr int questionLimit = 2000;
     // The colour of the match line while a question matched.
     static QColor matchedColor();
 
@@ -38,7 +42,7 @@ public:
     QLineEdit *questionField() const { return m_question; }
     TintedButton *readClipboardButton() const { return m_readClipboard; }
     WrappingLabel *matchLine() const { return m_match; }
-    QPlainTextEdit *answerArea() const { return m_answer; }
+    VerbatimTextEdit *answerArea() const { return m_answer; }
     TintedButton *copyAnswerButton() const { return m_copyAnswer; }
     TintedButton *newButton() const { return m_new; }
     TintedButton *templateButton() const { return m_template; }
@@ -67,7 +71,7 @@ private:
     QLineEdit *m_question;
     TintedButton *m_readClipboard;
     WrappingLabel *m_match;
-    QPlainTextEdit *m_answer;
+    VerbatimTextEdit *m_answer;
     TintedButton *m_copyAnswer;
     TintedButton *m_new;
     TintedButton *m_template;

@@ -26,7 +26,7 @@ int WrappingLabel::heightForWidth(int width) const
 QSize WrappingLabel::sizeHint() const
 {
     // Unwrapped; the layout asks heightForWidth() for the width it gives.
-    const int width = qMax(fontMetrics().horizontalAdvance(text()), 1);
+    const int width = qMax(fontMetrics().horizontalAdvance(TextLines::prefix(text())), 1);
     return {width, heightForWidth(width)};
 }
 

@@ -4,8 +4,8 @@
 
 // A plain-text label that wraps at words, or anywhere inside a word too long
 // for its width (a link, a run of digits), and never grows wider than its
-// place. Beyond `maxLines` its last line ends in "…". It keeps the whole
-// text, so assistive technology reads all of it.
+// place. Beyond `maxLines` its last line ends in "…". It keeps the text it
+// is given, so assistive technology reads all of it: give it a bounded one.
 class WrappingLabel : public QLabel
 {
     Q_OBJECT

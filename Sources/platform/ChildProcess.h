@@ -14,13 +14,15 @@ public:
     ~ChildProcess() override = default;
 
     virtual bool isRunning() const = 0;
-    // Asks the program to stop (SIGTERM); `exited` follows once it has.
+    // Asks the program and every process it started to stop (SIGTERM to its
+    // process group); `exited` follows once the program has.
     virtual void terminate() = 0;
 
 Q_SIGNALS:
     // Raw bytes as they arrive, in order; never empty.
     void outputReceived(const QByteArray &bytes);
-    // After every byte of output has been delivered. A program killed by a
-    // signal reports a non-zero status.
+    // After every byte of output has been delivered and whatever the program
+    // started has been stopped; its scratch folder is on its way out. A
+    // program killed by a signal reports a non-zero status.
     void exited(int status);
 };

@@ -6,9 +6,26 @@
 #include <QString>
 #include <QStringList>
 
+// What to run and where.
+struct ProcessLaunch
+{
+    QString program;
+    QStringList arguments;
+    // Empty: the application's own.
+    QString workingDirectory;
+    // Empty: none. A folder made new for this run (never one that exists
+    // already); it is removed with everything in it when the run ends,
+    // however it ends: the program's own exit, terminate(), or the runner
+    // going away with the application (then before the runner is gone).
+    QString scratchFolder;
+};
+
 // Starts external programs directly (no shell: every argument reaches the
-// program unchanged). The runner owns the processes it starts and keeps them
-// until they exit, so they outlive whoever asked for them.
+// program unchanged), each in a process group of its own so that stopping it
+// also stops whatever it started. The runner owns the processes it starts
+// and keeps them until they exit, so they outlive whoever asked for them;
+// the runner itself goes with the application, and takes its running
+// processes with it.
 class ProcessRunner : public QObject
 {
     Q_OBJECT
@@ -16,6 +33,6 @@ public:
     using QObject::QObject;
     ~ProcessRunner() override = default;
 
-    // The started process, or nullptr with `error` set when it could not be launched.
-    virtual ChildProcess *start(const QString &program, const QStringList &arguments, QString *error) = 0;
+    // The started process, or nullptr with `error` set (in Chinese) when it could not be launched.
+    virtual ChildProcess *start(const ProcessLaunch &launch, QString *error) = 0;
 };

@@ -1,24 +1,36 @@
 #pragma once
 
 #include "ChildProcess.h"
+#include "ProcessRunner.h"
 
 #include <QProcess>
 
-// ChildProcess over QProcess with merged channels.
+// ChildProcess over QProcess with merged channels, the program leading a
+// session (and process group) of its own.
 class QtChildProcess : public ChildProcess
 {
     Q_OBJECT
 public:
     explicit QtChildProcess(QObject *parent = nullptr);
+    // A program still running is killed with everything it started, and its
+    // scratch folder removed; nothing is signalled any more.
+    ~QtChildProcess() override;
 
-    // Launches and waits until the program runs or has failed to.
-    bool start(const QString &program, const QStringList &arguments, QString *error);
+    // Makes the scratch folder, launches and waits until the program runs or
+    // has failed to; `error` then says why, in Chinese.
+    bool start(const ProcessLaunch &launch, QString *error);
 
     bool isRunning() const override;
     void terminate() override;
 
 private:
+    enum class Removal { Now, InBackground };
+
     void forwardOutput();
+    // Stops what is left of the program's group and removes its scratch folder.
+    void endRun(Removal removal);
 
     QProcess m_process;
+    qint64 m_group = 0; // the program's process id, which is its group's id
+    QString m_scratchFolder;
 };

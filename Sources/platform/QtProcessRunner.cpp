@@ -2,10 +2,10 @@
 
 #include "QtChildProcess.h"
 
-ChildProcess *QtProcessRunner::start(const QString &program, const QStringList &arguments, QString *error)
+ChildProcess *QtProcessRunner::start(const ProcessLaunch &launch, QString *error)
 {
     auto *process = new QtChildProcess(this);
-    if (!process->start(program, arguments, error)) {
+    if (!process->start(launch, error)) {
         delete process;
         return nullptr;
     }

@@ -2,13 +2,14 @@
 
 #include "ProcessRunner.h"
 
-// Runs programs with QProcess. Lives as long as the application: deleting a
-// QProcess kills its program, so the processes stay here until they exit.
+// Runs programs with QProcess. Lives as long as the application: the
+// processes stay here until they exit, and those still running when it goes
+// are killed with what they started.
 class QtProcessRunner : public ProcessRunner
 {
     Q_OBJECT
 public:
     using ProcessRunner::ProcessRunner;
 
-    ChildProcess *start(const QString &program, const QStringList &arguments, QString *error) override;
+    ChildProcess *start(const ProcessLaunch &launch, QString *error) override;
 };

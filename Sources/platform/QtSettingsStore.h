@@ -3,6 +3,7 @@
 #include "SettingsStore.h"
 
 #include <QSettings>
+#include <functional>
 #include <memory>
 
 // QSettings in INI form. The application uses the default per-user file;
@@ -23,5 +24,8 @@ public:
     QString fileName() const;
 
 private:
+    // Stores the change, then tells whether the file took it.
+    void write(const QString &key, const std::function<void(QSettings &)> &change);
+
     std::unique_ptr<QSettings> m_settings;
 };

@@ -23,3 +23,9 @@ QString SettingsStore::stringValue(const QString &key, const QString &defaultVal
         return v.toString();
     return defaultValue;
 }
+
+void SettingsStore::setWriteError(const QString &error)
+{
+    m_writeError = error;
+    Q_EMIT writeErrorChanged();
+}

@@ -23,6 +23,19 @@ public:
     // A string is a string (numbers are not texts here); anything else is the default.
     QString stringValue(const QString &key, const QString &defaultValue) const;
 
+    // Why the last write or removal did not reach the stored settings, in
+    // Chinese; empty when it did. A value that was not stored still reads
+    // back for the rest of the run.
+    const QString &writeError() const { return m_writeError; }
+
 Q_SIGNALS:
     void valueChanged(const QString &key);
+    // After every write or removal, whether or not it was stored.
+    void writeErrorChanged();
+
+protected:
+    void setWriteError(const QString &error);
+
+private:
+    QString m_writeError;
 };

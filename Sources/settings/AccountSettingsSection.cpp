@@ -1,6 +1,7 @@
 #include "AccountSettingsSection.h"
 
 #include "AuthStore.h"
+#include "LineLimitedLabel.h"
 #include "RoundedCard.h"
 #include "SectionText.h"
 #include "SmallButtonStyle.h"
@@ -34,8 +35,9 @@ AccountSettingsSection::AccountSettingsSection(AuthStore &authStore, std::functi
     m_phone = SectionText::line(QString(), 12, QFont::Normal, Theme::mutedInk(), card);
     m_phone->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lines->addWidget(m_phone);
-    m_email = SectionText::line(QString(), 11, QFont::Normal, Theme::mutedInk(), card);
-    m_email->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_email = new LineLimitedLabel(2, Qt::ElideRight, card);
+    m_email->setFont(Theme::font(11));
+    SectionText::setColour(m_email, Theme::mutedInk());
     lines->addWidget(m_email);
     cardRow->addLayout(lines, 1);
     layout->addWidget(card);
@@ -65,5 +67,6 @@ void AccountSettingsSection::showAccount()
     m_phone->setText(user ? user->phone : QStringLiteral("未登录"));
     const QString email = user && user->email ? *user->email : QString();
     m_email->setText(email);
+    SectionText::setPlainToolTip(m_email, email);
     m_email->setVisible(!email.isEmpty());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LineLimitedLabel.h"
+
 #include <QWidget>
 #include <functional>
 
@@ -8,7 +10,8 @@ class QLabel;
 class QPushButton;
 
 // The signed-in account and signing out. "退出登录" signs out first and
-// then closes the sheet through `dismiss`.
+// then closes the sheet through `dismiss`. A long e-mail address wraps onto
+// a second line and is cut there; its tooltip holds all of it.
 class AccountSettingsSection : public QWidget
 {
     Q_OBJECT
@@ -16,7 +19,7 @@ public:
     AccountSettingsSection(AuthStore &authStore, std::function<void()> dismiss, QWidget *parent = nullptr);
 
     QLabel *phoneLabel() const { return m_phone; }
-    QLabel *emailLabel() const { return m_email; }
+    LineLimitedLabel *emailLabel() const { return m_email; }
     QPushButton *signOutButton() const { return m_signOut; }
 
 private:
@@ -25,6 +28,6 @@ private:
     AuthStore &m_authStore;
     std::function<void()> m_dismiss;
     QLabel *m_phone;
-    QLabel *m_email;
+    LineLimitedLabel *m_email;
     QPushButton *m_signOut;
 };

@@ -2,8 +2,10 @@
 
 #include "Theme.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWheelEvent>
 
 MenuPicker::MenuPicker(QWidget *parent) : QComboBox(parent)
 {
@@ -52,4 +54,34 @@ void MenuPicker::paintEvent(QPaintEvent *)
     const qreal half = chevronWidth / 2;
     painter.drawPolyline(QPolygonF({QPointF(cx - half, cy - 2), QPointF(cx, cy - 5.5), QPointF(cx + half, cy - 2)}));
     painter.drawPolyline(QPolygonF({QPointF(cx - half, cy + 2), QPointF(cx, cy + 5.5), QPointF(cx + half, cy + 2)}));
+}
+
+void MenuPicker::wheelEvent(QWheelEvent *event)
+{
+    // A wheel step over the closed menu scrolls what holds it.
+    event->ignore();
+}
+
+void MenuPicker::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        showPopup();
+        return;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        event->ignore();
+        return;
+    default:
+        break;
+    }
+    // Typing would jump to the row that starts with the letter.
+    if (!event->text().isEmpty() && event->text() != QLatin1String(" ") && event->text().at(0).isPrint()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
 }

@@ -3,9 +3,12 @@
 #include "AccountSettingsSection.h"
 #include "CaptureSettingsSection.h"
 #include "DownloadSettingsSection.h"
+#include "LineLimitedLabel.h"
 #include "RoundedCard.h"
+#include "SectionScrollArea.h"
 #include "SectionText.h"
 #include "SettingsSectionButton.h"
+#include "SettingsStore.h"
 #include "SmallButtonStyle.h"
 #include "Theme.h"
 #include "UpdateSettingsSection.h"
@@ -74,20 +77,23 @@ QWidget *SettingsPage::buildDetail()
     m_stack = new QStackedWidget(pane);
     for (SettingsSection section : allSettingsSections()) {
         // Each section keeps to its own height at the top of the pane.
-        auto *holder = new QWidget(m_stack);
+        auto *holder = new QWidget;
         auto *holderLayout = new QVBoxLayout(holder);
         holderLayout->setContentsMargins(0, 0, 0, 0);
         QWidget *content = buildContent(section, holder);
         holderLayout->addWidget(content);
         holderLayout->addStretch(1);
+        m_stack->addWidget(new SectionScrollArea(holder, m_stack));
         m_contents.insert(section, content);
-        m_stack->addWidget(holder);
     }
     column->addWidget(m_stack, 1);
     column->addSpacerItem(new QSpacerItem(0, 12, QSizePolicy::Minimum, QSizePolicy::Fixed));
 
     auto *bottom = new QHBoxLayout;
-    bottom->addStretch(1);
+    m_saveError = new LineLimitedLabel(2, Qt::ElideRight, pane);
+    m_saveError->setFont(Theme::font(11));
+    SectionText::setColour(m_saveError, Theme::mutedInk());
+    bottom->addWidget(m_saveError, 1, Qt::AlignVCenter);
     m_done = new QPushButton(QStringLiteral("完成"), pane);
     SmallButtonStyle::applyProminent(m_done, Theme::mint());
     m_done->setAccessibleName(m_done->text());
@@ -95,8 +101,11 @@ QWidget *SettingsPage::buildDetail()
         if (m_dismiss)
             m_dismiss();
     });
-    bottom->addWidget(m_done);
+    bottom->addWidget(m_done, 0, Qt::AlignRight | Qt::AlignVCenter);
     column->addLayout(bottom);
+    if (m_env.settings)
+        connect(m_env.settings, &SettingsStore::writeErrorChanged, this, &SettingsPage::showSaveError);
+    showSaveError();
     return pane;
 }
 
@@ -125,6 +134,15 @@ QWidget *SettingsPage::buildContent(SettingsSection section, QWidget *parent)
         break;
     }
     return new QWidget(parent);
+}
+
+void SettingsPage::showSaveError()
+{
+    const QString error = m_env.settings ? m_env.settings->writeError() : QString();
+    const QString text = error.isEmpty() ? QString() : QStringLiteral("设置未能保存：") + error;
+    m_saveError->setText(text);
+    SectionText::setPlainToolTip(m_saveError, text);
+    m_saveError->setVisible(!text.isEmpty());
 }
 
 void SettingsPage::setSelectedSection(SettingsSection section)

@@ -9,6 +9,7 @@
 
 class AccountSettingsSection;
 class CaptureSettingsSection;
+class LineLimitedLabel;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -19,8 +20,10 @@ class WindowSettingsSection;
 // The settings sheet, 500 x 390: a sidebar of the five sections, the shown
 // section under its title and subtitle, and "完成", which closes the sheet
 // through `dismiss`. Every control stores its setting when the user changes
-// it; opening the sheet reads settings and starts nothing. A fresh page
-// starts on "保存".
+// it, and a change the settings file did not take is said beside "完成";
+// opening the sheet reads settings and starts nothing. A fresh page starts
+// on "保存". A section taller than the pane scrolls rather than squeezing
+// its texts.
 class SettingsPage : public QWidget
 {
     Q_OBJECT
@@ -40,11 +43,14 @@ public:
     QLabel *titleLabel() const { return m_title; }
     QLabel *subtitleLabel() const { return m_subtitle; }
     QPushButton *doneButton() const { return m_done; }
+    // "设置未能保存：" and the reason, shown while the last write failed.
+    LineLimitedLabel *saveErrorLabel() const { return m_saveError; }
 
 private:
     QWidget *buildSidebar();
     QWidget *buildDetail();
     QWidget *buildContent(SettingsSection section, QWidget *parent);
+    void showSaveError();
 
     AppEnvironment m_env;
     std::function<void()> m_dismiss;
@@ -55,4 +61,5 @@ private:
     QLabel *m_subtitle = nullptr;
     QStackedWidget *m_stack = nullptr;
     QPushButton *m_done = nullptr;
+    LineLimitedLabel *m_saveError = nullptr;
 };

@@ -26,8 +26,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -54,8 +56,24 @@ void MireloApplication::reportStartError() const
     box.exec();
 }
 
+void MireloApplication::installQtTranslations()
+{
+    // Qt's own texts (the text fields' context menus, standard buttons) in
+    // the program's language, whatever the system's is.
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          folder)) {
+        std::fprintf(stderr, "mirelo: Qt's Chinese translations are missing in %s\n", qPrintable(folder));
+        return;
+    }
+    QCoreApplication::installTranslator(translator.get());
+    m_qtTranslator = std::move(translator);
+}
+
 bool MireloApplication::start()
 {
+    installQtTranslations();
     // Before any store exists, so a second copy never touches the files.
     m_instance = std::make_unique<SingleInstance>(dataRoot());
     if (!m_instance->acquire()) {

@@ -13,6 +13,7 @@ class HttpTransport;
 class Keychain;
 class ProcessRunner;
 class QAction;
+class QTranslator;
 class QWidget;
 class RootView;
 class SettingsStore;
@@ -50,9 +51,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void installQtTranslations();
     void createWindow();
     void bringWindowForward();
 
+    std::unique_ptr<QTranslator> m_qtTranslator;
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<Keychain> m_keychain;

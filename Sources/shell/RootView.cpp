@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -116,7 +115,6 @@ void RootView::refreshState()
     }
     layout()->addWidget(m_content);
     m_content->show();
-    // The sign-in screen has one size; the coordinator holds the window to it.
     if (m_env.windowCoordinator)
         m_env.windowCoordinator->setSignInShown(next == State::signedOut);
     Q_EMIT stateChanged();
@@ -145,21 +143,10 @@ QWidget *RootView::buildRestoreProgress()
 
 QWidget *RootView::buildSignIn()
 {
-    // Scrolls when the window is shorter than the form (a short screen).
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *holder = new QWidget;
-    holder->setAutoFillBackground(false);
-    auto *layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_loginView = m_factories.loginView(m_env, holder);
-    // Its own size, centred, also in a window kept larger than it asked for.
-    layout->addWidget(m_loginView, 0, Qt::AlignCenter);
-    scroll->setWidget(holder);
-    holder->setAutoFillBackground(false); // setWidget turned it on: let the canvas show
-    return scroll;
+    // The screen fills the window and scrolls by itself when the window is
+    // shorter than its form.
+    m_loginView = m_factories.loginView(m_env, this);
+    return m_loginView;
 }
 
 QWidget *RootView::buildExpanded()

@@ -23,7 +23,21 @@ AuthBrandHeader::AuthBrandHeader(const QIcon &icon, QWidget *parent)
     : QWidget(parent), m_icon(icon), m_title(makeLabel(Theme::font(28, QFont::Bold), Theme::authTextMain(), this)),
       m_subtitle(makeLabel(Theme::font(14), Theme::authTextMuted(), this))
 {
-    setFixedSize(420, 216);
+    // 420 wide where there is room.
+    setFixedHeight(216);
+    setMinimumWidth(narrowWidth);
+    setMaximumWidth(fullWidth);
+    placeLabels();
+}
+
+void AuthBrandHeader::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeLabels();
+}
+
+void AuthBrandHeader::placeLabels()
+{
     // 44 + 72 (icon) + 13, the title 34 high, 5, the subtitle 20 high, then 28.
     m_title->setGeometry(0, iconTop + iconSide + 13, width(), 34);
     m_subtitle->setGeometry(0, m_title->geometry().bottom() + 1 + 5, width(), 20);

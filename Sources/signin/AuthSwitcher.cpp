@@ -1,5 +1,6 @@
 #include "AuthSwitcher.h"
 
+#include "AuthSwitcherAccessible.h"
 #include "Theme.h"
 
 #include <QHBoxLayout>
@@ -49,6 +50,7 @@ AuthSwitcher::AuthSwitcher(const QStringList &captions, const Track &track, cons
                            QWidget *parent)
     : QWidget(parent), m_track(track)
 {
+    AuthSwitcherAccessible::installFactory();
     setFixedSize(track.size);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -5,7 +5,8 @@
 #include <QWidget>
 
 // Two tabs side by side on a rounded track: the tab switcher under the
-// header and the login form's method switcher.
+// header and the login form's method switcher. Assistive technology sees a
+// page tab list.
 class AuthSwitcher : public QWidget
 {
     Q_OBJECT
@@ -24,6 +25,7 @@ public:
                  QWidget *parent = nullptr);
 
     AuthTabButton *tab(int index) const { return m_tabs.value(index); }
+    int tabCount() const { return int(m_tabs.size()); }
     void setSelectedIndex(int index, int durationMs);
 
 Q_SIGNALS:

@@ -2,7 +2,7 @@
 
 #include "AuthTabButton.h"
 
-AuthTabAccessible::AuthTabAccessible(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Button) {}
+AuthTabAccessible::AuthTabAccessible(QWidget *widget) : QAccessibleWidget(widget, QAccessible::PageTab) {}
 
 void AuthTabAccessible::installFactory()
 {
@@ -37,6 +37,7 @@ QString AuthTabAccessible::text(QAccessible::Text t) const
 QAccessible::State AuthTabAccessible::state() const
 {
     QAccessible::State s = QAccessibleWidget::state();
+    s.selectable = true;
     s.selected = button()->isSelected();
     return s;
 }

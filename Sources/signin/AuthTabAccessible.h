@@ -4,8 +4,9 @@
 
 class AuthTabButton;
 
-// What assistive technology sees of a sign-in tab: a button named by its
-// caption, valued "已选中" / "未选中", whose press does what a click does.
+// What assistive technology sees of a sign-in tab: a selectable page tab
+// named by its caption, valued and described "已选中" / "未选中", whose
+// press does what a click does.
 class AuthTabAccessible : public QAccessibleWidget
 {
 public:

@@ -50,6 +50,7 @@ AuthTabButton::AuthTabButton(const QString &caption, const Look &look, QWidget *
     AuthTabAccessible::installFactory();
     setText(caption);
     setAccessibleName(caption);
+    setAccessibleDescription(accessibleValue());
     setFixedSize(look.size);
     m_animation.setEasingCurve(QEasingCurve::InOutQuad);
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
@@ -78,9 +79,15 @@ void AuthTabButton::setSelected(bool selected, int durationMs)
         m_animation.setEndValue(target);
         m_animation.start();
     }
+    // The bus carries no value text for a tab: the description says it there.
+    setAccessibleDescription(accessibleValue());
     if (changed && QAccessible::isActive()) {
         QAccessibleValueChangeEvent event(this, accessibleValue());
         QAccessible::updateAccessibility(&event);
+        QAccessible::State selection;
+        selection.selected = true;
+        QAccessibleStateChangeEvent stateEvent(this, selection);
+        QAccessible::updateAccessibility(&stateEvent);
     }
 }
 

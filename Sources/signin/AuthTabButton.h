@@ -4,8 +4,9 @@
 
 #include <QVariantAnimation>
 
-// One tab of the sign-in screen's two switchers. Assistive technology reads
-// its caption as the name and "已选中" / "未选中" as the value.
+// One tab of the sign-in screen's two switchers. Assistive technology sees a
+// page tab named by its caption, selected or not, with "已选中" / "未选中" as
+// its value and its description.
 class AuthTabButton : public AuthButton
 {
     Q_OBJECT

@@ -58,21 +58,26 @@ LoginView::LoginView(const AppEnvironment &env, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    // Scrolls, without indicators, when the window is shorter than the
-    // screen; the background stays put behind it.
+    // Scrolls when the window is shorter than the screen, with a scroll bar
+    // that says so; the background stays put behind it.
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the controls, not the scroller
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
 
+    // No wider than the form needs, so the form stays whole beside the
+    // scroll bar, and no taller than what the current form shows, so the
+    // bar appears only when some of it is out of sight.
     auto *content = new QWidget;
-    content->setMinimumSize(authWidth, contentHeight);
+    content->setMinimumWidth(formWidth);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
+    // Scrolled to its end, the footer keeps the room below it that it has
+    // above it.
+    column->setContentsMargins(0, 0, 0, scrollEndMargin);
     column->setSpacing(0);
 
     m_header = new AuthBrandHeader(headerIcon(), content);
@@ -90,6 +95,8 @@ LoginView::LoginView(const AppEnvironment &env, QWidget *parent)
     for (QWidget *form : {m_loginForm, m_registerForm, m_recoveryForm}) {
         form->setParent(content);
         form->setFixedWidth(formWidth);
+        // Never squeezed: a window too short for it scrolls instead.
+        form->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         column->addWidget(form, 0, Qt::AlignHCenter);
     }
     column->addStretch(1);
@@ -146,12 +153,19 @@ int LoginView::switchDuration() const
 
 void LoginView::selectMode(AuthMode mode)
 {
+    // A request on its way belongs to the form that sent it: while it runs,
+    // the switches do nothing (a second Space on the focus that the busy
+    // button handed on must not change the form under it).
+    if (m_env.authStore->isBusy())
+        return;
     m_mode = mode;
     refresh(switchDuration());
 }
 
 void LoginView::selectLoginMethod(LoginMethod method)
 {
+    if (m_env.authStore->isBusy())
+        return;
     m_loginMethod = method;
     refresh(switchDuration());
 }

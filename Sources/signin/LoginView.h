@@ -32,6 +32,8 @@ public:
     static constexpr int contentRegisterHeight = 826;
     static constexpr int authBottomExtraHeight = 50;
     static constexpr int contentHeight = contentRegisterHeight + authBottomExtraHeight;
+    // Below the footer when a short window scrolls to the end.
+    static constexpr int scrollEndMargin = 22;
     // The tab and method switches.
     static constexpr int switchDurationMs = 180;
 

@@ -117,6 +117,70 @@ private Q_SLOTS:
         QCOMPARE(store.qaAnswer(), fresh.answer);
     }
 
+    void longQuestionsAreRecognisedAside()
+    {
+        StoreHarness h;
+        QVERIFY(h.startSignedIn(phone));
+        ClipboardStore &store = *h.store;
+        const QAEntry sample = store.qaEntries().first();
+        // A copied log of megabytes; only its end holds the sample's keyword "售后".
+        QString log;
+        while (log.size() < 4 * 1024 * 1024)
+            log += QStringLiteral("2024-05-01 12:00:00 INFO 请求完成 status=200\n");
+        const QString asking = log + QStringLiteral("客户问：售后电话是多少");
+
+        // Every answer the store publishes, as (matched, answer) while it says a match is there.
+        QStringList shown;
+        QObject context;
+        connect(&store, &ClipboardStore::qaAnswerChanged, &context, [&] {
+            shown << (store.isRecognizingQA() ? QStringLiteral("…") : store.hasQAMatch() ? store.qaAnswer() : QString());
+        });
+
+        // The question is published whole at once; the match follows.
+        store.setQAQuestion(asking);
+        QCOMPARE(store.qaQuestion(), asking);
+        QVERIFY(store.isRecognizingQA());
+        QVERIFY(!store.hasQAMatch());
+        QCOMPARE(store.qaMatchedQuestion(), QString());
+        QCOMPARE(store.qaAnswer(), QString());
+        QTRY_VERIFY(!store.isRecognizingQA());
+        QCOMPARE(store.qaMatchedQuestion(), sample.question);
+        QCOMPARE(store.qaAnswer(), sample.answer);
+        QCOMPARE(std::exchange(shown, {}), (QStringList{"…", sample.answer}));
+
+        // A newer question overtakes one under way, short or long: the
+        // older answer never shows. The worker takes one text at a time, so
+        // the last one's answer comes after any older one's.
+        store.setQAQuestion(asking);
+        store.setQAQuestion(QStringLiteral("天气"));
+        QVERIFY(!store.isRecognizingQA());
+        store.setQAQuestion(asking);
+        store.setQAQuestion(log);
+        QTRY_VERIFY(!store.isRecognizingQA());
+        QCOMPARE(std::exchange(shown, {}), (QStringList{"…", QString(), "…", "…", QString()}));
+
+        // An edit of the list recognises the long question again; so does a
+        // disabled match, and a reload drops a recognition under way.
+        store.setQAQuestion(asking);
+        QTRY_VERIFY(!store.isRecognizingQA());
+        QAEntry disabled = sample;
+        disabled.enabled = false;
+        store.saveQA(disabled);
+        QVERIFY(store.isRecognizingQA());
+        QTRY_VERIFY(!store.isRecognizingQA());
+        QVERIFY(!store.hasQAMatch());
+        store.saveQA(sample);
+        QVERIFY(store.isRecognizingQA());
+        shown.clear();
+        h.auth->logout();
+        QTRY_COMPARE(store.qaQuestion(), QString());
+        QVERIFY(!store.isRecognizingQA());
+        store.setQAQuestion(log); // answers after the dropped one would have
+        QTRY_VERIFY(!store.isRecognizingQA());
+        QVERIFY(!shown.contains(sample.answer));
+        QCOMPARE(store.qaAnswer(), QString());
+    }
+
 private:
     static QList<QAEntry> stored(const StoreHarness &h)
     {

@@ -88,10 +88,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("withFfmpeg");
         QTest::addColumn<int>("browser");
         QTest::addColumn<QStringList>("tail");
-        QTest::newRow("ffmpeg and safari") << true << int(DownloadBrowser::Safari)
+        QTest::newRow("ffmpeg and chrome") << true << int(DownloadBrowser::Chrome)
                                            << QStringList{"--format", "bv*+ba/best", "--merge-output-format", "mp4",
                                                           "--ffmpeg-location", "FFMPEG", "--cookies-from-browser",
-                                                          "safari", "--", "LINK"};
+                                                          "chrome", "--", "LINK"};
         QTest::newRow("no ffmpeg, no browser") << false << int(DownloadBrowser::None)
                                                << QStringList{"--format", "best[ext=mp4]/best", "--", "LINK"};
         QTest::newRow("no ffmpeg, firefox") << false << int(DownloadBrowser::Firefox)
@@ -115,11 +115,16 @@ private Q_SLOTS:
         QVERIFY(runner.last());
         tail.replaceInStrings("FFMPEG", ffmpeg);
         tail.replaceInStrings("LINK", link);
+        // The folder's name is never among them: yt-dlp runs inside it.
+        const QString scratch = ".mirelo-" + manager.tasks().first().id.toString(QUuid::WithoutBraces);
         const QStringList expected = QStringList{"--ignore-config", "--newline", "--progress", "--no-playlist",
-                                                 "--restrict-filenames", "--print", "after_move:filepath", "--paths",
-                                                 "home:" + m_folder, "--output", "%(title)s [%(id)s].%(ext)s"}
+                                                 "--restrict-filenames", "--print", "after_move:%(filepath)j",
+                                                 "--paths", "temp:" + scratch, "--output",
+                                                 "%(title)s [%(id)s].%(ext)s"}
             + tail;
         QCOMPARE(runner.last()->arguments, expected);
+        QCOMPARE(runner.last()->workingDirectory, m_folder);
+        QCOMPARE(runner.last()->scratchFolder, m_folder + "/" + scratch);
     }
 
     void missingDownloaderFoundWithoutRestart()
@@ -136,15 +141,24 @@ private Q_SLOTS:
         QCOMPARE(manager.tasks().size(), 1);
     }
 
+    // The system's reason, in Chinese.
+    void folderThatCannotBeMade_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a file in the path") << "TEST/plain-file/sub" << "无法创建下载目录：不是文件夹";
+        QTest::newRow("a file in its place") << "TEST/plain-file" << "无法创建下载目录：不是文件夹";
+        QTest::newRow("where no folder can be") << "/proc/mirelo" << "无法创建下载目录：文件或文件夹不存在";
+    }
     void folderThatCannotBeMade()
     {
-        const QString blocker = m_dir.filePath("plain-file");
-        makeExecutable(blocker);
+        QFETCH(QString, folder);
+        QFETCH(QString, message);
+        makeExecutable(m_dir.filePath("plain-file"));
         FakeProcessRunner runner;
         DownloadManager manager(runner, nullptr, tools());
-        manager.start("https://example.com/v", QUrl::fromLocalFile(blocker + "/sub"));
-        QVERIFY2(manager.errorMessage().startsWith(QStringLiteral("无法创建下载目录：")), qPrintable(manager.errorMessage()));
-        QVERIFY(manager.errorMessage().size() > QStringLiteral("无法创建下载目录：").size());
+        manager.start("https://example.com/v", QUrl::fromLocalFile(folder.replace("TEST", m_dir.path())));
+        QCOMPARE(manager.errorMessage(), message);
         QVERIFY(manager.tasks().isEmpty());
     }
 
@@ -238,6 +252,15 @@ private Q_SLOTS:
         QTest::newRow("no location: newest file") << QByteArray("done\n") << 0 << "new.mp4" << "已保存到下载目录";
         QTest::newRow("nothing printed, failed") << QByteArray() << 2 << "" << "下载失败：正在连接…";
         QTest::newRow("killed") << QByteArray("[download] 3%\n") << -1 << "" << "下载失败：[download] 3%";
+        // yt-dlp runs inside the folder: its relative paths are relative to it.
+        QTest::newRow("relative Destination") << QByteArray("[download] Destination: _ [c3].mp4\n") << 0
+                                              << "_ [c3].mp4" << "已保存到下载目录";
+        QTest::newRow("JSON path") << QByteArray("[download] 100%\n\"FOLDER/_ [d4].mp4\"\n") << 0 << "_ [d4].mp4"
+                                   << "已保存到下载目录";
+        QTest::newRow("error, then a path") << QByteArray("ERROR: Unable to rename file\n\"FOLDER/_ [e5].mp4\"\n")
+                                            << 1 << "" << "ERROR: Unable to rename file";
+        QTest::newRow("progress, then a path") << QByteArray("[download] 9%\nFOLDER/_ [f6].mp4\n") << 1 << ""
+                                               << "下载失败：[download] 9%";
     }
     void completion()
     {
@@ -313,6 +336,45 @@ private Q_SLOTS:
         manager.open(task);
         QCOMPARE(opener.revealedFiles, revealed ? QStringList{folder + "/v [1].mp4"} : QStringList{});
         QVERIFY(opener.openedUrls.isEmpty()); // never opened
+    }
+
+    // Removing a task, handed over as an element of tasks() itself, leaves
+    // the task next to it whole: its record, its folder and its reveal.
+    void removeKeepsTheNeighbour_data()
+    {
+        QTest::addColumn<bool>("neighbourRunning");
+        QTest::newRow("finished neighbour") << false;
+        QTest::newRow("neighbour ends later without naming its file") << true;
+    }
+    void removeKeepsTheNeighbour()
+    {
+        QFETCH(bool, neighbourRunning);
+        QTemporaryDir dir;
+        const QString oldFolder = dir.filePath("old");
+        const QString newFolder = dir.filePath("new");
+        FakeProcessRunner runner;
+        FakeDesktopOpener opener;
+        DownloadManager manager(runner, &opener, tools());
+        manager.start("https://old.example/1", QUrl::fromLocalFile(oldFolder));
+        FakeChildProcess *old = runner.last();
+        makeExecutable(oldFolder + "/old.mp4");
+        if (!neighbourRunning) {
+            old->write((oldFolder + "/old.mp4\n").toUtf8());
+            old->exit(0);
+        }
+        manager.start("https://new.example/2", QUrl::fromLocalFile(newFolder));
+        makeExecutable(newFolder + "/new.mp4");
+        runner.last()->write((newFolder + "/new.mp4\n").toUtf8());
+        runner.last()->exit(0);
+
+        manager.remove(manager.tasks()[0]);
+        QCOMPARE(manager.tasks().size(), 1);
+        QCOMPARE(manager.tasks()[0].sourceURL, QStringLiteral("https://old.example/1"));
+        if (neighbourRunning)
+            old->exit(0); // the newest-file search runs in its own folder
+        QCOMPARE(manager.tasks()[0].outputURL->toLocalFile(), oldFolder + "/old.mp4");
+        manager.open(manager.tasks()[0]);
+        QCOMPARE(opener.revealedFiles, QStringList{oldFolder + "/old.mp4"});
     }
 
     void errorLineStaysUntilNextStart()

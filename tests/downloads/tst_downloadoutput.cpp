@@ -63,6 +63,13 @@ private Q_SLOTS:
         QTest::newRow("empty destination") << "[download] Destination:" << "";
         QTest::newRow("path line") << "/home/u/Downloads/_ [abc].mp4" << "/home/u/Downloads/_ [abc].mp4";
         QTest::newRow("relative text") << "[info] done" << "";
+        // The after-move path as yt-dlp prints it in JSON: any folder name survives.
+        QTest::newRow("JSON path") << "\"/d/a\\nb/\\u89c6 \\\"q\\\" [x2].mp4\"" << "/d/a\nb/视 \"q\" [x2].mp4";
+        QTest::newRow("JSON path naming Destination:") << "\"/d/Destination: x/v.mp4\"" << "/d/Destination: x/v.mp4";
+        QTest::newRow("relative JSON path") << "\"_ [x3].mp4\"" << "_ [x3].mp4";
+        QTest::newRow("two JSON strings") << "\"/a\", \"/b\"" << "";
+        QTest::newRow("broken JSON") << "\"/a\\\"" << "";
+        QTest::newRow("empty JSON string") << "\"\"" << "";
     }
     void location()
     {

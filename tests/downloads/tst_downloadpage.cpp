@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 namespace {
@@ -38,6 +39,29 @@ QStringList visibleTexts(const QWidget *root)
             texts << label->text();
     }
     return texts;
+}
+
+// The tooltip on screen, if one is shown.
+QLabel *shownToolTip()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            return qobject_cast<QLabel *>(widget);
+    }
+    return nullptr;
+}
+
+// The text a label puts on screen: in Qt::AutoText, anything that looks like
+// HTML is rendered as such.
+QString renderedText(const QLabel *label)
+{
+    const bool rich = label->textFormat() == Qt::RichText
+        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    if (!rich)
+        return label->text();
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
 }
 
 } // namespace
@@ -143,8 +167,8 @@ private Q_SLOTS:
         m_settings.setValue("downloadDirectory", m_dir.filePath("另一个"));
         typeAndStart(QStringLiteral("https://example.com/b"), true);
         QCOMPARE(m_runner->started.size(), 2);
-        QVERIFY(m_runner->started[0]->arguments.contains("home:" + m_dir.filePath("我的下载")));
-        QVERIFY(m_runner->started[1]->arguments.contains("home:" + m_dir.filePath("另一个")));
+        QCOMPARE(m_runner->started[0]->workingDirectory, m_dir.filePath("我的下载"));
+        QCOMPARE(m_runner->started[1]->workingDirectory, m_dir.filePath("另一个"));
         const QStringList args = m_runner->started[1]->arguments;
         const qsizetype at = args.indexOf("--cookies-from-browser");
         QCOMPARE(at < 0 ? QStringList{} : args.mid(at, 2), cookieArguments);
@@ -197,6 +221,52 @@ private Q_SLOTS:
         press(row->revealButton());
         QCOMPARE(m_opener.revealedFiles.size(), 2);
         QVERIFY(m_opener.openedUrls.isEmpty());
+    }
+
+    // Removing the top row leaves the row below acting on its own task: it
+    // ends with its own file (no path printed: found in its folder) and its
+    // reveal shows that file.
+    void rowBelowARemovedRowKeepsItsTask()
+    {
+        const QString folder = m_dir.filePath("我的下载");
+        typeAndStart(QStringLiteral("https://example.com/older"), true);
+        FakeChildProcess *older = m_runner->last();
+        QDir().mkpath(folder);
+        QFile file(folder + "/_ [older].mp4");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        typeAndStart(QStringLiteral("https://example.com/newer"), true);
+        m_runner->last()->write("ERROR: Unsupported URL\n");
+        m_runner->last()->exit(1);
+        QCOMPARE(rows().size(), 2);
+
+        QTest::mouseClick(rows().first()->removeButton(), Qt::LeftButton);
+        QTRY_COMPARE(rows().size(), 1);
+        DownloadTaskRow *row = rows().first();
+        QCOMPARE(row->task().sourceURL, QStringLiteral("https://example.com/older"));
+        older->exit(0);
+        QCOMPARE(row->statusLabel()->text(), QStringLiteral("已保存到下载目录"));
+        QCOMPARE(row->task().outputURL->toLocalFile(), folder + "/_ [older].mp4");
+        QTest::mouseClick(row->revealButton(), Qt::LeftButton);
+        QCOMPARE(m_opener.revealedFiles, QStringList{folder + "/_ [older].mp4"});
+    }
+
+    // A server's words reach the row as they are: markup in them is shown,
+    // never rendered, in the row and in its tooltip.
+    void serverMarkupShowsAsPlainText()
+    {
+        const QString message =
+            QStringLiteral("ERROR: HTTP Error 503: <h1 style=\"color:red\">Busy &amp; down</h1><img src=x>");
+        typeAndStart(QStringLiteral("https://example.com/v"), true);
+        m_runner->last()->write((message + "\n").toUtf8());
+        m_runner->last()->exit(1);
+        LineLimitedLabel *status = rows().first()->statusLabel();
+        QCOMPARE(status->text(), message);
+        QHelpEvent help(QEvent::ToolTip, status->rect().center(), status->mapToGlobal(status->rect().center()));
+        QApplication::sendEvent(status, &help);
+        QLabel *tip = nullptr;
+        QTRY_VERIFY((tip = shownToolTip()));
+        QCOMPARE(renderedText(tip), message);
     }
 
     void everyWholePercentShowsAsReported()

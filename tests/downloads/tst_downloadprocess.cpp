@@ -15,6 +15,17 @@ class TestDownloadProcess : public QObject
     QTemporaryDir m_bin;
     QString m_script;
 
+    // Running or stopped; not yet reaped is as good as gone.
+    static bool isAlive(qint64 pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype end = line.lastIndexOf(')');
+        return end > 0 && line.size() > end + 2 && line[end + 2] != 'Z' && line[end + 2] != 'X';
+    }
+
     bool waitForEnd(const DownloadManager &manager)
     {
         return !manager.tasks().isEmpty()
@@ -76,6 +87,9 @@ private Q_SLOTS:
         QVERIFY(qFuzzyCompare(1 + task.progress, 1 + progress));
         for (qsizetype i = 1; i < seen.size(); ++i)
             QVERIFY(seen[i] >= seen[i - 1]);
+        // The run's scratch folder is gone with it.
+        QTRY_COMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     file.isEmpty() ? QStringList{} : QStringList{file});
     }
 
     // Each argument arrives as one, with nothing a shell would expand.
@@ -91,7 +105,8 @@ private Q_SLOTS:
         QFile written(dir.filePath("arguments.txt"));
         QVERIFY(written.open(QIODevice::ReadOnly));
         const QStringList got = QString::fromUtf8(written.readAll()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(got, DownloadManager::arguments(dir.path(), std::nullopt, DownloadBrowser::None, link));
+        QCOMPARE(got, DownloadManager::arguments(DownloadManager::scratchName(manager.tasks().first().id),
+                                                 std::nullopt, DownloadBrowser::None, link));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"arguments.txt"});
     }
 
@@ -114,21 +129,96 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((manager.remove(manager.tasks().first()), manager.tasks().isEmpty()), 10000);
     }
 
+    // The reason in Chinese, and nothing left behind in the folder.
+    void launchFailure_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a program") << QByteArray("\x7f" "ELF garbage")
+                                       << QStringLiteral("无法启动“yt-dlp”：不是可执行的程序格式");
+        QTest::newRow("missing interpreter") << QByteArray("#!/nonexistent/sh\n")
+                                             << QStringLiteral("无法启动“yt-dlp”：文件或文件夹不存在");
+    }
     void launchFailure()
     {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        QTemporaryDir bin;
         QTemporaryDir dir;
-        const QString notRunnable = dir.filePath("yt-dlp");
+        const QString notRunnable = bin.filePath("yt-dlp");
         QFile file(notRunnable);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("\x7f" "ELF garbage");
+        file.write(content);
         file.close();
         QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
         QtProcessRunner runner;
         DownloadManager manager(runner, nullptr, DownloadTools{{notRunnable}, {}});
         manager.start("https://example.com/v", QUrl::fromLocalFile(dir.path()));
         QCOMPARE(manager.tasks().first().state, DownloadTaskState::Failed);
-        QVERIFY(!manager.tasks().first().message.isEmpty());
+        QCOMPARE(manager.tasks().first().message, message);
         QCOMPARE(manager.errorMessage(), QString());
+        QVERIFY(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+
+    // A stopped run takes with it every process it started and every
+    // unfinished file it made (streams awaiting their merge, the merge's
+    // output, partial and fragment files), and nothing else: neither files
+    // that were in the folder before nor those of another download still
+    // running there. Quitting the application stops every run so.
+    void stoppedRunLeavesNothingOfItsOwn_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("quit") << true;
+    }
+    void stoppedRunLeavesNothingOfItsOwn()
+    {
+        QFETCH(bool, quit);
+        qputenv("MIRELO_FAKE_SCENARIO", "unfinished");
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("下载");
+        QVERIFY(QDir().mkpath(folder));
+        QStringList entries{".hidden", "keep.mp4", "old [1].f137.mp4", "old [1].mp4.part", "old [1].mp4.ytdl"};
+        for (const QString &name : std::as_const(entries)) {
+            QFile file(folder + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        auto runner = std::make_unique<QtProcessRunner>();
+        DownloadManager manager(*runner, nullptr, DownloadTools{{m_script}, {}});
+        const auto startOne = [&](const QString &pidFile) {
+            qputenv("MIRELO_FAKE_PID_FILE", QFile::encodeName(pidFile));
+            manager.start("https://example.com/v", QUrl::fromLocalFile(folder));
+            const bool halfway = QTest::qWaitFor([&] { return manager.tasks().first().progress == 0.5; }, 20000);
+            QFile file(pidFile);
+            return halfway && file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+        };
+        const qint64 otherHelper = startOne(dir.filePath("other.pid"));
+        const QString otherScratch = DownloadManager::scratchName(manager.tasks().first().id);
+        const qint64 helper = startOne(dir.filePath("task.pid"));
+        const DownloadTask task = manager.tasks().first();
+        QVERIFY(isAlive(helper) && isAlive(otherHelper));
+        const QString scratch = folder + "/" + DownloadManager::scratchName(task.id);
+        QCOMPARE(QDir(scratch).entryList(QDir::Files).size(), 6);
+
+        if (quit) {
+            runner.reset();
+            QTRY_VERIFY(!isAlive(otherHelper));
+        } else {
+            manager.cancel(task);
+            QTRY_COMPARE_WITH_TIMEOUT(runner->children().size(), 1, 10000); // its exit is handled
+            QCOMPARE(manager.tasks().first().state, DownloadTaskState::Cancelled);
+            QVERIFY(isAlive(otherHelper));
+            QCOMPARE(QDir(folder + "/" + otherScratch).entryList(QDir::Files).size(), 6);
+            entries << otherScratch;
+        }
+        QTRY_VERIFY(!isAlive(helper));
+        const auto left = [&] {
+            QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            names.sort();
+            return names;
+        };
+        entries.sort();
+        QTRY_COMPARE(left(), entries);
     }
 
     // The runner, not the manager, owns the program: it keeps running and
@@ -139,8 +229,7 @@ private Q_SLOTS:
         const QString slow = dir.filePath("slow");
         QFile script(slow);
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nfor a; do case \"$a\" in home:*) d=\"${a#home:}\";; esac; done\n"
-                     "sleep 0.5\necho done > \"$d/late.mp4\"\n");
+        script.write("#!/bin/sh\nsleep 0.5\necho done > late.mp4\n");
         script.close();
         QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
         QtProcessRunner runner;

@@ -17,7 +17,7 @@ private Q_SLOTS:
         QTest::newRow("none") << QStringLiteral("none") << true << int(DownloadBrowser::None);
         QTest::newRow("chrome") << QStringLiteral("chrome") << true << int(DownloadBrowser::Chrome);
         QTest::newRow("edge") << QStringLiteral("edge") << true << int(DownloadBrowser::Edge);
-        QTest::newRow("safari") << QStringLiteral("safari") << true << int(DownloadBrowser::Safari);
+        QTest::newRow("safari, only on macOS") << QStringLiteral("safari") << false << 0;
         QTest::newRow("firefox") << QStringLiteral("firefox") << true << int(DownloadBrowser::Firefox);
         QTest::newRow("capitalised") << QStringLiteral("Chrome") << false << 0;
         QTest::newRow("padded") << QStringLiteral(" chrome") << false << 0;
@@ -45,8 +45,8 @@ private Q_SLOTS:
             raws << b.rawValue();
             titles << b.title();
         }
-        QCOMPARE(raws, QStringList({"none", "chrome", "edge", "safari", "firefox"}));
-        QCOMPARE(titles, QStringList({"不使用登录状态", "Chrome", "Edge", "Safari", "Firefox"}));
+        QCOMPARE(raws, QStringList({"none", "chrome", "edge", "firefox"}));
+        QCOMPARE(titles, QStringList({"不使用登录状态", "Chrome", "Edge", "Firefox"}));
     }
 
     void defaultDirectoryIsDownloadsWithoutTrailingSlash()
@@ -72,6 +72,8 @@ private Q_SLOTS:
         QTest::newRow("wrong types") << QVariant(42) << QVariant(true) << def << "none";
         QTest::newRow("unknown browser") << QVariant(QStringLiteral("/d")) << QVariant(QStringLiteral("Chrome"))
                                          << "/d" << "none";
+        QTest::newRow("safari") << QVariant(QStringLiteral("/d")) << QVariant(QStringLiteral("safari")) << "/d"
+                                << "none";
     }
     void storedValues()
     {

@@ -1,13 +1,64 @@
 #include "DownloadManager.h"
+#include "FakeDesktopOpener.h"
 #include "QtProcessRunner.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// Answers every request for a long video with the first half of its body
+// and holds the rest back until release(): yt-dlp stays in the middle of
+// its download.
+class HalfwayServer : public QObject
+{
+public:
+    static constexpr int bodySize = 4 * 1024 * 1024;
+
+    HalfwayServer()
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                m_sockets << socket;
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    if (socket->property("answered").toBool() || !socket->peek(65536).contains("\r\n\r\n"))
+                        return;
+                    socket->readAll();
+                    socket->setProperty("answered", true);
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: "
+                                  + QByteArray::number(bodySize) + "\r\n\r\n");
+                    socket->write(QByteArray(bodySize / 2, 'v'));
+                });
+            }
+        });
+    }
+
+    bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/long.mp4").arg(m_server.serverPort()); }
+
+    void release()
+    {
+        for (QTcpSocket *socket : std::as_const(m_sockets)) {
+            if (socket && socket->property("answered").toBool()) {
+                socket->write(QByteArray(bodySize / 2, 'v'));
+                socket->disconnectFromHost();
+            }
+        }
+    }
+
+private:
+    QTcpServer m_server;
+    QList<QPointer<QTcpSocket>> m_sockets;
+};
+
+} // namespace
 
 // Debian's yt-dlp downloading small videos made by ffmpeg, served on
 // 127.0.0.1 by Python's HTTP server.
@@ -84,12 +135,28 @@ private Q_SLOTS:
         m_server.waitForFinished(5000);
     }
 
-    void downloadsIntoChineseFolder()
+    // Whatever the folder's name, the file lands in exactly that folder and
+    // nothing is left beside it: yt-dlp would expand "~" and "$VAR", strip
+    // blanks, read "%(...)s" or break the line at a newline if it were told
+    // the name.
+    void downloadsIntoTheChosenFolder_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Chinese, nested") << QStringLiteral("我的下载/视频");
+        QTest::newRow("variable") << QStringLiteral("$HOME");
+        QTest::newRow("tilde") << QStringLiteral("~x");
+        QTest::newRow("template") << QStringLiteral("a%(id)s");
+        QTest::newRow("blanks around") << QStringLiteral("  trail  ");
+        QTest::newRow("newline") << QStringLiteral("new\nline");
+    }
+    void downloadsIntoTheChosenFolder()
+    {
+        QFETCH(QString, name);
         QTemporaryDir home;
-        const QString folder = home.filePath("我的下载/视频");
+        const QString folder = home.filePath(name);
         QtProcessRunner runner;
-        DownloadManager manager(runner, nullptr, debianTools());
+        FakeDesktopOpener opener;
+        DownloadManager manager(runner, &opener, debianTools());
         QList<double> running;
         connect(&manager, &DownloadManager::tasksChanged, this, [&] {
             if (manager.tasks().first().state == DownloadTaskState::Running)
@@ -106,6 +173,12 @@ private Q_SLOTS:
         QVERIFY2(saved.isFile(), qPrintable(saved.filePath()));
         QCOMPARE(saved.absolutePath(), folder);
         QCOMPARE(saved.size(), QFileInfo(m_site.filePath("clip.mp4")).size());
+        QTRY_COMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{saved.fileName()});
+        QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{name.section('/', 0, 0)});
+        manager.open(task);
+        QCOMPARE(opener.revealedFiles, QStringList{saved.filePath()});
         // Progress was reported while running and never went back.
         QVERIFY2(std::any_of(running.begin(), running.end(), [](double p) { return p > 0; }), "no progress seen");
         for (qsizetype i = 1; i < running.size(); ++i)
@@ -145,6 +218,54 @@ private Q_SLOTS:
         QCOMPARE(manager.tasks().first().message, QStringLiteral("已取消"));
         manager.remove(manager.tasks().first());
         QVERIFY(manager.tasks().isEmpty());
+    }
+
+    // Stopped halfway, a download leaves nothing of its own in the folder;
+    // a folder removed under it ends in yt-dlp's error line.
+    void stoppedHalfway_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cancel") << "cancel";
+        QTest::newRow("quit") << "quit";
+        QTest::newRow("folder removed") << "remove";
+    }
+    void stoppedHalfway()
+    {
+        QFETCH(QString, how);
+        HalfwayServer server;
+        QVERIFY(server.listen());
+        QTemporaryDir home;
+        const QString folder = home.filePath("视频");
+        QVERIFY(QDir().mkpath(folder));
+        QFile earlier(folder + "/earlier.mp4.part");
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.close();
+        auto runner = std::make_unique<QtProcessRunner>();
+        DownloadManager manager(*runner, nullptr, debianTools());
+        manager.start(server.url(), QUrl::fromLocalFile(folder));
+        const QString scratch = folder + "/" + DownloadManager::scratchName(manager.tasks().first().id);
+        QVERIFY2(QTest::qWaitFor([&] {
+            const QFileInfoList files = QDir(scratch).entryInfoList(QDir::Files);
+            return !files.isEmpty() && files.first().size() > 0;
+        }, 60000), qPrintable(manager.tasks().first().message));
+
+        if (how == "remove") {
+            QVERIFY(QDir(folder).removeRecursively());
+            server.release();
+            QVERIFY(waitForEnd(manager));
+            QCOMPARE(manager.tasks().first().state, DownloadTaskState::Failed);
+            QVERIFY2(manager.tasks().first().message.startsWith("ERROR:"), qPrintable(manager.tasks().first().message));
+            return;
+        }
+        if (how == "cancel") {
+            manager.cancel(manager.tasks().first());
+            QTRY_VERIFY_WITH_TIMEOUT(runner->children().isEmpty(), 20000);
+            QCOMPARE(manager.tasks().first().state, DownloadTaskState::Cancelled);
+        } else {
+            runner.reset();
+        }
+        QTRY_COMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{"earlier.mp4.part"});
     }
 
     // Restricted names turn both Chinese titles into "_": the id keeps them apart.

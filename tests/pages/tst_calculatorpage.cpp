@@ -8,11 +8,13 @@
 #include "CalculatorPage.h"
 #include "CalculatorPageGate.h"
 #include "ElidedLabel.h"
+#include "PagePanel.h"
 #include "QuestionAnswersPage.h"
 #include "RootView.h"
 #include "Theme.h"
 #include "TintedButton.h"
 
+#include <QAbstractAnimation>
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
@@ -49,6 +51,24 @@ std::optional<TypedKey> typedKeyFor(const QString &key)
     if (key == u"%")
         return TypedKey{Qt::Key_Asterisk, Qt::KeypadModifier}; // the keypad's "*" is the percent key
     return std::nullopt;
+}
+
+int distance(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+}
+
+// Small patches inside the four rounded corners of a key's face, clear of its text.
+QList<QPoint> facePoints(const QRect &key)
+{
+    QList<QPoint> points;
+    for (const QPoint &corner : {key.topLeft(), key.topRight(), key.bottomLeft(), key.bottomRight()}) {
+        const int dx = corner.x() == key.left() ? 1 : -1, dy = corner.y() == key.top() ? 1 : -1;
+        for (int i = 5; i < 11; ++i)
+            for (int j = 5; j < 11; ++j)
+                points.append(corner + QPoint(dx * i, dy * j));
+    }
+    return points;
 }
 
 QString accessibleName(QObject *object)
@@ -280,6 +300,104 @@ private Q_SLOTS:
         // The value and the history are drawn.
         const QRect value = page().valueLine()->geometry().translated(page().valueLine()->parentWidget()->pos());
         QVERIFY(darkPixels(image, value) > 50);
+    }
+
+    // The pressed look is painted by the key: a shade over its face.
+    void pressedKeyIsShaded()
+    {
+        CalculatorKey *seven = page().key(QStringLiteral("7"));
+        const QPoint inside = seven->geometry().topLeft() + QPoint(8, 8);
+        const auto face = [&] { return page().grab().toImage().pixel(inside); };
+        QCOMPARE(QColor(face()).rgb(), Theme::mintSoft().rgb());
+        QTest::mousePress(seven, Qt::LeftButton);
+        // Black at 0.16 over the face.
+        const QRgb soft = Theme::mintSoft().rgb();
+        const QRgb shaded = qRgb(qRound(qRed(soft) * 0.84), qRound(qGreen(soft) * 0.84), qRound(qBlue(soft) * 0.84));
+        QTRY_VERIFY2(distance(face(), shaded) <= 6, qPrintable(QColor(face()).name()));
+        QTest::mouseRelease(seven, Qt::LeftButton);
+        QTRY_COMPARE(QColor(face()).rgb(), soft);
+    }
+
+    // A page switch cross-fades pictures of the two pages. Half-way through,
+    // every key shows in its place at half strength, going into the
+    // calculator and coming out of it.
+    void keypadInThePageSwitchPicture_data()
+    {
+        QTest::addColumn<SidebarSection>("from");
+        QTest::addColumn<SidebarSection>("to");
+        QTest::newRow("into the calculator") << SidebarSection::clipboard << SidebarSection::calculator;
+        QTest::newRow("out of the calculator") << SidebarSection::calculator << SidebarSection::team;
+    }
+    void keypadInThePageSwitchPicture()
+    {
+        QFETCH(SidebarSection, from);
+        QFETCH(SidebarSection, to);
+        m_page.reset();
+        store().setSelectedSection(from);
+        RootView root(m_fixture->env());
+        QVERIFY(!m_fixture->env().reduceMotion());
+        root.resize(415, 700);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QTRY_COMPARE(root.state(), RootView::State::expanded);
+        QWidget *panel = root.page()->parentWidget();
+        QVERIFY(qobject_cast<PagePanel *>(panel));
+        QTest::qWait(50);
+        const QImage before = root.grab().toImage();
+        // Where the keys are, on whichever side of the switch the calculator is.
+        QList<QPair<QString, QRect>> keys;
+        const auto findKeys = [&] {
+            auto *calculator = root.findChild<CalculatorPage *>();
+            QVERIFY(calculator);
+            for (CalculatorKey *key : calculator->keys())
+                keys.append({key->text(), QRect(key->mapTo(&root, QPoint(0, 0)), key->size())});
+        };
+        if (from == SidebarSection::calculator)
+            findKeys();
+        QPointer<QWidget> old = root.page();
+
+        store().setSelectedSection(to);
+        const QList<QAbstractAnimation *> fades = panel->findChildren<QAbstractAnimation *>();
+        QVERIFY(!fades.isEmpty());
+        for (QAbstractAnimation *fade : fades) {
+            fade->pause();
+            fade->setCurrentTime(fade->duration() / 2);
+        }
+        if (to == SidebarSection::calculator)
+            findKeys();
+        const QImage halfway = root.grab().toImage();
+        saveScreenshot(halfway, QStringLiteral("calculator-switch-halfway-%1.png")
+                                    .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')));
+        for (QAbstractAnimation *fade : fades)
+            fade->setCurrentTime(fade->duration());
+        QTRY_VERIFY(!old);
+        QTest::qWait(50);
+        const QImage after = root.grab().toImage();
+        QCOMPARE(keys.size(), 20);
+
+        // Half-way: the canvas, then each page at half opacity, the outgoing
+        // one first. The calculator's side of a key's face is its colour.
+        const QRgb canvas = Theme::canvas().rgb();
+        int drawn = 0;
+        QStringList missing;
+        for (const auto &[text, rect] : std::as_const(keys)) {
+            const QRgb faceColour = CalculatorKey::background(CalculatorKey::roleOf(text)).rgb();
+            int matching = 0;
+            const QList<QPoint> points = facePoints(rect);
+            for (const QPoint &p : points) {
+                const QRgb outgoing = from == SidebarSection::calculator ? faceColour : before.pixel(p);
+                const QRgb incoming = to == SidebarSection::calculator ? faceColour : after.pixel(p);
+                const auto mix = [&](int (*channel)(QRgb)) {
+                    return qRound(0.25 * channel(canvas) + 0.25 * channel(outgoing) + 0.5 * channel(incoming));
+                };
+                matching += distance(halfway.pixel(p), qRgb(mix(qRed), mix(qGreen), mix(qBlue))) <= 12;
+            }
+            if (matching >= points.size() * 9 / 10)
+                ++drawn;
+            else
+                missing << text;
+        }
+        QVERIFY2(drawn == 20, qPrintable(QStringLiteral("%1 of 20 keys drawn; missing: %2").arg(drawn).arg(missing.join(' '))));
     }
 
     // Through the real root view and the shell's gate: the Q&A question field

@@ -1,6 +1,7 @@
 // The Q&A page against the real store (signed in through the local cloud
 // service, files in a temporary folder) and the real X clipboard of a
 // display of the test's own, with xclip as the other program.
+#include "AccessibilityBus.h"
 #include "PrivateXServer.h"
 #include "Screenshot.h"
 
@@ -14,9 +15,11 @@
 #include "QAEditorSheet.h"
 #include "QAEntryListModel.h"
 #include "QAEntryListView.h"
+#include "VerbatimTextEdit.h"
 #include "QtClipboard.h"
 #include "QtHttpTransport.h"
 #include "QuestionAnswersPage.h"
+#include "TextLines.h"
 #include "Theme.h"
 #include "TintedButton.h"
 #include "WrappingLabel.h"
@@ -25,9 +28,11 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -135,14 +140,30 @@ class TestQuestionAnswersPage : public QObject
         typeText(widget, text);
     }
 
-    void clickRowButton(int row, QAEntryRowDelegate::Button button)
+    // Where a row's button is in the window, with the row scrolled into view.
+    QPoint rowButtonInWindow(int row, QAEntryRowDelegate::Button button)
     {
         list().scrollTo(list().model()->index(row, 0));
         QTest::qWait(20);
+        return list().viewport()->mapTo(page().window(), list().buttonRect(row, button).center());
+    }
+
+    void clickRowButton(int row, QAEntryRowDelegate::Button button)
+    {
         // Through the window, so the click finds its widget as a real one would.
-        const QPoint inWindow =
-            list().viewport()->mapTo(page().window(), list().buttonRect(row, button).center());
-        QTest::mouseClick(page().window()->windowHandle(), Qt::LeftButton, {}, inWindow);
+        QTest::mouseClick(page().window()->windowHandle(), Qt::LeftButton, {}, rowButtonInWindow(row, button));
+    }
+
+    // Runs a pyatspi script on this process, as a screen reader would; what it printed.
+    static std::optional<QByteArray> overTheBus(const QString &script)
+    {
+        const AccessibilityBus::ScriptResult result = AccessibilityBus::runScript(
+            AccessibilityBus::scriptPrelude() + script, {QString::number(QCoreApplication::applicationPid())});
+        if (!result.finished || result.exitCode != 0) {
+            qWarning("script: %s", result.errors.constData());
+            return std::nullopt;
+        }
+        return result.output;
     }
 
     QAEditorSheet *waitForSheet()
@@ -259,6 +280,38 @@ private Q_SLOTS:
         QCOMPARE(matchText(), QStringLiteral("还没有匹配的问题"));
         QCOMPARE(answerText(), QString());
         QVERIFY(!page().copyAnswerButton()->isEnabled());
+    }
+
+    void matchLineSaysWhatMatched_data()
+    {
+        QTest::addColumn<QAEntry>("entry");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("match");
+        QTest::addColumn<QString>("screenshot");
+
+        QTest::newRow("an empty question, matched by an alias")
+            << QAEntry(QString(), QStringLiteral("无题的答案"), QStringLiteral("别名问法")) << QStringLiteral("别名问法")
+            << QStringLiteral("问题：未填写问题") << QStringLiteral("qa-page-empty-question-match.png");
+        QTest::newRow("markup in a question is shown as typed")
+            << QAEntry(QStringLiteral("<b>粗体</b>&amp;问题"), QStringLiteral("答"), QStringLiteral("标记"))
+            << QStringLiteral("标记") << QStringLiteral("问题：<b>粗体</b>&amp;问题") << QStringLiteral("qa-page-markup-match.png");
+    }
+
+    void matchLineSaysWhatMatched()
+    {
+        QFETCH(QAEntry, entry);
+        QFETCH(QString, typed);
+        QFETCH(QString, match);
+        QFETCH(QString, screenshot);
+
+        store().saveQA(entry);
+        typeInto(page().questionField(), typed);
+        saveScreenshot(page().grab().toImage(), screenshot);
+        QCOMPARE(answerText(), entry.answer);
+        QCOMPARE(matchText(), match);
+        QCOMPARE(page().matchLine()->textFormat(), Qt::PlainText);
+        QCOMPARE(page().matchLine()->palette().color(QPalette::WindowText), QuestionAnswersPage::matchedColor());
+        QVERIFY(page().copyAnswerButton()->isEnabled());
     }
 
     void editingInTheMiddleKeepsTheCursor()
@@ -424,6 +477,117 @@ private Q_SLOTS:
         QCOMPARE(list().model()->index(1, 0).data(QAEntryListModel::AnswerRole).toString(), expected[1].answer);
     }
 
+    void answerEditorKeepsWhatWasNotTyped_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("position"); // of the cursor in the editor; -1: no edit
+        QTest::addColumn<int>("backspaces");
+        QTest::addColumn<QString>("typed"); // "\n" is Return
+        QTest::addColumn<QString>("saved");
+
+        // In the editor: 甲 nbsp 乙 U+2028 丙 U+2029 丁 CRLF 戊 CR 己 tab 庚 LF, one position each.
+        const QString mixed = QStringLiteral("甲\u00a0乙\u2028丙\u2029丁\r\n戊\r己\t庚\n");
+        QTest::newRow("untouched") << mixed << -1 << 0 << QString() << mixed;
+        QTest::newRow("typed at the end") << mixed << 14 << 0 << QStringLiteral("辛") << mixed + QStringLiteral("辛");
+        QTest::newRow("typed at the start") << mixed << 0 << 0 << QStringLiteral("零") << QStringLiteral("零") + mixed;
+        QTest::newRow("typed between the breaks")
+            << mixed << 8 << 0 << QStringLiteral("X") << QStringLiteral("甲\u00a0乙\u2028丙\u2029丁\r\nX戊\r己\t庚\n");
+        QTest::newRow("Return after CRLF lines") << QStringLiteral("第一行\r\n第二行") << 7 << 0 << QStringLiteral("\n第三行")
+                                                << QStringLiteral("第一行\r\n第二行\n第三行");
+        QTest::newRow("a CRLF deleted whole") << QStringLiteral("一\r\n二\r\n三") << 2 << 1 << QString()
+                                              << QStringLiteral("一二\r\n三");
+        QTest::newRow("a U+2029 deleted") << QStringLiteral("一\u2029二\u2028三") << 2 << 1 << QString()
+                                          << QStringLiteral("一二\u2028三");
+        QTest::newRow("tabs") << QStringLiteral("\t缩进\t文字") << 3 << 0 << QStringLiteral("的")
+                              << QStringLiteral("\t缩进的\t文字");
+        QTest::newRow("a typed non-breaking space") << QStringLiteral("甲乙") << 1 << 0 << QStringLiteral("\u00a0")
+                                                    << QStringLiteral("甲\u00a0乙");
+    }
+
+    void answerEditorKeepsWhatWasNotTyped()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, position);
+        QFETCH(int, backspaces);
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+
+        store().saveQA(QAEntry(QStringLiteral("特殊字符"), answer));
+        clickRowButton(0, QAEntryRowDelegate::Button::edit);
+        QAEditorSheet *sheet = waitForSheet();
+        QVERIFY(sheet);
+        QPlainTextEdit *editor = sheet->answerEditor();
+        if (position >= 0) {
+            editor->setFocus(Qt::OtherFocusReason);
+            QTextCursor cursor = editor->textCursor();
+            cursor.setPosition(position);
+            editor->setTextCursor(cursor);
+            for (int i = 0; i < backspaces; ++i)
+                QTest::keyClick(editor, Qt::Key_Backspace);
+            for (const QChar c : typed) {
+                if (c == u'\n')
+                    QTest::keyClick(editor, Qt::Key_Return);
+                else
+                    typeText(editor, QString(c));
+            }
+        }
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page().showingEditor());
+        QCOMPARE(store().qaEntries().first().answer, saved);
+    }
+
+    void longAnswersShowTheirBeginning_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("screenshot");
+        QTest::newRow("one long paragraph")
+            << QString(VerbatimTextEdit::paragraphLimit * 3, QChar(u'长')) + QStringLiteral("\r\n结尾\u00a0") << QString();
+        QString lines;
+        while (lines.size() < 2 * 1024 * 1024)
+            lines += QStringLiteral("一行日志\u00a0文本\r\n");
+        QTest::newRow("two million characters in lines") << lines << QStringLiteral("qa-long-answer");
+    }
+
+    void longAnswersShowTheirBeginning()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, screenshot);
+        const QString question = QStringLiteral("很长的答案");
+        store().saveQA(QAEntry(question, answer));
+
+        // The page's answer area: the beginning, then "…".
+        typeInto(page().questionField(), question);
+        QCOMPARE(store().qaAnswer(), answer);
+        QTextDocument *shown = page().answerArea()->document();
+        QVERIFY(shown->characterCount() <= VerbatimTextEdit::shownLimit + 2);
+        QVERIFY(shown->toPlainText().endsWith(QChar(0x2026)));
+        QVERIFY(page().copyAnswerButton()->isEnabled());
+        if (!screenshot.isEmpty()) {
+            page().answerArea()->verticalScrollBar()->setValue(page().answerArea()->verticalScrollBar()->maximum());
+            saveScreenshot(page().grab().toImage(), screenshot + QStringLiteral("-page.png"));
+        }
+
+        // The editor edits the beginning and keeps the rest as it was.
+        clickRowButton(0, QAEntryRowDelegate::Button::edit);
+        QAEditorSheet *sheet = waitForSheet();
+        QVERIFY(sheet);
+        if (!screenshot.isEmpty()) {
+            QTest::qWait(50);
+            saveScreenshot(sheet->grab().toImage(), screenshot + QStringLiteral("-editor.png"));
+        }
+        QVERIFY(sheet->answerEditor()->document()->characterCount() <= VerbatimTextEdit::shownLimit + 1);
+        bool noted = false;
+        for (QLabel *label : sheet->findChildren<QLabel *>())
+            noted = noted || (label->isVisible() && label->text().contains(QStringLiteral("只显示和编辑它的开头")));
+        QVERIFY(noted);
+        sheet->answerEditor()->setFocus(Qt::OtherFocusReason);
+        sheet->answerEditor()->moveCursor(QTextCursor::Start);
+        typeText(sheet->answerEditor(), QStringLiteral("新"));
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page().showingEditor());
+        QCOMPARE(store().qaEntries().first().answer, QStringLiteral("新") + answer);
+    }
+
     void editingAnEntryWithAnEmptyQuestionShowsNew()
     {
         store().saveQA(QAEntry(QString(), QStringLiteral("无题")));
@@ -500,10 +664,61 @@ private Q_SLOTS:
         QTRY_VERIFY(!page().showingEditor());
         QCOMPARE(store().qaEntries().first(), before);
 
-        // The question field takes a long clipboard text whole, too.
+        // A clipboard text too long to be a question: the field shows its
+        // beginning, and recognition takes all of it.
         QVERIFY(offer(question.toUtf8()));
         QTest::mouseClick(page().readClipboardButton(), Qt::LeftButton);
-        QCOMPARE(page().questionField()->text(), question);
+        QCOMPARE(store().qaQuestion(), question);
+        QCOMPARE(page().questionField()->text(), question.left(QuestionAnswersPage::questionLimit));
+        QCOMPARE(page().matchLine()->shownLines().size(), QuestionAnswersPage::matchLineLimit);
+    }
+
+    void aClipboardTextOfMegabytes()
+    {
+        // A copied log; the question it holds comes after what the field shows.
+        QString log;
+        while (log.size() < 2 * 1024 * 1024)
+            log += QStringLiteral("2024-05-01 12:00:00 INFO 请求完成 status=200\n");
+        log += QStringLiteral("客户问：") + refundQuestion;
+        QVERIFY(offer(log.toUtf8()));
+        QTest::mouseClick(page().readClipboardButton(), Qt::LeftButton);
+
+        // The field shows the beginning; recognition takes the whole text, aside.
+        QCOMPARE(store().qaQuestion(), log);
+        QCOMPARE(page().questionField()->text(), log.left(QuestionAnswersPage::questionLimit));
+        QCOMPARE(matchText(), QStringLiteral("正在识别…"));
+        QVERIFY(!page().copyAnswerButton()->isEnabled());
+        saveScreenshot(page().grab().toImage(), QStringLiteral("qa-page-recognising.png"));
+        QTRY_COMPARE(matchText(), QStringLiteral("问题：") + refundQuestion);
+        QCOMPARE(answerText(), refundAnswer);
+        QVERIFY(page().copyAnswerButton()->isEnabled());
+        saveScreenshot(page().grab().toImage(), QStringLiteral("qa-page-long-clipboard.png"));
+
+        // An edit makes what the field shows, as edited, the question.
+        QLineEdit *field = page().questionField();
+        field->setFocus(Qt::OtherFocusReason);
+        field->end(false);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(store().qaQuestion(), log.left(QuestionAnswersPage::questionLimit - 1));
+        QCOMPARE(matchText(), QStringLiteral("还没有匹配的问题"));
+    }
+
+    void anEntryOfMegabytesShowsItsBeginning()
+    {
+        const QString question = QString(1024 * 1024, QChar(u'问'));
+        const QString answer = QString(1024 * 1024, QChar(u'答'));
+        store().saveQA(QAEntry(question, answer, QStringLiteral("大条目")));
+        // The row lays out a bounded beginning of each text, and says no more to a screen reader.
+        const QModelIndex row = list().model()->index(0, 0);
+        QVERIFY(list().visualRect(row).height() < page().height() * 5);
+        QCOMPARE(row.data(Qt::AccessibleTextRole).toString(), question.left(TextLines::shownLimit));
+        QCOMPARE(row.data(Qt::AccessibleDescriptionRole).toString(), answer.left(TextLines::shownLimit));
+        list().setCurrentIndex(row);
+        QCOMPARE(list().editButton()->accessibleDescription(), question.left(TextLines::shownLimit));
+        // So does the match line.
+        typeInto(page().questionField(), QStringLiteral("大条目"));
+        QCOMPARE(store().qaAnswer(), answer);
+        QCOMPARE(matchText(), QStringLiteral("问题：") + question.left(TextLines::shownLimit));
         QCOMPARE(page().matchLine()->shownLines().size(), QuestionAnswersPage::matchLineLimit);
     }
 
@@ -520,6 +735,37 @@ private Q_SLOTS:
         QCOMPARE(matchText(), QStringLiteral("还没有匹配的问题"));
         QVERIFY(!page().copyAnswerButton()->isEnabled());
         QCOMPARE(list().model()->rowCount(), 2);
+    }
+
+    void rowButtonsActOnceOnADoubleClick_data()
+    {
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("删除") << true;
+        QTest::newRow("编辑") << false;
+    }
+
+    void rowButtonsActOnceOnADoubleClick()
+    {
+        QFETCH(bool, remove);
+        const QList<QAEntry> before = store().qaEntries();
+        const auto button = remove ? QAEntryRowDelegate::Button::remove : QAEntryRowDelegate::Button::edit;
+        // Through the window: press, release, then a second press that the
+        // platform turns into a double click, and its release.
+        QTest::mouseDClick(page().window()->windowHandle(), Qt::LeftButton, {}, rowButtonInWindow(0, button));
+        QTest::qWait(50);
+        if (remove) {
+            // The row that moved up under the pointer stays.
+            QCOMPARE(store().qaEntries(), before.mid(1));
+            return;
+        }
+        QAEditorSheet *sheet = waitForSheet();
+        QVERIFY(sheet);
+        QCOMPARE(page().editingEntry()->id, before.first().id);
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page().showingEditor());
+        QTest::qWait(50);
+        QVERIFY(!page().showingEditor());
+        QCOMPARE(store().qaEntries(), before);
     }
 
     void keyboardReachesEveryControl()
@@ -551,6 +797,51 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), list().removeButton());
         QCOMPARE(list().currentIndex().row(), 0);
         QCOMPARE(list().removeButton()->accessibleDescription(), refundQuestion);
+    }
+
+    void rowButtonsStayInsideTheList()
+    {
+        for (int i = 0; i < 8; ++i)
+            store().saveQA(QAEntry(QStringLiteral("问题 %1").arg(i), QStringLiteral("答案")));
+        list().setCurrentIndex(list().model()->index(2, 0));
+        // The current row half scrolled out at the top: its buttons are cut at the list's edge.
+        const QRect remove = list().buttonRect(2, QAEntryRowDelegate::Button::remove);
+        list().verticalScrollBar()->setValue(list().verticalScrollBar()->value() + remove.center().y());
+        QTest::qWait(20);
+        TintedButton *button = list().removeButton();
+        const QRect shown = button->visibleRegion().boundingRect();
+        QVERIFY(!shown.isEmpty());
+        QVERIFY(shown.height() < button->height());
+        QCOMPARE(button->mapTo(&page(), shown.topLeft()).y(), list().mapTo(&page(), list().viewport()->pos()).y());
+    }
+
+    void rowButtonsOverTheAccessibilityBus()
+    {
+        // As a screen reader sees it: pick the second row, then its "删除".
+        const QList<QAEntry> before = store().qaEntries();
+        QVERIFY(overTheBus(QStringLiteral("act(find(app, 'list', '我的问答').getChildAtIndex(1), 'Toggle')")));
+        QTRY_COMPARE(list().currentIndex().row(), 1);
+        const std::optional<QByteArray> described = overTheBus(QStringLiteral(R"PY(
+for caption in ('编辑', '删除'):
+    print(caption + '|' + find(app, 'push button', caption).description)
+act(find(app, 'push button', '删除'), 'Press')
+)PY"));
+        QVERIFY(described);
+        QCOMPARE(QString::fromUtf8(*described).split(u'\n', Qt::SkipEmptyParts),
+                 (QStringList{QStringLiteral("编辑|") + shippingQuestion, QStringLiteral("删除|") + shippingQuestion}));
+        QList<QAEntry> expected = before;
+        expected.removeAt(1);
+        QTRY_COMPARE(store().qaEntries(), expected);
+
+        // "编辑" opens the row now chosen (the one above), and the sheet's "取消" closes it.
+        QCOMPARE(list().currentIndex().row(), 0);
+        QVERIFY(overTheBus(QStringLiteral("act(find(app, 'push button', '编辑'), 'Press')")));
+        QAEditorSheet *sheet = waitForSheet();
+        QVERIFY(sheet);
+        QCOMPARE(page().editingEntry()->id, expected.first().id);
+        QVERIFY(overTheBus(QStringLiteral("act(find(app, 'push button', '取消'), 'Press')")));
+        QTRY_VERIFY(!page().showingEditor());
+        QCOMPARE(store().qaEntries(), expected);
     }
 
     void accessibilityActionsDoWhatAClickDoes()
@@ -745,6 +1036,18 @@ private Q_SLOTS:
     }
 };
 
-MIRELO_PRIVATE_X_TEST_MAIN_WITH(TestQuestionAnswersPage, QApplication, "1280x800x24")
+// A display of its own for the clipboard, and an accessibility bus for what a screen reader sees.
+struct QuestionAnswersPageSetup
+{
+    PrivateXServer display;
+    AccessibilityBus bus;
+    QByteArray start()
+    {
+        const QByteArray error = display.start("1280x800x24");
+        return error.isEmpty() ? bus.start() : error;
+    }
+};
+
+MIRELO_TEST_MAIN_AFTER(TestQuestionAnswersPage, QApplication, QuestionAnswersPageSetup)
 
 #include "tst_questionanswerspage.moc"

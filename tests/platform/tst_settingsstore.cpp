@@ -1,8 +1,10 @@
+#include "BlockedWrites.h"
 #include "FakeSettingsStore.h"
 #include "QtSettingsStore.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 class TestSettingsStore : public QObject
 {
@@ -71,6 +73,65 @@ private Q_SLOTS:
         QCOMPARE(store.stringValue(QStringLiteral("downloadDirectory"), QStringLiteral("/x")), QStringLiteral("/x"));
         QVERIFY(!store.value(QStringLiteral("captureText")).isValid());
         QVERIFY(!QFile::exists(path));
+    }
+
+    // A write the settings file does not take says why; the value holds for
+    // the run, and the next write that gets through stores it as well.
+    void failedWriteIsReported_data()
+    {
+        QTest::addColumn<bool>("fake");
+        QTest::addColumn<BlockedWrites>("blocker");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder is a file") << false << BlockedWrites::folderIsAFile << "（不是文件夹）";
+        QTest::newRow("file is a folder") << false << BlockedWrites::fileIsAFolder << "（这是一个文件夹）";
+        QTest::newRow("read-only folder") << false << BlockedWrites::readOnlyFolder << "（没有权限）";
+        QTest::newRow("read-only file") << false << BlockedWrites::readOnlyFile << "（没有权限）";
+        QTest::newRow("fake") << true << BlockedWrites::fileIsAFolder << "";
+    }
+    void failedWriteIsReported()
+    {
+        QFETCH(bool, fake);
+        QFETCH(BlockedWrites, blocker);
+        QFETCH(QString, reason);
+        if (!fake && !blockStopsThisUser(blocker))
+            QSKIP("permissions do not stop root");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("config/settings.ini"));
+        std::unique_ptr<SettingsStore> store;
+        FakeSettingsStore *fakeStore = nullptr;
+        if (fake) {
+            auto owned = std::make_unique<FakeSettingsStore>();
+            fakeStore = owned.get();
+            fakeStore->failWrites = QStringLiteral("无法写入 ") + path;
+            store = std::move(owned);
+        } else {
+            QVERIFY(blockWrites(blocker, path, true));
+            store = std::make_unique<QtSettingsStore>(path);
+        }
+        QSignalSpy reported(store.get(), &SettingsStore::writeErrorChanged);
+
+        store->setValue(QStringLiteral("captureText"), false);
+        QCOMPARE(store->writeError(), QStringLiteral("无法写入 ") + QDir::toNativeSeparators(path) + reason);
+        QCOMPARE(reported.count(), 1);
+        QCOMPARE(store->boolValue(QStringLiteral("captureText"), true), false);
+        store->setValue(QStringLiteral("captureImages"), false);
+        QVERIFY(!store->writeError().isEmpty());
+
+        if (fakeStore)
+            fakeStore->failWrites.clear();
+        else
+            QVERIFY(blockWrites(blocker, path, false));
+        store->setValue(QStringLiteral("alwaysOnTop"), true);
+        QCOMPARE(store->writeError(), QString());
+        QCOMPARE(reported.count(), 3);
+        if (fake)
+            return;
+        // What the next run reads: the file on disk, not this process's cache.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray stored = file.readAll();
+        for (const char *line : {"captureText=false", "captureImages=false", "alwaysOnTop=true"})
+            QVERIFY2(stored.contains(line), stored.constData());
     }
 
     void writesNotify()

@@ -15,6 +15,8 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -38,10 +40,23 @@ struct SettingsSheetHarness
         file.write(contents);
     }
 
-    void start(bool signedIn = true)
+    // `email`: the signed-in account's e-mail address, when it has one.
+    void start(bool signedIn = true, const QString &email = {})
     {
         settings = std::make_unique<QtSettingsStore>(settingsFile());
         fixture = std::make_unique<ShellFixture>(signedIn, settings.get());
+        if (!email.isEmpty()) {
+            // Before the restore asks: it runs from the event loop.
+            QJsonObject user = QJsonDocument::fromJson(ShellFixture::userJson()).object();
+            user.insert(QStringLiteral("email"), email);
+            const QByteArray answer = QJsonDocument(QJsonObject{{QStringLiteral("user"), user}}).toJson();
+            fixture->http.handler = [answer, base = fixture->http.handler](
+                                        const HttpRequest &request) -> std::optional<HttpResponse> {
+                if (request.url.path() == QLatin1String("/v1/auth/me"))
+                    return FakeHttpTransport::answer(200, answer);
+                return base(request);
+            };
+        }
         root = std::make_unique<RootView>(fixture->env());
         root->resize(415, 700);
         root->show();

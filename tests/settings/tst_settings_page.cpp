@@ -1,7 +1,9 @@
 // The settings sheet as a user meets it: its frame and sidebar, the stored
-// settings its toggles write (read back from the settings file), the
-// account card, the legacy import's message and the always-on-top switch.
+// settings its toggles write (read back from the settings file) or fail to
+// write, the account card, the legacy import's message and the
+// always-on-top switch.
 #include "AccountSettingsSection.h"
+#include "BlockedWrites.h"
 #include "CaptureSettingsSection.h"
 #include "DownloadPathDisplay.h"
 #include "DownloadSettings.h"
@@ -19,6 +21,8 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTextDocumentFragment>
+#include <QWheelEvent>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(SettingsSection)
@@ -49,6 +53,18 @@ QString caption(QWidget *control)
     return accessible->text(QAccessible::Name);
 }
 
+// The text a tooltip puts on the screen.
+QString shownToolTip(const QWidget *widget)
+{
+    const QString tip = widget->toolTip();
+    return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+}
+
+QRect onPage(const QWidget *widget, const QWidget *page)
+{
+    return QRect(widget->mapTo(page, QPoint(0, 0)), widget->size());
+}
+
 QString legacyFixture()
 {
     return QStringLiteral(MIRELO_TEST_DATA_DIR "/legacy/copyq-2016-compressed.dat");
@@ -60,6 +76,18 @@ class TestSettingsPage : public QObject
     Q_OBJECT
 
     std::unique_ptr<SettingsSheetHarness> h;
+
+    // The sheet shown on its download section, over a planted settings file.
+    DownloadSettingsSection *openDownloadSection(const QByteArray &planted)
+    {
+        h->plantSettingsFile(planted);
+        h->start();
+        SettingsPage *page = h->openSheet();
+        if (!page)
+            return nullptr;
+        h->showSection(SettingsSection::download);
+        return qobject_cast<DownloadSettingsSection *>(page->sectionContent(SettingsSection::download));
+    }
 
 private Q_SLOTS:
     void init() { h = std::make_unique<SettingsSheetHarness>(); }
@@ -442,12 +470,8 @@ private Q_SLOTS:
     void longDownloadFolderIsShortenedInTheMiddle()
     {
         const QByteArray deep = "/srv/" + QByteArray("子目录/").repeated(30) + "最后一层";
-        h->plantSettingsFile("[General]\ndownloadDirectory=" + deep + "\n");
-        h->start();
-        SettingsPage *page = h->openSheet();
-        QVERIFY(page);
-        h->showSection(SettingsSection::download);
-        auto *download = qobject_cast<DownloadSettingsSection *>(page->sectionContent(SettingsSection::download));
+        DownloadSettingsSection *download = openDownloadSection("[General]\ndownloadDirectory=" + deep + "\n");
+        QVERIFY(download);
         LineLimitedLabel *path = download->pathLabel();
         QCOMPARE(path->text(), QString::fromUtf8(deep));
         const QStringList lines = path->visibleLines(path->contentsRect().width());
@@ -456,7 +480,7 @@ private Q_SLOTS:
         QVERIFY(lines.first().endsWith(QStringLiteral("最后一层")));
         QVERIFY(lines.first().contains(QChar(0x2026)));
         QVERIFY(path->geometry().right() < download->chooseButton()->geometry().left());
-        saveScreenshot(page, QStringLiteral("settings-download.png"));
+        saveScreenshot(h->page(), QStringLiteral("settings-download.png"));
     }
 
     void browserPicker_data()
@@ -469,7 +493,9 @@ private Q_SLOTS:
         QTest::newRow("firefox stored, pick none") << QByteArray("downloadBrowser=firefox\n") << "Firefox" << 0 << "none";
         QTest::newRow("unknown name, pick the row shown") << QByteArray("downloadBrowser=Chrome\n") << "不使用登录状态"
                                                           << 0 << "none";
-        QTest::newRow("edge stored, pick Safari") << QByteArray("downloadBrowser=edge\n") << "Edge" << 3 << "safari";
+        QTest::newRow("edge stored, pick Firefox") << QByteArray("downloadBrowser=edge\n") << "Edge" << 3 << "firefox";
+        QTest::newRow("safari stored, pick Edge") << QByteArray("downloadBrowser=safari\n") << "不使用登录状态" << 2
+                                                  << "edge";
     }
     void browserPicker()
     {
@@ -477,17 +503,13 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QFETCH(int, pick);
         QFETCH(QString, stored);
-        h->plantSettingsFile("[General]\nsomethingElse=1\n" + planted);
-        h->start();
-        SettingsPage *page = h->openSheet();
-        QVERIFY(page);
-        h->showSection(SettingsSection::download);
-        auto *download = qobject_cast<DownloadSettingsSection *>(page->sectionContent(SettingsSection::download));
+        DownloadSettingsSection *download = openDownloadSection("[General]\nsomethingElse=1\n" + planted);
+        QVERIFY(download);
         MenuPicker *picker = download->browserPicker();
         QStringList rows;
         for (int i = 0; i < picker->count(); ++i)
             rows << picker->itemText(i);
-        QCOMPARE(rows, (QStringList{"不使用登录状态", "Chrome", "Edge", "Safari", "Firefox"}));
+        QCOMPARE(rows, (QStringList{"不使用登录状态", "Chrome", "Edge", "Firefox"}));
         QCOMPARE(picker->currentText(), shown);
         QCOMPARE(caption(picker), QStringLiteral("默认下载身份"));
         QCOMPARE(picker->height(), 25);
@@ -506,6 +528,54 @@ private Q_SLOTS:
         QCOMPARE(picker->currentIndex(), pick);
     }
 
+    // Over the closed menu, the wheel and the keys that would step to
+    // another row write nothing; the arrows open the menu instead.
+    void browserMenuWritesOnlyAChosenRow_data()
+    {
+        QTest::addColumn<int>("key"); // 0: a wheel step
+        QTest::addColumn<int>("wheel");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("wheel down") << 0 << -120 << false;
+        QTest::newRow("wheel up") << 0 << 120 << false;
+        QTest::newRow("arrow down") << int(Qt::Key_Down) << 0 << true;
+        QTest::newRow("arrow up") << int(Qt::Key_Up) << 0 << true;
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << 0 << false;
+        QTest::newRow("home") << int(Qt::Key_Home) << 0 << false;
+        QTest::newRow("end") << int(Qt::Key_End) << 0 << false;
+        QTest::newRow("a row's first letter") << int(Qt::Key_F) << 0 << false;
+    }
+    void browserMenuWritesOnlyAChosenRow()
+    {
+        QFETCH(int, key);
+        QFETCH(int, wheel);
+        QFETCH(bool, opens);
+        DownloadSettingsSection *download = openDownloadSection("[General]\ndownloadBrowser=chrome\n");
+        QVERIFY(download);
+        MenuPicker *picker = download->browserPicker();
+        picker->setFocus();
+        QTRY_VERIFY(picker->hasFocus());
+        const QMap<QString, QString> before = h->storedSettings();
+
+        if (key == 0) {
+            const QPointF centre = picker->rect().center();
+            QWheelEvent step(centre, picker->mapToGlobal(centre), QPoint(), QPoint(0, wheel), Qt::NoButton,
+                             Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(picker, &step);
+        } else {
+            QTest::keyClick(picker, Qt::Key(key));
+        }
+        QAbstractItemView *view = picker->view();
+        if (opens) {
+            QTRY_VERIFY(view->isVisible());
+            QTest::keyClick(view, Qt::Key_Escape);
+            QTRY_VERIFY(!view->isVisible());
+        } else {
+            QVERIFY(!view->isVisible());
+        }
+        QCOMPARE(picker->currentText(), QStringLiteral("Chrome"));
+        QCOMPARE(h->storedSettings(), before);
+    }
+
     void accountCard()
     {
         h->start();
@@ -518,6 +588,134 @@ private Q_SLOTS:
         QVERIFY(!account->emailLabel()->isVisible()); // the account has no e-mail: two lines
         QCOMPARE(account->signOutButton()->accessibleName(), QStringLiteral("退出登录"));
         saveScreenshot(page, QStringLiteral("settings-account.png"));
+    }
+
+    // However long the address, the card keeps its lines apart and inside
+    // it: two lines at most, cut at the end, all of it in the tooltip,
+    // markup shown as typed.
+    void accountCardWithLongEmail_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("cut");
+        const QString domain = QStringLiteral("@example-company.com");
+        const auto ofLength = [&](int length) -> QString { return QString(length - domain.size(), u'm') + domain; };
+        QTest::newRow("30 characters") << ofLength(30) << false;
+        QTest::newRow("49 characters") << ofLength(49) << false;
+        QTest::newRow("50 characters") << ofLength(50) << false;
+        QTest::newRow("64 characters") << ofLength(64) << false;
+        QTest::newRow("120 characters") << ofLength(120) << true;
+        QTest::newRow("254 characters") << ofLength(254) << true;
+        QTest::newRow("dotted name") << QStringLiteral("first.middle.last.department.team@mail.example-company.com.cn")
+                                     << false;
+        QTest::newRow("markup") << QStringLiteral("<b>bold</b>&amp;<i>x</i>@example.com") << false;
+    }
+    void accountCardWithLongEmail()
+    {
+        QFETCH(QString, email);
+        QFETCH(bool, cut);
+        h->start(true, email);
+        SettingsPage *page = h->openSheet();
+        QVERIFY(page);
+        h->showSection(SettingsSection::account);
+        auto *account = qobject_cast<AccountSettingsSection *>(page->sectionContent(SettingsSection::account));
+        LineLimitedLabel *label = account->emailLabel();
+        QCOMPARE(label->text(), email);
+        QVERIFY(label->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+        const QStringList lines = label->visibleLines(label->contentsRect().width());
+        QVERIFY(!lines.isEmpty() && lines.size() <= 2);
+        QCOMPARE(label->height(), int(lines.size()) * QFontMetrics(label->font()).lineSpacing());
+        QCOMPARE(label->isTruncated(), cut);
+        if (cut)
+            QVERIFY(lines.last().endsWith(QChar(0x2026)));
+        else
+            QCOMPARE(lines.join(QString()), email);
+        QCOMPARE(shownToolTip(label), email);
+        QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), email);
+        // No text of the sheet is read as markup.
+        for (const QLabel *any : page->findChildren<QLabel *>()) {
+            if (!any->text().isEmpty())
+                QVERIFY2(any->textFormat() == Qt::PlainText, qPrintable(any->text()));
+        }
+
+        // One under the other, all inside the card, and the card above what follows.
+        QWidget *card = label->parentWidget();
+        const QRect phone = onPage(account->phoneLabel(), page);
+        const QRect address = onPage(label, page);
+        const QRect cardRect = onPage(card, page);
+        QVERIFY(phone.bottom() < address.top());
+        QVERIFY(cardRect.adjusted(12, 12, -12, -12).contains(address));
+        QVERIFY(address.right() < onPage(account, page).right());
+        QVERIFY(cardRect.bottom() < onPage(account->signOutButton(), page).top());
+        if (QTest::currentDataTag() == QLatin1String("64 characters")
+            || QTest::currentDataTag() == QLatin1String("254 characters"))
+            saveScreenshot(page, QStringLiteral("settings-account-email-%1.png")
+                                     .arg(QString::fromLatin1(QTest::currentDataTag()).section(' ', 0, 0)));
+    }
+
+    // A change the settings file does not take is said beside "完成", in
+    // every section; once the file takes writes again, the next change
+    // stores the earlier ones too and the line goes.
+    void saveFailureIsShown_data()
+    {
+        QTest::addColumn<BlockedWrites>("blocker");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("settings file is a folder") << BlockedWrites::fileIsAFolder << "（这是一个文件夹）";
+        QTest::newRow("read-only settings file") << BlockedWrites::readOnlyFile << "（没有权限）";
+        QTest::newRow("read-only folder") << BlockedWrites::readOnlyFolder << "（没有权限）";
+    }
+    void saveFailureIsShown()
+    {
+        QFETCH(BlockedWrites, blocker);
+        QFETCH(QString, reason);
+        if (!blockStopsThisUser(blocker))
+            QSKIP("permissions do not stop root");
+        const QString file = h->settingsFile();
+        if (blocker != BlockedWrites::fileIsAFolder)
+            h->plantSettingsFile("[General]\ndownloadDirectory=/srv/media\n");
+        QVERIFY(blockWrites(blocker, file, true));
+        h->start();
+        // A write elsewhere in the program fails before the sheet opens: the
+        // sheet says so as soon as it shows.
+        h->fixture->coordinator->setAlwaysOnTop(false);
+        SettingsPage *page = h->openSheet();
+        QVERIFY(page);
+        LineLimitedLabel *line = page->saveErrorLabel();
+        const QString expected = QStringLiteral("设置未能保存：无法写入 ") + QDir::toNativeSeparators(file) + reason;
+        QVERIFY(line->isVisible());
+        QCOMPARE(line->text(), expected);
+
+        QCheckBox *text = toggle(page, QStringLiteral("保存文本"));
+        QTest::mouseClick(text, Qt::LeftButton);
+        QVERIFY(!text->isChecked()); // what this run now captures by
+        QVERIFY(line->isVisible());
+        QCOMPARE(line->text(), expected);
+        QCOMPARE(shownToolTip(line), expected);
+        QCOMPARE(QAccessible::queryAccessibleInterface(line)->text(QAccessible::Name), expected);
+        // Beside "完成", whole lines, inside the pane.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QRect shown = onPage(line, page), done = onPage(page->doneButton(), page);
+        QVERIFY(shown.right() < done.left());
+        QVERIFY(shown.bottom() < page->height() - 12);
+        QCOMPARE(line->height(), int(line->visibleLines(line->contentsRect().width()).size())
+                                     * QFontMetrics(line->font()).lineSpacing());
+        QVERIFY(onPage(page->sectionContent(SettingsSection::save), page).bottom() < shown.top());
+        if (QTest::currentDataTag() == QLatin1String("settings file is a folder"))
+            saveScreenshot(page, QStringLiteral("settings-save-failed.png"));
+
+        h->showSection(SettingsSection::hidden);
+        QTest::mouseClick(toggle(page, QStringLiteral("窗口置顶")), Qt::LeftButton);
+        QVERIFY(line->isVisible());
+
+        QVERIFY(blockWrites(blocker, file, false));
+        h->showSection(SettingsSection::save);
+        QTest::mouseClick(toggle(page, QStringLiteral("保存图片")), Qt::LeftButton);
+        QVERIFY(!line->isVisible());
+        const QMap<QString, QString> stored = h->storedSettings();
+        QCOMPARE(stored.value(QStringLiteral("captureText")), QStringLiteral("false"));
+        QCOMPARE(stored.value(QStringLiteral("captureImages")), QStringLiteral("false"));
+        QCOMPARE(stored.value(QStringLiteral("alwaysOnTop")), QStringLiteral("true"));
     }
 
     void accountCardWhileSignedOut()

@@ -16,6 +16,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -32,6 +34,11 @@ QByteArray manifest(const QString &version, const QString &url, const std::optio
     if (notes)
         o.insert(QStringLiteral("notes"), *notes);
     return QJsonDocument(o).toJson();
+}
+
+QRect inSection(const QWidget *widget, const QWidget *section)
+{
+    return QRect(widget->mapTo(section, QPoint(0, 0)), widget->size());
 }
 
 QColor textColour(const QWidget *label)
@@ -265,6 +272,90 @@ private Q_SLOTS:
         saveScreenshot(rig.page.get(), QStringLiteral("settings-update-long-notes.png"));
     }
 
+    // Three lines of notes with a long failure under them: every text keeps
+    // its whole lines, one under the other, and what the pane cannot hold
+    // is scrolled to. Notes are shown as typed, markup and all.
+    void releaseBoxKeepsWholeLines_data()
+    {
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<int>("noteLines");
+        QTest::addColumn<bool>("longFailure");
+        const QString three = QStringLiteral("修复：图片有时无法保存\n新增：<b>网址</b>分类\n改进：启动更快");
+        const QString long_ = QStringLiteral("本次更新修复了剪贴板历史在某些情况下无法保存图片的问题，").repeated(8);
+        QTest::newRow("three lines, long failure") << three << 3 << true;
+        QTest::newRow("three lines, short failure") << three << 3 << false;
+        QTest::newRow("long notes, long failure") << long_ << 3 << true;
+        QTest::newRow("one line, long failure") << QStringLiteral("小修复") << 1 << true;
+    }
+    void releaseBoxKeepsWholeLines()
+    {
+        QFETCH(QString, notes);
+        QFETCH(int, noteLines);
+        QFETCH(bool, longFailure);
+        UpdateRig rig;
+        rig.offer(QStringLiteral("1.3"), notes, longFailure ? Package::served : Package::missing);
+        if (longFailure) {
+            // A file stands where a folder of the update folder's path should be.
+            QFile blocker(rig.root.filePath(QStringLiteral("blocked")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            rig.service->setUpdateFolder(rig.root.filePath(QStringLiteral("blocked/")
+                                                           + QStringLiteral("很长的更新目录名称/").repeated(8)
+                                                           + QStringLiteral("updates")));
+        }
+        QVERIFY(rig.check());
+        rig.install();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.service->isInstalling(), 30000);
+        UpdateSettingsSection *s = rig.section;
+        QLabel *status = s->statusLabel();
+        QVERIFY2(status->text().startsWith(QStringLiteral("下载更新失败：")), qPrintable(status->text()));
+        // Each pass of posted layout requests carries a change one level up.
+        for (int i = 0; i < 6; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int lineHeight = QFontMetrics(status->font()).lineSpacing();
+        if (longFailure)
+            QVERIFY2(status->height() >= 3 * lineHeight, qPrintable(status->text()));
+
+        LineLimitedLabel *notesLabel = s->notesLabel();
+        const QStringList shown = notesLabel->visibleLines(notesLabel->contentsRect().width());
+        QCOMPARE(shown.size(), noteLines);
+        QCOMPARE(notesLabel->height(), noteLines * QFontMetrics(notesLabel->font()).lineSpacing());
+        if (notes.contains(QLatin1Char('\n'))) {
+            QStringList trimmed;
+            for (const QString &line : shown)
+                trimmed << line.trimmed();
+            QCOMPARE(trimmed, notes.split(QLatin1Char('\n')));
+        }
+        QVERIFY(inSection(s->releaseBox(), s).adjusted(11, 11, -11, -11).contains(inSection(notesLabel, s)));
+
+        // Top to bottom without overlap, each text at its full height.
+        QLabel *hint = s->findChildren<QLabel *>().last();
+        const QList<QWidget *> column{s->versionLabel(), s->releaseBox(), s->installButton(), s->checkButton(),
+                                      status, hint};
+        for (qsizetype i = 1; i < column.size(); ++i)
+            QVERIFY2(inSection(column[i - 1], s).bottom() < inSection(column[i], s).top(), qPrintable(QString::number(i)));
+        QCOMPARE(status->height(), status->heightForWidth(status->width()));
+        for (const QLabel *any : s->findChildren<QLabel *>()) {
+            if (!any->text().isEmpty())
+                QVERIFY2(any->textFormat() == Qt::PlainText, qPrintable(any->text())); // never read as markup
+        }
+        QCOMPARE(hint->height(), hint->heightForWidth(hint->width()));
+
+        QWidget *ancestor = s->parentWidget();
+        while (ancestor && !qobject_cast<QScrollArea *>(ancestor))
+            ancestor = ancestor->parentWidget();
+        auto *scroll = qobject_cast<QScrollArea *>(ancestor);
+        QVERIFY(scroll);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(',')).replace(' ', '-');
+        saveScreenshot(rig.page.get(), QStringLiteral("settings-update-box-%1.png").arg(tag));
+        // The bottom of the section can be reached, and stays above "完成".
+        scroll->ensureWidgetVisible(hint, 0, 0);
+        const QRect hintInView(hint->mapTo(scroll->viewport(), QPoint(0, 0)), hint->size());
+        QVERIFY(scroll->viewport()->rect().contains(hintInView));
+        QVERIFY(hint->mapTo(rig.page.get(), QPoint(0, hint->height())).y()
+                < rig.page->doneButton()->mapTo(rig.page.get(), QPoint()).y());
+        if (scroll->verticalScrollBar()->value() > 0)
+            saveScreenshot(rig.page.get(), QStringLiteral("settings-update-box-%1-scrolled.png").arg(tag));
+    }
 };
 
 QTEST_MAIN(TestSettingsUpdate)

@@ -8,7 +8,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -169,6 +172,28 @@ private Q_SLOTS:
         MireloApplication second;
         QVERIFY(!second.start());
         QVERIFY(!second.window());
+    }
+
+    // Qt's own texts speak the program's language: a text field's context
+    // menu, for one, in the application as started.
+    void textFieldMenusAreInChinese()
+    {
+        MireloApplication app;
+        QVERIFY(app.start());
+        QLineEdit field(app.window());
+        field.setText(QStringLiteral("text"));
+        field.selectAll();
+        std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+        QStringList captions;
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                captions.append(action->text().section(QLatin1Char('\t'), 0, 0));
+        }
+        QVERIFY(captions.size() >= 7);
+        static const QRegularExpression chinese(QStringLiteral("\\p{Han}"),
+                                                QRegularExpression::UseUnicodePropertiesOption);
+        for (const QString &caption : std::as_const(captions))
+            QVERIFY2(caption.contains(chinese), qPrintable(captions.join(QLatin1String(" | "))));
     }
 };
 

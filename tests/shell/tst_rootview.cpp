@@ -110,10 +110,10 @@ private Q_SLOTS:
         settle();
         QVERIFY(root->loginView());
         QCOMPARE(root->loginView()->metaObject()->className(), "LoginView");
-        // Fixed-size while the sign-in screen shows.
+        // The sign-in screen sets a minimum only: the window can grow.
         const QSize unlimited(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        QCOMPARE(root->minimumSize(), root->size());
-        QCOMPARE(root->maximumSize(), root->size());
+        QCOMPARE(root->minimumSize(), QSize(420, 670));
+        QCOMPARE(root->maximumSize(), unlimited);
         QVERIFY(!showsText(root.get(), QStringLiteral("正在恢复登录状态…")));
         QPointer<QWidget> login = root->loginView();
 
@@ -122,7 +122,7 @@ private Q_SLOTS:
         QTRY_COMPARE(root->state(), RootView::State::expanded);
         settle();
         QVERIFY(!login); // discarded with everything typed into it
-        QCOMPARE(root->maximumSize(), unlimited); // resizable again
+        QCOMPARE(root->maximumSize(), unlimited);
         QVERIFY(root->sidebar() && root->page());
         QCOMPARE(root->page()->metaObject()->className(), "ClipboardPage");
         QVERIFY(!root->edgePanel() && !root->loginView());
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QCOMPARE(root->state(), RootView::State::signedOut);
         settle();
         QVERIFY(root->loginView());
-        QCOMPARE(root->maximumSize(), root->size());
+        QCOMPARE(root->maximumSize(), unlimited);
         QVERIFY(!page && !root->sidebar());
     }
 

@@ -1,7 +1,10 @@
 // The window as the X server shows it, mostly with no window manager: the
 // page switch's cross-fade, the edge panel's rounded corners against the
 // desktop, and a window that a window manager keeps larger than asked.
+#include "AuthBackground.h"
+#include "AuthPrimaryButton.h"
 #include "CompactEdgePanel.h"
+#include "LoginView.h"
 #include "PrivateXServer.h"
 #include "RootView.h"
 #include "Screenshot.h"
@@ -77,9 +80,9 @@ private Q_SLOTS:
         fixture.reset();
     }
 
-    // A window manager may refuse the fixed size of the sign-in window and
-    // keep it larger (a kiosk one fills the screen): the whole window is
-    // painted with the background, and the form keeps its size.
+    // A window manager may keep the sign-in window larger than asked (a
+    // kiosk one fills the screen): the sign-in background fills the whole
+    // window, and the form keeps its width, centred.
     void windowKeptLargerIsPaintedThroughout()
     {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("matchbox-window-manager"));
@@ -101,13 +104,23 @@ private Q_SLOTS:
         saveScreenshot(screen, QStringLiteral("sign-in-kept-larger.png"));
         QVERIFY(!screen.isNull());
         const int w = client.width(), h = client.height();
-        for (const QPoint &p : {QPoint(w - 5, 5), QPoint(w - 5, h - 5), QPoint(5, h - 5), QPoint(w / 2, h - 5)})
-            QVERIFY2(same(screen.pixel(p), Theme::canvas()),
+        const QImage background = AuthBackground::render(client.size(), 1);
+        for (const QPoint &p : {QPoint(w - 5, 5), QPoint(w - 5, h - 5), QPoint(5, h - 5), QPoint(w / 2, h - 5)}) {
+            const QRgb shown = screen.pixel(p);
+            const QRgb expected = background.pixel(p);
+            QVERIFY2(qAbs(qRed(shown) - qRed(expected)) <= 2 && qAbs(qGreen(shown) - qGreen(expected)) <= 2
+                         && qAbs(qBlue(shown) - qBlue(expected)) <= 2,
                      qPrintable(QStringLiteral("(%1, %2) is #%3")
                                     .arg(p.x())
                                     .arg(p.y())
-                                    .arg(screen.pixel(p) & 0xffffff, 6, 16, QLatin1Char('0'))));
-        QCOMPARE(root->loginView()->size(), root->loginView()->sizeHint());
+                                    .arg(shown & 0xffffff, 6, 16, QLatin1Char('0'))));
+        }
+        auto *login = root->loginView();
+        QCOMPARE(login->size(), root->size());
+        auto *button = login->findChild<AuthPrimaryButton *>();
+        QVERIFY(button);
+        QCOMPARE(button->width(), LoginView::formWidth);
+        QCOMPARE(button->mapTo(window.get(), QPoint()).x(), (w - LoginView::formWidth) / 2);
     }
 
     // Half-way through a section change both pages show on the screen, each

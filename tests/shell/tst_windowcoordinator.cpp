@@ -364,43 +364,37 @@ private Q_SLOTS:
         QCOMPARE(w->minimumSize(), QSize(420, 670));
     }
 
-    // The sign-in screen has one size: the window cannot be resized while it
-    // is shown, and can again afterwards.
-    void signInScreenFixesTheSize()
+    // The sign-in screen sets a minimum only: the window can grow while it
+    // shows, also after a sign-out from a small window, which keeps its size.
+    void signInWindowKeepsItsMinimumAndCanGrow()
     {
         const QSize unlimited(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        coordinator->setSignInShown(true); // before the attach: applied by it
+        coordinator->setSignInShown(true);
         QWidget *w = attachedWindow(QRect(300, 100, 415, 700));
-        QCOMPARE(w->minimumSize(), w->size());
-        QCOMPARE(w->maximumSize(), w->size());
-
         coordinator->configureAuthWindowIfNeeded(876);
         QCOMPARE(w->size(), QSize(420, 876));
-        QCOMPARE(w->minimumSize(), QSize(420, 876));
-        QCOMPARE(w->maximumSize(), QSize(420, 876));
-
-        // Signed in: resizable, with the minimum the sign-in size left.
-        coordinator->setSignInShown(false);
         QCOMPARE(w->minimumSize(), QSize(420, 670));
         QCOMPARE(w->maximumSize(), unlimited);
-        w->resize(500, 900);
-        QTRY_COMPARE(w->size(), QSize(500, 900));
+        w->resize(600, 1000);
+        QTRY_COMPARE(w->size(), QSize(600, 1000));
+        w->resize(300, 300);
+        QTRY_COMPARE(w->size(), QSize(420, 670));
 
-        // Signed out again: no second sizing, the size it has is kept.
+        // Signed in, then out again: no second sizing, the size it has is kept.
+        coordinator->setSignInShown(false);
         coordinator->setSignInShown(true);
         coordinator->configureAuthWindowIfNeeded(876);
-        QCOMPARE(w->minimumSize(), QSize(500, 900));
-        QCOMPARE(w->maximumSize(), QSize(500, 900));
+        QCOMPARE(w->size(), QSize(420, 670));
+        QCOMPARE(w->minimumSize(), QSize(420, 670));
+        QCOMPARE(w->maximumSize(), unlimited);
 
-        // Collapsing lifts it, restoring brings it back.
+        // Collapsing and restoring bring back the same freedom.
         coordinator->toggleCollapse();
         QTRY_VERIFY(!coordinator->isAnimating());
         QCOMPARE(w->maximumSize(), QSize(84, 368));
         coordinator->toggleCollapse();
         QTRY_VERIFY(!coordinator->isAnimating());
-        QCOMPARE(w->size(), QSize(500, 900));
-        QCOMPARE(w->maximumSize(), QSize(500, 900));
-        coordinator->setSignInShown(false);
+        QCOMPARE(w->size(), QSize(420, 670));
         QCOMPARE(w->minimumSize(), QSize(420, 670));
         QCOMPARE(w->maximumSize(), unlimited);
     }
@@ -445,7 +439,7 @@ private Q_SLOTS:
         const int expectedHeight = qMin(contentHeight, area.height() - titleBar.top() - titleBar.bottom());
         QTRY_VERIFY2(area.contains(w->geometry().marginsAdded(titleBar)), "the title bar left the screen");
         QCOMPARE(w->size(), QSize(420, expectedHeight));
-        QCOMPARE(w->maximumSize(), w->size());
+        QCOMPARE(w->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 
         // Once only: later moves are the user's.
         w->move(w->pos().x(), area.top());

@@ -101,11 +101,11 @@ private Q_SLOTS:
         const QMargins margins = marginsOf(w);
         const QSize expected(WindowCoordinator::authContentWidth,
                              qMin(contentHeight, area.height() - margins.top() - margins.bottom()));
-        // Placed again for that frame, and still one size while the sign-in
-        // screen shows.
-        QTRY_COMPARE(w.minimumSize(), expected);
-        QCOMPARE(w.maximumSize(), expected);
+        // Placed again for that frame, with a minimum that lets it grow.
         QTRY_COMPARE(w.size(), expected);
+        QCOMPARE(w.minimumSize(),
+                 QSize(expected.width(), qMin(expected.height(), WindowCoordinator::authMinimumHeightCeiling)));
+        QCOMPARE(w.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         QTRY_VERIFY2(area.contains(w.frameGeometry()), "the title bar or the frame left the screen");
         if (contentHeight > area.height())
             QCOMPARE(w.frameGeometry().top(), area.top());

@@ -8,10 +8,14 @@
 #include "AuthStatusLine.h"
 #include "AuthStore.h"
 #include "AuthTabButton.h"
+#include "ClipboardStore.h"
 #include "CloudTestSupport.h"
+#include "FakeClipboard.h"
 #include "FakeSettingsStore.h"
+#include "FakeWorkspace.h"
 #include "LoginView.h"
 #include "QtHttpTransport.h"
+#include "RootView.h"
 #include "Screenshot.h"
 #include "SecretServiceKeychain.h"
 #include "WindowCoordinator.h"
@@ -21,7 +25,9 @@
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace SignIn {
 
@@ -123,6 +129,48 @@ struct Fixture
         e.windowCoordinator = coordinator.get();
         e.settings = &settings;
         return e;
+    }
+};
+
+// The screen as the application shows it: the root view in a top-level
+// window whose size only the window coordinator sets, over the fixture's
+// account service.
+struct ShellWindow
+{
+    QTemporaryDir data;
+    FakeClipboard clipboard;
+    FakeWorkspace workspace;
+    std::unique_ptr<ClipboardStore> store;
+    std::unique_ptr<QWidget> window;
+    RootView *root = nullptr;
+
+    explicit ShellWindow(Fixture &fixture)
+    {
+        store = std::make_unique<ClipboardStore>(*fixture.auth, clipboard, workspace, fixture.settings, data.path());
+        AppEnvironment env = fixture.env();
+        env.store = store.get();
+        env.clipboard = &clipboard;
+        env.workspace = &workspace;
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSizeConstraint(QLayout::SetNoConstraint);
+        root = new RootView(env);
+        layout->addWidget(root);
+    }
+    ~ShellWindow()
+    {
+        window.reset(); // the views go before the stores they observe
+    }
+    // The sign-in screen once the window shows it.
+    LoginView *show()
+    {
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            return nullptr;
+        if (!QTest::qWaitFor([this] { return root->state() == RootView::State::signedOut; }))
+            return nullptr;
+        return qobject_cast<LoginView *>(root->loginView());
     }
 };
 

@@ -1,7 +1,8 @@
 // The sign-in screen through its widgets: what each state shows, the
 // requests each form sends to the local cloud service, busy and status
-// display, the registration reaction, Return, the eye toggles and what
-// assistive technology sees.
+// display, the registration reaction, Return, the eye toggles, what
+// assistive technology sees and the keyboard in the window as the
+// application shows it.
 #include "AuthEyeButton.h"
 #include "AuthField.h"
 #include "AuthFooterHint.h"
@@ -16,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScreen>
 
 using namespace SignIn;
 
@@ -54,24 +56,38 @@ class TestLoginView : public QObject
     Q_OBJECT
 
     std::unique_ptr<Fixture> fixture;
-    std::unique_ptr<LoginView> view;
+    std::unique_ptr<LoginView> bareView;
+    std::unique_ptr<ShellWindow> shell;
+    LoginView *view = nullptr;
 
+    // The screen alone, at its own size.
     void open(const QUrl &cloudUrl = {})
     {
         fixture->startAuth(cloudUrl);
-        view = std::make_unique<LoginView>(fixture->env());
+        bareView = std::make_unique<LoginView>(fixture->env());
+        view = bareView.get();
         view->resize(LoginView::authWidth, LoginView::contentHeight);
         view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(view));
         view->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QVERIFY(QTest::qWaitForWindowActive(view));
+    }
+    // The screen in the window, as the application shows it.
+    void openInWindow(const QUrl &cloudUrl = {})
+    {
+        fixture->startAuth(cloudUrl);
+        shell = std::make_unique<ShellWindow>(*fixture);
+        view = shell->show();
+        QVERIFY(view);
+        shell->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(shell->window.get()));
     }
 
-    AuthTabButton *tab(const QString &caption) { return visible<AuthTabButton>(view.get(), caption); }
-    QLineEdit *entry(const QString &caption) { return visible<QLineEdit>(view.get(), caption); }
-    AuthPrimaryButton *primary() { return visible<AuthPrimaryButton>(view.get()); }
-    AuthStatusLine *statusLine() { return visible<AuthStatusLine>(view.get()); }
-    QAbstractButton *control(const QString &name) { return visible<QAbstractButton>(view.get(), name); }
+    AuthTabButton *tab(const QString &caption) { return visible<AuthTabButton>(view, caption); }
+    QLineEdit *entry(const QString &caption) { return visible<QLineEdit>(view, caption); }
+    AuthPrimaryButton *primary() { return visible<AuthPrimaryButton>(view); }
+    AuthStatusLine *statusLine() { return visible<AuthStatusLine>(view); }
+    QAbstractButton *control(const QString &name) { return visible<QAbstractButton>(view, name); }
 
     void type(const QString &caption, const QString &text)
     {
@@ -108,7 +124,9 @@ private Q_SLOTS:
     void init() { fixture = std::make_unique<Fixture>(); }
     void cleanup()
     {
-        view.reset();
+        view = nullptr;
+        bareView.reset();
+        shell.reset();
         fixture.reset();
     }
 
@@ -155,19 +173,19 @@ private Q_SLOTS:
         open();
         go(steps);
 
-        auto *header = visible<AuthBrandHeader>(view.get());
+        auto *header = visible<AuthBrandHeader>(view);
         QCOMPARE(header->title(), title);
         QCOMPARE(header->subtitle(), subtitle);
-        QCOMPARE(fieldCaptions(view.get()), fields);
+        QCOMPARE(fieldCaptions(view), fields);
         QCOMPARE(primary()->title(), button);
         QCOMPARE(primary()->caption(), button);
         QStringList shownLinks;
         for (AuthLinkButton *link : view->findChildren<AuthLinkButton *>()) {
-            if (link->isVisibleTo(view.get()))
+            if (link->isVisibleTo(view))
                 shownLinks.append(link->text());
         }
         QCOMPARE(shownLinks, links);
-        QCOMPARE(visible<AuthFooterHint>(view.get())->text(), hint);
+        QCOMPARE(visible<AuthFooterHint>(view)->text(), hint);
         QVERIFY(!statusLine()); // no message yet: no status line
         const bool recovery = title == QStringLiteral("找回Mirelo密码");
         QCOMPARE(bool(tab(QStringLiteral("注册"))), !recovery); // the switcher goes with the recovery form
@@ -177,27 +195,27 @@ private Q_SLOTS:
             if (edit->accessibleName().contains(QStringLiteral("密码")))
                 QCOMPARE(edit->echoMode(), QLineEdit::Password);
         }
-        saveScreenshot(view.get(), screenshot);
+        saveScreenshot(view, screenshot);
     }
 
     void layoutKeepsItsPlaces()
     {
         open();
-        auto yOf = [this](QWidget *w) { return w->mapTo(view.get(), QPoint()).y(); };
+        auto yOf = [this](QWidget *w) { return w->mapTo(view, QPoint()).y(); };
         auto *switcher = tab(QStringLiteral("登录"))->parentWidget();
         QCOMPARE(switcher->width(), 360);
-        QCOMPARE(switcher->mapTo(view.get(), QPoint()).x(), 30); // centred in 420
+        QCOMPARE(switcher->mapTo(view, QPoint()).x(), 30); // centred in 420
         QCOMPARE(yOf(switcher), 216);
         const int buttonY = yOf(primary());
         // Header, switcher, then 293 from the form's top to the button.
         QCOMPARE(buttonY, 216 + 42 + 293);
         // No message: the hint follows the button at 22 (login) or 20 (register).
-        QCOMPARE(yOf(visible<AuthFooterHint>(view.get())), buttonY + 48 + 22);
+        QCOMPARE(yOf(visible<AuthFooterHint>(view)), buttonY + 48 + 22);
         go({QStringLiteral("密码登录")});
         QCOMPARE(yOf(primary()), buttonY); // the button does not jump with the method
         go({QStringLiteral("注册")});
         QCOMPARE(yOf(primary()), 216 + 42 + 454);
-        QCOMPARE(yOf(visible<AuthFooterHint>(view.get())), yOf(primary()) + 48 + 20);
+        QCOMPARE(yOf(visible<AuthFooterHint>(view)), yOf(primary()) + 48 + 20);
         go({QStringLiteral("登录"), QStringLiteral("忘记密码?")});
         QCOMPARE(yOf(primary()), 216 + 22 + 348);
         QCOMPARE(yOf(control(QStringLiteral("返回登录"))), yOf(primary()) + 48);
@@ -249,7 +267,7 @@ private Q_SLOTS:
             go({step});
         }
         QWidget *focused = QApplication::focusWidget();
-        QVERIFY(focused && focused->isVisibleTo(view.get()));
+        QVERIFY(focused && focused->isVisibleTo(view));
         QCOMPARE(focused, static_cast<QWidget *>(entry(focusAfter)));
     }
 
@@ -416,10 +434,10 @@ private Q_SLOTS:
         QCOMPARE(button->caption(), QStringLiteral("处理中…"));
         QVERIFY(!button->isEnabled());
         QCOMPARE(accessibleText(button, QAccessible::Name), QStringLiteral("登录"));
-        saveScreenshot(view.get(), QStringLiteral("busy.png"));
+        saveScreenshot(view, QStringLiteral("busy.png"));
         // The look stays the design's: the gradient, not a grey disabled button.
         const QImage image = view->grab().toImage();
-        const QColor left = image.pixel(button->mapTo(view.get(), QPoint(6, 24)));
+        const QColor left = image.pixel(button->mapTo(view, QPoint(6, 24)));
         const QColor start = Theme::authPrimaryStart();
         QVERIFY(qAbs(left.red() - start.red()) <= 4 && qAbs(left.green() - start.green()) <= 4
                 && qAbs(left.blue() - start.blue()) <= 4);
@@ -429,13 +447,14 @@ private Q_SLOTS:
         QTest::keyClick(entry(QStringLiteral("密码")), Qt::Key_Return);
         QTest::qWait(100);
         QCOMPARE(slowCloud.connections(), 1);
-        // Everything else stays usable.
-        for (const QString &name : {QStringLiteral("注册"), QStringLiteral("验证码登录"), QStringLiteral("忘记密码?")})
-            QVERIFY2(control(name) && control(name)->isEnabled(), qPrintable(name));
-        go({QStringLiteral("注册")});
+        // The switches keep the form that sent the request; the link stays usable.
+        go({QStringLiteral("注册"), QStringLiteral("验证码登录")});
+        QCOMPARE(view->mode(), AuthMode::login);
+        QCOMPARE(view->loginMethod(), LoginMethod::password);
+        QVERIFY(tab(QStringLiteral("密码登录"))->isSelected());
+        go({QStringLiteral("忘记密码?")});
         QCOMPARE(primary()->caption(), QStringLiteral("处理中…"));
-        QVERIFY(control(QStringLiteral("获取短信验证码"))->isEnabled());
-        go({QStringLiteral("登录")});
+        go({QStringLiteral("返回登录")});
 
         // The cloud goes away: the failure shows in orange and the button returns.
         slowCloud.dropAll();
@@ -445,7 +464,61 @@ private Q_SLOTS:
         QCOMPARE(primary()->caption(), QStringLiteral("登录"));
         QVERIFY(primary()->isEnabled());
         QCOMPARE(entry(QStringLiteral("密码"))->text(), accountPassword);
-        saveScreenshot(view.get(), QStringLiteral("error.png"));
+        saveScreenshot(view, QStringLiteral("error.png"));
+    }
+
+    // A primary button that goes busy under the keyboard focus hands it to
+    // a control that shows, and a second Space there changes nothing.
+    void busyButtonLeavesTheFocusOnScreen_data()
+    {
+        QTest::addColumn<bool>("inWindow");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("typed");
+        const QStringList registration{"手机号", newPhone, "短信验证码", "123456", "密码", "secret1", "确认密码",
+                                       "secret1"};
+        const QStringList passwordLogin{"手机号", accountPhone, "密码", accountPassword};
+        QTest::newRow("register, bare screen") << false << QStringList{"注册"} << registration;
+        QTest::newRow("register, in the window") << true << QStringList{"注册"} << registration;
+        QTest::newRow("password login, bare screen") << false << QStringList{"密码登录"} << passwordLogin;
+        QTest::newRow("password login, in the window") << true << QStringList{"密码登录"} << passwordLogin;
+    }
+    void busyButtonLeavesTheFocusOnScreen()
+    {
+        QFETCH(bool, inWindow);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, typed);
+        SilentServer slowCloud;
+        QVERIFY(slowCloud.isListening());
+        if (inWindow)
+            openInWindow(slowCloud.url());
+        else
+            open(slowCloud.url());
+        go(steps);
+        for (qsizetype i = 0; i + 1 < typed.size(); i += 2)
+            type(typed.at(i), typed.at(i + 1));
+        const AuthMode mode = view->mode();
+        const LoginMethod method = view->loginMethod();
+
+        // To the button with Tab, as a keyboard user gets there.
+        entry(typed.at(typed.size() - 2))->setFocus(Qt::TabFocusReason);
+        while (QApplication::focusWidget() != primary())
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(primary(), Qt::Key_Space);
+        QTRY_VERIFY(fixture->auth->isBusy());
+
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QVERIFY2(view->isAncestorOf(focused), focused->metaObject()->className());
+        QVERIFY(focused->isVisibleTo(view->window()) && !focused->visibleRegion().isEmpty());
+        QVERIFY(!accessibleText(focused, QAccessible::Name).isEmpty());
+        QTest::keyClick(focused, Qt::Key_Space);
+        QCOMPARE(view->mode(), mode);
+        QCOMPARE(view->loginMethod(), method);
+        QTRY_COMPARE(slowCloud.connections(), 1);
+        QTest::qWait(50);
+        QCOMPARE(slowCloud.connections(), 1);
+        slowCloud.dropAll();
+        QTRY_VERIFY(!fixture->auth->isBusy());
     }
 
     void statusColourFollowsSuccess_data()
@@ -464,7 +537,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(bool, success);
         open();
-        const int hintY = visible<AuthFooterHint>(view.get())->y();
+        const int hintY = visible<AuthFooterHint>(view)->y();
         fixture->auth->setMessage(message);
         AuthStatusLine *line = statusLine();
         QVERIFY(line);
@@ -473,10 +546,10 @@ private Q_SLOTS:
         QCOMPARE(line->palette().color(QPalette::WindowText),
                  success ? Theme::authPrimaryStart() : AuthStatusLine::orange());
         QCOMPARE(accessibleText(line, QAccessible::Name), message);
-        QTRY_VERIFY(visible<AuthFooterHint>(view.get())->y() > hintY); // it takes its place
+        QTRY_VERIFY(visible<AuthFooterHint>(view)->y() > hintY); // it takes its place
         fixture->auth->setMessage(QString());
         QVERIFY(!statusLine());
-        QTRY_COMPARE(visible<AuthFooterHint>(view.get())->y(), hintY);
+        QTRY_COMPARE(visible<AuthFooterHint>(view)->y(), hintY);
     }
 
     void longMessageWraps()
@@ -525,7 +598,7 @@ private Q_SLOTS:
             QCOMPARE(entry(QStringLiteral("新密码"))->text(), QStringLiteral("kept"));
             go({QStringLiteral("返回登录")});
         }
-        QCOMPARE(fieldCaptions(view.get()), (QStringList{"手机号", "验证码"}));
+        QCOMPARE(fieldCaptions(view), (QStringList{"手机号", "验证码"}));
         QCOMPARE(entry(QStringLiteral("手机号"))->text(), newPhone);
         QCOMPARE(entry(QStringLiteral("验证码"))->text(), QString());
         go({QStringLiteral("注册")});
@@ -639,33 +712,43 @@ private Q_SLOTS:
 
     // --- assistive technology and the keyboard
 
+    // Through the window as the application shows it: every stop is a
+    // control that shows, scrolled into view when the window is short.
     void tabReachesEveryControl_data()
     {
         QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("height"); // of the window; 0: as the coordinator placed it
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("SMS login") << QStringList()
+        QTest::newRow("SMS login") << QStringList() << 0
                                    << QStringList{"登录", "注册", "手机号", "验证码登录", "密码登录", "验证码",
                                                   "获取短信验证码", "登录"};
-        QTest::newRow("password login") << QStringList{"密码登录"}
+        QTest::newRow("password login") << QStringList{"密码登录"} << 0
                                         << QStringList{"登录", "注册", "手机号", "验证码登录", "密码登录", "密码",
                                                        "显示密码", "忘记密码?", "登录"};
-        QTest::newRow("register") << QStringList{"注册"}
-                                  << QStringList{"登录", "注册", "手机号", "邮箱（可选）", "短信验证码", "获取短信验证码",
-                                                 "密码", "显示密码", "确认密码", "显示密码", "注册"};
-        QTest::newRow("recovery") << QStringList{"密码登录", "忘记密码?"}
+        const QStringList registerNames{"登录", "注册", "手机号", "邮箱（可选）", "短信验证码", "获取短信验证码",
+                                        "密码", "显示密码", "确认密码", "显示密码", "注册"};
+        QTest::newRow("register") << QStringList{"注册"} << 0 << registerNames;
+        QTest::newRow("register, shortest window") << QStringList{"注册"} << 670 << registerNames;
+        QTest::newRow("recovery") << QStringList{"密码登录", "忘记密码?"} << 0
                                   << QStringList{"手机号", "邮箱", "新密码", "显示密码", "确认新密码", "显示密码",
                                                  "重置密码", "返回登录"};
     }
     void tabReachesEveryControl()
     {
         QFETCH(QStringList, steps);
+        QFETCH(int, height);
         QFETCH(QStringList, names);
-        open();
+        openInWindow();
+        QWidget *window = shell->window.get();
+        if (height > 0) {
+            window->resize(window->width(), height);
+            QTRY_COMPARE(window->height(), height);
+        }
         go(steps);
-        // Start from the first control and go round once.
+        // Start from the screen's first control and go round once.
         QWidget *first = nullptr;
-        for (QWidget *w = view->nextInFocusChain(); w != view.get(); w = w->nextInFocusChain()) {
-            if (w->isVisibleTo(view.get()) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+        for (QWidget *w = view->nextInFocusChain(); w != view; w = w->nextInFocusChain()) {
+            if (view->isAncestorOf(w) && w->isVisibleTo(view) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
                 && !w->focusProxy()) {
                 first = w;
                 break;
@@ -677,7 +760,10 @@ private Q_SLOTS:
         for (int i = 0; i < names.size(); ++i) {
             QWidget *focused = QApplication::focusWidget();
             QVERIFY(focused);
-            seen.append(accessibleText(focused, QAccessible::Name));
+            const QString name = accessibleText(focused, QAccessible::Name);
+            seen.append(name);
+            QVERIFY2(focused->isVisibleTo(window) && !focused->visibleRegion().isEmpty(),
+                     qPrintable(QStringLiteral("stop %1 (%2) does not show").arg(i).arg(name)));
             QTest::keyClick(focused, Qt::Key_Tab);
         }
         QCOMPARE(seen, names);
@@ -749,19 +835,43 @@ private Q_SLOTS:
         QCOMPARE(view->mode(), AuthMode::registerAccount);
     }
 
+    // Every appearance asks; the coordinator grants the first request that
+    // finds the window attached, whichever appearance makes it, and no later one.
+    void sizingRequestedOnEveryAppearance_data()
+    {
+        QTest::addColumn<int>("attachedBefore"); // the appearance the window is attached before
+        QTest::newRow("first appearance") << 1;
+        QTest::newRow("second appearance") << 2;
+        QTest::newRow("fourth appearance") << 4;
+    }
     void sizingRequestedOnEveryAppearance()
     {
+        QFETCH(int, attachedBefore);
         fixture->startAuth();
         QWidget window;
         window.resize(415, 640);
-        fixture->coordinator->attach(&window);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto *login = new LoginView(fixture->env(), &window);
-        login->show();
-        QVERIFY(fixture->coordinator->authWindowConfigured());
-        QCOMPARE(window.minimumWidth(), 420);
-        QCOMPARE(window.minimumHeight(), 670);
+        const int frameHeight = window.frameGeometry().height() - window.height();
+        const QSize granted(420, qMin(876, window.screen()->availableGeometry().height() - frameHeight));
+        const QSize resized(500, 700);
+        for (int appearance = 1; appearance <= 5; ++appearance) {
+            if (appearance == attachedBefore) {
+                fixture->coordinator->attach(&window);
+                QTest::qWait(20); // the attach's deferred width
+            }
+            login->show();
+            QCOMPARE(fixture->coordinator->authWindowConfigured(), appearance >= attachedBefore);
+            if (appearance == attachedBefore) {
+                QCOMPARE(window.size(), granted);
+                QCOMPARE(window.minimumSize(), QSize(420, 670));
+                window.resize(resized); // the user's size from here on
+            } else {
+                QCOMPARE(window.size(), appearance < attachedBefore ? QSize(415, 640) : resized);
+            }
+            login->hide();
+        }
     }
 };
 

@@ -4,69 +4,35 @@
 // tests must not see (or disturb) other tests that share the suite's Xvfb.
 // Start it before the QGuiApplication; it sets DISPLAY. Programs on it die
 // with it.
+#include "ChildServer.h"
+
 #include <QByteArray>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 class PrivateXServer
 {
 public:
-    PrivateXServer() = default;
-    PrivateXServer(const PrivateXServer &) = delete;
-    PrivateXServer &operator=(const PrivateXServer &) = delete;
-    ~PrivateXServer()
+    // Empty when the server runs and DISPLAY names it; else why not. Qt's
+    // X11 platform is chosen for the test.
+    QByteArray start(const char *screen = "1280x800x24")
     {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    // False when no server could be started.
-    bool start(const char *screen = "1280x800x24")
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return false;
-        m_pid = ::fork();
-        if (m_pid < 0)
-            return false;
-        if (m_pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM); // never outlive the test
-            ::close(fds[0]);
-            const int devnull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devnull, STDOUT_FILENO);
-            ::dup2(devnull, STDERR_FILENO);
-            const QByteArray fd = QByteArray::number(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", screen,
-                     "-nolisten", "tcp", "-ac", "-noreset", static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
         // The server writes its display number once it accepts clients.
-        QByteArray number;
-        char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n')
-            number.append(c);
-        ::close(fds[0]);
+        const QByteArray number = m_server.start(
+            "Xvfb", {"-displayfd", "%fd", "-screen", "0", screen, "-nolisten", "tcp", "-ac", "-noreset"});
         if (number.isEmpty())
-            return false;
-        m_display = number.prepend(':');
+            return "cannot start Xvfb";
+        m_display = ':' + number;
         ::setenv("DISPLAY", m_display.constData(), 1);
         ::unsetenv("XAUTHORITY");
         ::unsetenv("WAYLAND_DISPLAY");
-        return true;
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        return {};
     }
 
     QByteArray display() const { return m_display; }
 
 private:
-    pid_t m_pid = -1;
+    ChildServer m_server;
     QByteArray m_display;
 };
 
@@ -74,21 +40,6 @@ private:
 // takes it, WxHxD), run in an `Application`: QGuiApplication, or
 // QApplication for widgets.
 #define MIRELO_PRIVATE_X_TEST_MAIN_WITH(TestClass, Application, screen)                         \
-    int main(int argc, char **argv)                                                             \
-    {                                                                                           \
-        PrivateXServer server;                                                                  \
-        if (!server.start(screen)) {                                                            \
-            std::fprintf(stderr, "cannot start Xvfb\n");                                        \
-            return 1;                                                                           \
-        }                                                                                       \
-        qputenv("QT_QPA_PLATFORM", "xcb");                                                      \
-        int result = 0;                                                                         \
-        {                                                                                       \
-            Application app(argc, argv);                                                        \
-            TestClass test;                                                                     \
-            result = QTest::qExec(&test, argc, argv);                                           \
-        }                                                                                       \
-        return result;                                                                          \
-    }
+    MIRELO_TEST_MAIN_AFTER(TestClass, Application, PrivateXServer, screen)
 
 #define MIRELO_PRIVATE_X_TEST_MAIN(TestClass) MIRELO_PRIVATE_X_TEST_MAIN_WITH(TestClass, QGuiApplication, "1280x800x24")

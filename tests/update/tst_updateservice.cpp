@@ -1,6 +1,7 @@
 #include "FakeDesktopOpener.h"
 #include "LocalHttpServer.h"
 #include "QtHttpTransport.h"
+#include "UpdatePackage.h"
 #include "UpdateService.h"
 
 #include <QStandardPaths>
@@ -428,8 +429,15 @@ private Q_SLOTS:
         Rig rig;
         rig.offer(QStringLiteral("2.0"), path);
         QVERIFY(rig.install());
-        QVERIFY2(rig.service->statusMessage().startsWith(QStringLiteral("下载更新失败：不支持的更新包类型")),
-                 qPrintable(rig.service->statusMessage()));
+        const QString message = rig.service->statusMessage();
+        QVERIFY2(message.startsWith(QStringLiteral("下载更新失败：不支持的更新包类型")), qPrintable(message));
+        // It names the Linux types that are taken, and no macOS ones.
+        for (const QLatin1String type : {QLatin1String("deb"), QLatin1String("rpm"), QLatin1String("zip"),
+                                         QLatin1String("tar.gz"), QLatin1String("tgz"), QLatin1String("tar.xz")}) {
+            QVERIFY2(message.contains(type), qPrintable(message));
+            QCOMPARE(UpdatePackage::extensionFor(QUrl(QStringLiteral("https://h/p.") + type)), type);
+        }
+        QVERIFY2(!message.contains(QLatin1String("dmg")) && !message.contains(QLatin1String("pkg")), qPrintable(message));
         QVERIFY(!rig.server.requestedPaths.contains(path));
         QVERIFY(rig.opener.openedUrls.isEmpty());
         QVERIFY(QDir(rig.folder()).isEmpty());

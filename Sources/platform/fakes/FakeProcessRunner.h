@@ -26,18 +26,21 @@ public:
 
     QString program;
     QStringList arguments;
+    QString workingDirectory;
+    QString scratchFolder; // named only: nothing is made on disk
     bool running = true;
     int terminateRequests = 0;
 };
 
-// Records every start; `launchError` makes the next starts fail.
+// Records every start; `launchError` makes the next starts fail. Nothing runs
+// and nothing is made on disk.
 class FakeProcessRunner : public ProcessRunner
 {
     Q_OBJECT
 public:
     using ProcessRunner::ProcessRunner;
 
-    ChildProcess *start(const QString &program, const QStringList &arguments, QString *error) override
+    ChildProcess *start(const ProcessLaunch &launch, QString *error) override
     {
         if (!launchError.isEmpty()) {
             if (error)
@@ -45,8 +48,10 @@ public:
             return nullptr;
         }
         auto *process = new FakeChildProcess(this);
-        process->program = program;
-        process->arguments = arguments;
+        process->program = launch.program;
+        process->arguments = launch.arguments;
+        process->workingDirectory = launch.workingDirectory;
+        process->scratchFolder = launch.scratchFolder;
         started.append(process);
         return process;
     }

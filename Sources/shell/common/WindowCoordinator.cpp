@@ -35,7 +35,6 @@ void WindowCoordinator::attach(QWidget *window)
         return;
     if (m_awaitingFrame)
         watchForFrame(false);
-    m_sizeFixed = false;
     m_window = window;
     window->setWindowTitle(windowTitle);
     applyAlwaysOnTop(m_settings.boolValue(alwaysOnTopKey, false));
@@ -48,8 +47,6 @@ void WindowCoordinator::attach(QWidget *window)
         window->setGeometry(QRect(g.topLeft(), QSize(width, g.height())));
         followWindowSystemSoon();
     });
-    if (m_signInShown && !m_isCollapsed)
-        fixSize();
 }
 
 void WindowCoordinator::applyAlwaysOnTop(bool enabled)
@@ -156,7 +153,6 @@ QMargins WindowCoordinator::frameMargins() const
 void WindowCoordinator::placeAuthWindow()
 {
     QWidget *w = m_window;
-    unfixSize();
     // Decoration sizes around the content area (zero without a window manager).
     const QMargins margins = frameMargins();
     const QRect frame = w->geometry().marginsAdded(margins);
@@ -186,9 +182,6 @@ void WindowCoordinator::placeAuthWindow()
     w->setMinimumSize(authContentWidth, qMax(1, minimumContentHeight));
     const QRect content(x + margins.left(), y + margins.top(), frameWidth - extraWidth, frameHeight - extraHeight);
     w->setGeometry(content);
-    // The size asked for, not what the window system may report meanwhile.
-    if (m_signInShown)
-        fixSize(content.size());
     followWindowSystemSoon();
 }
 
@@ -226,13 +219,9 @@ void WindowCoordinator::checkWindowSystemGeometry()
         return;
     m_refusedSightings = 0;
     // Take the window system's geometry, so the whole window is laid out
-    // and painted; a fixed size becomes the size the window really has.
-    if (m_sizeFixed) {
-        fixSize(actual.size());
-    } else {
-        w->setMinimumSize(w->minimumSize().boundedTo(actual.size()));
-        w->setMaximumSize(w->maximumSize().expandedTo(actual.size()));
-    }
+    // and painted.
+    w->setMinimumSize(w->minimumSize().boundedTo(actual.size()));
+    w->setMaximumSize(w->maximumSize().expandedTo(actual.size()));
     w->setGeometry(actual);
 }
 
@@ -302,40 +291,8 @@ void WindowCoordinator::placeAuthWindowOnceFramed()
 
 void WindowCoordinator::setSignInShown(bool shown)
 {
-    if (!shown && m_signInShown && m_awaitingFrame)
+    if (!shown && m_awaitingFrame)
         watchForFrame(false); // the sign-in window is gone
-    m_signInShown = shown;
-    if (!m_window || m_isCollapsed || m_motion != Motion::None)
-        return;
-    if (shown)
-        fixSize();
-    else
-        unfixSize();
-}
-
-void WindowCoordinator::fixSize(std::optional<QSize> size)
-{
-    QWidget *w = m_window;
-    if (!w)
-        return;
-    if (!m_sizeFixed) {
-        m_minimumBeforeFix = w->minimumSize();
-        m_sizeFixed = true;
-    }
-    const QSize fixed = size.value_or(w->size());
-    w->setMinimumSize(fixed);
-    w->setMaximumSize(fixed);
-}
-
-void WindowCoordinator::unfixSize()
-{
-    if (!m_sizeFixed)
-        return;
-    m_sizeFixed = false;
-    if (QWidget *w = m_window) {
-        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        w->setMinimumSize(m_minimumBeforeFix);
-    }
 }
 
 void WindowCoordinator::toggleCollapse()
@@ -364,7 +321,6 @@ void WindowCoordinator::collapse()
     QWidget *w = m_window;
     if (m_awaitingFrame)
         watchForFrame(false);
-    unfixSize();
     if (m_motion == Motion::Restoring) {
         // The window is somewhere between the panel and its real frame:
         // keep the frame saved before, never this half-way one.
@@ -417,8 +373,6 @@ void WindowCoordinator::animationFinished()
     } else if (motion == Motion::Restoring) {
         if (m_expandedMinimumSize.isValid())
             m_window->setMinimumSize(m_expandedMinimumSize);
-        if (m_signInShown)
-            fixSize();
     }
     followWindowSystemSoon();
 }

@@ -44,8 +44,9 @@ public:
     void toggleCollapse();
     // Writes "alwaysOnTop" and applies it to the attached window.
     void setAlwaysOnTop(bool enabled);
-    // The sign-in screen has one size: while it is shown the window cannot be
-    // resized (the root view says when).
+    // Whether the sign-in screen shows (the root view says): once it has
+    // gone, its placement waiting for the window's frame is dropped. The
+    // window keeps its minimum and can be resized either way.
     void setSignInShown(bool shown);
 
     // Observable details, chiefly for tests.
@@ -82,9 +83,6 @@ private:
     // only part of the window): look for that a while after each request.
     void followWindowSystemSoon();
     void checkWindowSystemGeometry();
-    // Minimum and maximum at `size` (default: the current size), and back.
-    void fixSize(std::optional<QSize> size = std::nullopt);
-    void unfixSize();
     void collapse();
     void restore();
     void setIsCollapsed(bool value);
@@ -113,9 +111,6 @@ private:
     int m_followChecksLeft = 0;
     QRect m_refusedGeometry;
     int m_refusedSightings = 0;
-    bool m_signInShown = false;
-    bool m_sizeFixed = false;
-    QSize m_minimumBeforeFix;
     bool m_isCollapsed = false;
     QPropertyAnimation m_animation;
     int m_animationMs = animationMs;

@@ -174,7 +174,7 @@ void UpdateService::installLatest()
     // package and archive types, never something the desktop would run.
     const QString extension = UpdatePackage::extensionFor(release.downloadURL);
     if (extension.isEmpty())
-        return failLater(QStringLiteral("不支持的更新包类型，只接受 deb、rpm、zip、tar.gz、tgz、tar.xz、dmg 或 pkg。"));
+        return failLater(QStringLiteral("不支持的更新包类型，请使用 deb、rpm、zip、tar.gz、tgz 或 tar.xz 格式的更新包。"));
     if (const auto error = prepareUpdateFolder())
         return failLater(*error);
 

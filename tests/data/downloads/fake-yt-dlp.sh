@@ -1,12 +1,14 @@
 #!/bin/sh
 # Stands in for yt-dlp: prints what the scenario named in
-# MIRELO_FAKE_SCENARIO asks for, into the folder given after "home:".
+# MIRELO_FAKE_SCENARIO asks for. Like yt-dlp it saves into the folder it is
+# started in and keeps unfinished files in the folder given after "temp:".
 for arg in "$@"; do
     case "$arg" in
-    home:*) dir="${arg#home:}" ;;
+    temp:*) work="${arg#temp:}" ;;
     esac
     link="$arg"
 done
+dir=$PWD
 case "$MIRELO_FAKE_SCENARIO" in
 percent)
     printf '[download]   0.0%% of 1.00MiB at 1.00KiB/s ETA 00:10\n'
@@ -43,5 +45,18 @@ warn)
 arguments)
     printf '%s\n' "$@" >"$dir/arguments.txt"
     printf '%s\n' "$dir/arguments.txt"
+    ;;
+unfinished)
+    # Halfway through a merge: both streams, the merge's output and the
+    # pieces of a fragmented download, then a helper that never touches
+    # the output (its process id in MIRELO_FAKE_PID_FILE) and a long wait.
+    for name in 'v [5].f137.mp4' 'v [5].f140.m4a' 'v [5].temp.mp4' 'v [5].mp4.part' 'v [5].mp4.ytdl' \
+        'v [5].mp4.part-Frag7'; do
+        printf 'data' >"$work/$name"
+    done
+    sleep 300 >/dev/null 2>&1 </dev/null &
+    printf '%s\n' $! >"$MIRELO_FAKE_PID_FILE"
+    printf '[download]  50.0%% of 1.00MiB\n'
+    wait
     ;;
 esac

@@ -1,0 +1,143 @@
+#include "VerbatimTextEdit.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace {
+
+// The characters a QTextDocument turns into a paragraph break.
+bool isParagraphBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == u'\uFDD0' || c == u'\uFDD1';
+}
+
+bool isCrlf(QStringView text, qsizetype i)
+{
+    return text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n';
+}
+
+// How much of `text` the editor shows: a bounded beginning that cuts no
+// paragraph longer than the limit, no "\r\n" and no surrogate pair in two.
+qsizetype shownLength(QStringView text)
+{
+    const qsizetype end = std::min(text.size(), VerbatimTextEdit::shownLimit);
+    qsizetype cut = end;
+    qsizetype paragraphStart = 0;
+    for (qsizetype i = 0; i < end; ++i) {
+        if (isParagraphBreak(text.at(i))) {
+            paragraphStart = i + 1;
+        } else if (i - paragraphStart >= VerbatimTextEdit::paragraphLimit) {
+            cut = i;
+            break;
+        }
+    }
+    if (cut == text.size())
+        return cut;
+    if (cut > 0 && ((text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate()) || isCrlf(text, cut - 1)))
+        --cut;
+    return cut;
+}
+
+// A text as the document holds it: each paragraph break one U+2029.
+QString documentForm(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isCrlf(text, i)) {
+            out.append(QChar::ParagraphSeparator);
+            ++i;
+        } else {
+            out.append(isParagraphBreak(text.at(i)) ? QChar(QChar::ParagraphSeparator) : text.at(i));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+VerbatimTextEdit::VerbatimTextEdit(QWidget *parent) : QPlainTextEdit(parent)
+{
+    connect(document(), &QTextDocument::contentsChange, this, &VerbatimTextEdit::applyChange);
+}
+
+void VerbatimTextEdit::setText(const QString &text)
+{
+    m_text = text;
+    m_shownEnd = shownLength(m_text);
+    m_crlfAt.clear();
+    for (qsizetype i = 0; i + 1 < m_shownEnd; ++i) {
+        if (isCrlf(m_text, i)) {
+            m_crlfAt.push_back(i - qsizetype(m_crlfAt.size()));
+            ++i;
+        }
+    }
+    QString shown = m_text.left(m_shownEnd);
+    if (isCut() && isReadOnly())
+        shown += QChar(0x2026);
+    m_settingText = true;
+    setPlainText(shown);
+    m_settingText = false;
+}
+
+qsizetype VerbatimTextEdit::textIndex(qsizetype position) const
+{
+    const auto before = std::lower_bound(m_crlfAt.cbegin(), m_crlfAt.cend(), position) - m_crlfAt.cbegin();
+    return position + before;
+}
+
+void VerbatimTextEdit::applyChange(int position, int removed, int added)
+{
+    if (m_settingText || isReadOnly())
+        return;
+    const qsizetype oldLength = m_shownEnd - qsizetype(m_crlfAt.size());
+    const qsizetype newLength = document()->characterCount() - 1; // without the closing paragraph end
+    qsizetype from = position;
+    qsizetype oldTo = std::min<qsizetype>(qsizetype(position) + removed, oldLength);
+    qsizetype newTo = std::min<qsizetype>(qsizetype(position) + added, newLength);
+    if (from > oldTo || from > newTo || newTo - oldTo != newLength - oldLength) {
+        // A change reported loosely: compare all of it.
+        from = 0;
+        oldTo = oldLength;
+        newTo = newLength;
+    }
+
+    QTextCursor cursor(document());
+    cursor.setPosition(int(from));
+    cursor.setPosition(int(newTo), QTextCursor::KeepAnchor);
+    const QString now = cursor.selectedText(); // keeps U+00A0 and U+2028; breaks are U+2029
+    const qsizetype textFrom = textIndex(from);
+    const QString before = documentForm(QStringView(m_text).mid(textFrom, textIndex(oldTo) - textFrom));
+
+    // Only what differs is replaced, so a change reported over more than it
+    // touched leaves the rest as it was.
+    qsizetype head = 0;
+    while (head < before.size() && head < now.size() && before.at(head) == now.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < before.size() - head && tail < now.size() - head
+           && before.at(before.size() - 1 - tail) == now.at(now.size() - 1 - tail))
+        ++tail;
+    if (head == before.size() && head == now.size())
+        return;
+
+    const qsizetype changeFrom = from + head;
+    const qsizetype changeTo = oldTo - tail;
+    QString inserted = now.mid(head, now.size() - head - tail);
+    inserted.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    const qsizetype replaceFrom = textIndex(changeFrom);
+    const qsizetype replaceTo = textIndex(changeTo);
+    m_text.replace(replaceFrom, replaceTo - replaceFrom, inserted);
+    m_shownEnd += inserted.size() - (replaceTo - replaceFrom);
+
+    // The breaks that stood for "\r\n" in the replaced part are gone; those after it move.
+    const auto first = std::lower_bound(m_crlfAt.begin(), m_crlfAt.end(), changeFrom);
+    const auto last = std::lower_bound(first, m_crlfAt.end(), changeTo);
+    const qsizetype shift = inserted.size() - (changeTo - changeFrom);
+    for (auto it = last; it != m_crlfAt.end(); ++it)
+        *it += shift;
+    m_crlfAt.erase(first, last);
+    Q_EMIT textEdited(m_text);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+#include <vector>
+
+// A plain-text editor that gives back exactly the text it was given, apart
+// from what the user changed. A QTextDocument keeps no carriage return and
+// reads "\r\n", "\r", "\n" and U+2029 alike as one paragraph break, and
+// toPlainText() turns non-breaking spaces and U+2028 into plain ones; so the
+// text is kept here, and each change of the document is applied to it.
+// A paragraph break the user makes is "\n".
+//
+// Laying out a very long text, or one very long paragraph, takes seconds:
+// such a text shows (and edits) only its beginning, and the rest is kept as
+// it is. Read-only, a cut text ends in "…".
+class VerbatimTextEdit : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    // At most this many characters are shown...
+    static constexpr qsizetype shownLimit = 100000;
+    // ...and the shown part ends before a paragraph grows longer than this.
+    static constexpr qsizetype paragraphLimit = 10000;
+
+    explicit VerbatimTextEdit(QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    const QString &text() const { return m_text; }
+    // Whether only the beginning of the text is shown.
+    bool isCut() const { return m_shownEnd < m_text.size(); }
+
+Q_SIGNALS:
+    // After each change the user made, with the whole new text.
+    void textEdited(const QString &text);
+
+private:
+    void applyChange(int position, int removed, int added);
+    // Where a position of the document lies in the text.
+    qsizetype textIndex(qsizetype position) const;
+
+    QString m_text;
+    qsizetype m_shownEnd = 0; // the document holds m_text up to here
+    // The document positions whose paragraph break stands for "\r\n", ascending.
+    std::vector<qsizetype> m_crlfAt;
+    bool m_settingText = false;
+};
