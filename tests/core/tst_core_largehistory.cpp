@@ -15,13 +15,16 @@ ClipboardItem sized(const QString &name, int length = 1000, bool pinned = false)
 }
 
 // "a*" is a pinned entry named a.
-QList<ClipboardItem> history(const QStringList &names)
+QList<ClipboardItem> history(const QStringList &names, int length = 1000)
 {
     QList<ClipboardItem> items;
     for (const QString &name : names)
-        items.append(sized(QString(name).remove(QLatin1Char('*')), 1000, name.endsWith(QLatin1Char('*'))));
+        items.append(sized(QString(name).remove(QLatin1Char('*')), length, name.endsWith(QLatin1Char('*'))));
     return items;
 }
+
+// Too large to be read or written on the main thread.
+constexpr int largeEntry = 300 * 1024;
 
 // A copied text: title and text alike, `name` padded with dots.
 ClipboardItem copied(const QString &name, int length)
@@ -55,11 +58,7 @@ class TestCoreLargeHistory : public QObject
     void startWith(const QList<ClipboardItem> &items)
     {
         h = std::make_unique<StoreHarness>();
-        QVERIFY(h->startSignedIn(phone));
-        QVERIFY(writeFile(h->historyFile(), ClipboardItem::listToJsonBytes(items)));
-        QVERIFY(h->login(phone));
-        h->store->flushFiles(); // a large file loads on the file thread
-        QCOMPARE(h->store->items().size(), items.size());
+        QVERIFY(h->startWithHistory(phone, items));
     }
     QList<ClipboardItem> savedHistory() const
     {
@@ -209,9 +208,7 @@ private Q_SLOTS:
 
         h = std::make_unique<StoreHarness>();
         QVERIFY(h->startSignedIn(phone));
-        QList<ClipboardItem> items;
-        for (const QString &name : {"a", "b", "c"})
-            items.append(sized(name, 300 * 1024));
+        const QList<ClipboardItem> items = history({"a", "b", "c"}, largeEntry);
         const QByteArray file = ClipboardItem::listToJsonBytes(items);
         QVERIFY(writeFile(h->historyFile(), file));
         const QString path = h->historyFile();
@@ -247,9 +244,7 @@ private Q_SLOTS:
     // written in order, and nothing waiting there is lost when the store goes.
     void savesOnTheFileThreadAreNotLost()
     {
-        QList<ClipboardItem> items;
-        for (const QString &name : {"a", "b", "c"})
-            items.append(sized(name, 300 * 1024));
+        const QList<ClipboardItem> items = history({"a", "b", "c"}, largeEntry);
         startWith(items);
         const QString path = h->historyFile();
         QVERIFY(h->copyText("one"));
@@ -298,9 +293,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, signOut);
 
-        QList<ClipboardItem> items;
-        for (const QString &name : {"a", "b", "c"})
-            items.append(sized(name, 300 * 1024));
+        const QList<ClipboardItem> items = history({"a", "b", "c"}, largeEntry);
         startWith(items);
         // The pull found the cloud empty and uploads the history (its body encoded first).
         QTRY_COMPARE(h->cloud->clipboardItems(phone).value_or(QJsonArray()).size(), items.size());
@@ -326,9 +319,7 @@ private Q_SLOTS:
     void largeCloudListReplacesTheHistory()
     {
         h = std::make_unique<StoreHarness>();
-        QList<ClipboardItem> cloud;
-        for (const QString &name : {"x", "y", "z"})
-            cloud.append(sized(name, 300 * 1024));
+        const QList<ClipboardItem> cloud = history({"x", "y", "z"}, largeEntry);
         h->addAccount(phone);
         QVERIFY(h->cloud->setClipboardItems(phone, ClipboardItem::listToJson(cloud)));
         QVERIFY(h->startSignedIn(phone));
