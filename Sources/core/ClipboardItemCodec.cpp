@@ -51,6 +51,7 @@ void putLiteral(Out &out, const char *s)
     out.put(s, qsizetype(std::strlen(s)));
 }
 
+// \uXXXX, in lower case like QJsonDocument.
 template<typename Out>
 void putEscapedUnit(Out &out, char16_t u)
 {
@@ -77,19 +78,21 @@ void putString(Out &out, QStringView s)
             break;
         const char16_t u = *p++;
         if (u < 0x80) {
-            out.put('\\');
+            char letter = 0; // the two-character escapes
             switch (u) {
-            case u'"': out.put('"'); break;
-            case u'\\': out.put('\\'); break;
-            case u'\b': out.put('b'); break;
-            case u'\f': out.put('f'); break;
-            case u'\n': out.put('n'); break;
-            case u'\r': out.put('r'); break;
-            case u'\t': out.put('t'); break;
-            default:
-                out.put("u00", 3);
-                out.put("0123456789abcdef"[u >> 4]);
-                out.put("0123456789abcdef"[u & 0xf]);
+            case u'"': letter = '"'; break;
+            case u'\\': letter = '\\'; break;
+            case u'\b': letter = 'b'; break;
+            case u'\f': letter = 'f'; break;
+            case u'\n': letter = 'n'; break;
+            case u'\r': letter = 'r'; break;
+            case u'\t': letter = 't'; break;
+            }
+            if (letter) {
+                const char escaped[2] = {'\\', letter};
+                out.put(escaped, 2);
+            } else {
+                putEscapedUnit(out, u);
             }
         } else if (u < 0x800) {
             const char bytes[2] = {char(0xc0 | (u >> 6)), char(0x80 | (u & 0x3f))};
@@ -761,14 +764,6 @@ qint64 ClipboardItemCodec::encodedSize(const ClipboardItem &item)
     Counter counter;
     putItem(counter, item);
     return counter.n;
-}
-
-void ClipboardItemCodec::append(QByteArray &out, const ClipboardItem &item)
-{
-    const qsizetype at = out.size();
-    out.resize(at + item.encodedSize());
-    Writer writer{out.data() + at};
-    putItem(writer, item);
 }
 
 qint64 ClipboardItemCodec::listSize(const QList<ClipboardItem> &items)

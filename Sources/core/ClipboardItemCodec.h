@@ -25,7 +25,6 @@ public:
     static qint64 encodedSize(const ClipboardItem &item);
     // Bytes of one JSON string, quotes included.
     static qint64 stringSize(QStringView text);
-    static void append(QByteArray &out, const ClipboardItem &item);
 
     // Bytes of the array of `items` ("[", the entries separated by ",", "]").
     static qint64 listSize(const QList<ClipboardItem> &items);
@@ -33,8 +32,8 @@ public:
     static qint64 listOverhead(qsizetype count) { return count > 0 ? count + 1 : 2; }
     // {"items":[...]} adds this to the list.
     static constexpr qint64 envelopeOverhead = 10;
-    // Lists up to about this many bytes are encoded or decoded in a
-    // millisecond or so: callers on the main thread do it on the spot.
+    // Lists up to about this many bytes are encoded or decoded in a few
+    // milliseconds: callers on the main thread do it on the spot.
     static constexpr qint64 quickBytes = 512 * 1024;
 
     static QByteArray encodeList(const QList<ClipboardItem> &items);

@@ -2,7 +2,6 @@
 
 #include "AuthStore.h"
 #include "ClipboardItemCodec.h"
-
 #include "WhenFinished.h"
 
 #include <QtConcurrent/QtConcurrentRun>
