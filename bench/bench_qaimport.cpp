@@ -172,6 +172,7 @@ void launch(const char *label, const std::optional<QString> &path)
             return;
     }
     const qlonglong count = h.store->qaEntries().size();
+    h.store->flushFiles(); // a large list is written on the store's file thread
     const double fileMb = QFileInfo(h.qaFile()).size() / 1e6;
     Figures constructionMs, busyMs;
     for (int run = 0; run < runs; ++run) {

@@ -1,12 +1,14 @@
 #include "AccountFiles.h"
 
 #include "AtomicFile.h"
+#include "ClipboardItemCodec.h"
 #include "PlainJson.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 
 namespace {
 // Only this user may read the history: mode 0700, also for folders an older version made.
@@ -144,7 +146,8 @@ AccountFiles::Loaded<QAEntry> AccountFiles::loadQA(const QUuid &account)
 
 bool AccountFiles::saveHistory(const QUuid &account, const QList<ClipboardItem> &items)
 {
-    return write(historyPath(account), ClipboardItem::listToJsonBytes(items));
+    return write(historyPath(account),
+                 [&items](QIODevice &file) { return ClipboardItemCodec::writeList(file, items); });
 }
 
 bool AccountFiles::saveQA(const QUuid &account, const QList<QAEntry> &entries)
@@ -159,8 +162,13 @@ bool AccountFiles::saveQAJson(const QUuid &account, const QByteArray &json)
 
 bool AccountFiles::write(const QString &path, const QByteArray &bytes)
 {
+    return write(path, [&bytes](QIODevice &file) { return file.write(bytes) == bytes.size(); });
+}
+
+bool AccountFiles::write(const QString &path, const std::function<bool(QIODevice &)> &fill)
+{
     if (m_blockedPaths.contains(path))
         return false;
-    return AtomicFile::write(path, bytes, AtomicFile::Access::OwnerOnly);
+    return AtomicFile::write(path, fill, AtomicFile::Access::OwnerOnly);
 }
 

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class QIODevice;
+
 // The files of the clipboard core under "<data location>/MireloNative":
 // one folder per account ("users/<UUID>") with the history, the Q&A list,
 // captured images and RTF files, plus the one-time migration of the files
@@ -67,6 +69,7 @@ private:
     Loaded<T> load(const QString &path, Decode decode);
     bool setAside(const QString &path);
     bool write(const QString &path, const QByteArray &bytes);
+    bool write(const QString &path, const std::function<bool(QIODevice &)> &fill);
 
     QString m_dataLocation;
     RenameFunction m_rename;

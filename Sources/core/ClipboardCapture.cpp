@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 QString withoutAppSuffix(QString name)
@@ -142,6 +143,12 @@ std::optional<ClipboardItem> ClipboardCapture::captureImage(const ClipboardSnaps
 
 bool ClipboardCapture::looksLikeURL(const QString &text)
 {
+    // A URL's scheme leads it: any other text is no link, and is not parsed
+    // (a copied log of megabytes would take QUrl a tenth of a second).
+    static const QString schemes[] = {QStringLiteral("http:"), QStringLiteral("https:"), QStringLiteral("ftp:")};
+    if (std::none_of(std::begin(schemes), std::end(schemes),
+                     [&](const QString &scheme) { return text.startsWith(scheme, Qt::CaseInsensitive); }))
+        return false;
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
         return false;

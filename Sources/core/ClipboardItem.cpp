@@ -1,5 +1,6 @@
 #include "ClipboardItem.h"
 
+#include "ClipboardItemCodec.h"
 #include "PlainJson.h"
 #include "RandomUuid.h"
 
@@ -30,8 +31,32 @@ ClipboardItem::ClipboardItem(ClipKind kind, const QString &title, const QString 
       m_createdAt(createdAt),
       m_favorite(favorite),
       m_note(note),
-      m_pinned(pinned)
+      m_pinned(pinned),
+      m_encodedSize(ClipboardItemCodec::encodedSize(*this))
 {
+}
+
+bool ClipboardItem::isBrokenRtfPath(const QString &path)
+{
+    return path.contains(brokenRtfPathMarker);
+}
+
+void ClipboardItem::setFavorite(bool favorite)
+{
+    m_encodedSize += qint64(m_favorite) - qint64(favorite); // "false" is one byte longer than "true"
+    m_favorite = favorite;
+}
+
+void ClipboardItem::setPinned(bool pinned)
+{
+    m_encodedSize += qint64(m_pinned) - qint64(pinned);
+    m_pinned = pinned;
+}
+
+void ClipboardItem::setNote(const QString &note)
+{
+    m_encodedSize += ClipboardItemCodec::stringSize(note) - ClipboardItemCodec::stringSize(m_note);
+    m_note = note;
 }
 
 bool operator==(const ClipboardItem &a, const ClipboardItem &b)
@@ -64,7 +89,7 @@ std::optional<ClipboardItem> ClipboardItem::fromJson(const QJsonValue &value)
     item.m_imagePath = PlainJson::optionalString(o, QStringLiteral("imagePath"), ok);
     item.m_html = PlainJson::optionalString(o, QStringLiteral("html"), ok);
     item.m_rtfPath = PlainJson::optionalString(o, QStringLiteral("rtfPath"), ok);
-    if (item.m_rtfPath && item.m_rtfPath->contains(brokenRtfPathMarker))
+    if (item.m_rtfPath && isBrokenRtfPath(*item.m_rtfPath))
         item.m_rtfPath.reset();
     item.m_fileURLs = PlainJson::stringListOr(o, QStringLiteral("fileURLs"), QStringList(), ok);
     item.m_source = PlainJson::stringOr(o, QStringLiteral("source"), unknownSource(), ok);
@@ -74,6 +99,7 @@ std::optional<ClipboardItem> ClipboardItem::fromJson(const QJsonValue &value)
     item.m_pinned = PlainJson::boolOr(o, QStringLiteral("pinned"), false, ok);
     if (!ok)
         return std::nullopt;
+    item.m_encodedSize = ClipboardItemCodec::encodedSize(item);
     return item;
 }
 
@@ -114,10 +140,7 @@ std::optional<QList<ClipboardItem>> ClipboardItem::listFromJson(const QJsonValue
 
 std::optional<QList<ClipboardItem>> ClipboardItem::listFromJsonBytes(const QByteArray &json)
 {
-    const std::optional<QJsonArray> array = PlainJson::parseArray(json);
-    if (!array)
-        return std::nullopt;
-    return listFromJson(*array);
+    return ClipboardItemCodec::decodeList(json);
 }
 
 QJsonArray ClipboardItem::listToJson(const QList<ClipboardItem> &items)
@@ -130,5 +153,5 @@ QJsonArray ClipboardItem::listToJson(const QList<ClipboardItem> &items)
 
 QByteArray ClipboardItem::listToJsonBytes(const QList<ClipboardItem> &items)
 {
-    return PlainJson::toCompactJson(listToJson(items));
+    return ClipboardItemCodec::encodeList(items);
 }

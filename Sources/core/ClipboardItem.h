@@ -41,11 +41,15 @@ public:
     const QDateTime &createdAt() const { return m_createdAt; }
 
     bool favorite() const { return m_favorite; }
-    void setFavorite(bool favorite) { m_favorite = favorite; }
+    void setFavorite(bool favorite);
     const QString &note() const { return m_note; }
-    void setNote(const QString &note) { m_note = note; }
+    void setNote(const QString &note);
     bool pinned() const { return m_pinned; }
-    void setPinned(bool pinned) { m_pinned = pinned; }
+    void setPinned(bool pinned);
+
+    // Bytes of the entry in the history file and the cloud's list (its
+    // compact JSON object), kept up to date as it changes.
+    qint64 encodedSize() const { return m_encodedSize; }
 
     // All thirteen fields equal (dates to the millisecond).
     friend bool operator==(const ClipboardItem &a, const ClipboardItem &b);
@@ -63,7 +67,11 @@ public:
     static QByteArray listToJsonBytes(const QList<ClipboardItem> &items); // compact
 
 private:
+    friend class ClipboardItemCodec;
+
     ClipboardItem() = default;
+    // Older builds wrote a placeholder instead of a real RTF file name.
+    static bool isBrokenRtfPath(const QString &path);
 
     QUuid m_id;
     ClipKind m_kind = ClipKind::text;
@@ -78,6 +86,7 @@ private:
     bool m_favorite = false;
     QString m_note;
     bool m_pinned = false;
+    qint64 m_encodedSize = 0;
 };
 
 // Every field moves as plain bytes (Qt's strings, lists and dates do), so

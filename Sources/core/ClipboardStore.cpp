@@ -6,6 +6,7 @@
 #include "CalculatorKeyMonitor.h"
 #include "Clipboard.h"
 #include "ClipboardCapture.h"
+#include "ClipboardItemCodec.h"
 #include "CloudSync.h"
 #include "FileChooser.h"
 #include "HistorySearch.h"
@@ -16,12 +17,14 @@
 #include "QAEntryEditing.h"
 #include "QARecognizer.h"
 #include "RegularFileReader.h"
+#include "SerialTaskQueue.h"
 #include "SettingsStore.h"
+#include "WhenFinished.h"
 #include "Workspace.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QMimeData>
 #include <QPointer>
@@ -36,6 +39,10 @@ namespace {
 constexpr int pollIntervalMs = 250;
 constexpr qint64 ignoreWindowMs = 350;
 constexpr int historyCap = 200;
+// Files up to this size are read and written right away when the file
+// thread has nothing to do.
+constexpr qint64 inlineFileBytes = ClipboardItemCodec::quickBytes;
+static_assert(ClipboardStore::maxHistoryBytes < AuthStore::historyRequestLimits.maxAnswerBytes);
 // Larger than any image or RTF file a capture makes; QImageReader refuses more anyway.
 constexpr qint64 maxCopiedFileSize = qint64(256) << 20;
 
@@ -53,18 +60,14 @@ public:
     std::optional<QString> chooseFolder(const QString &, const QString &) override { return std::nullopt; }
 };
 
-// Runs `handler` with the future's result on the context's thread once it
-// is ready; never after the context is gone.
-template<typename T, typename Handler>
-void whenFinished(QObject *context, QFuture<T> future, Handler handler)
+// About what the Q&A list takes in its file (a few bytes a character, and the keys).
+qint64 qaListBytes(const QList<QAEntry> &entries)
 {
-    auto *watcher = new QFutureWatcher<T>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
-                     [watcher, handler = std::move(handler)]() mutable {
-                         watcher->deleteLater();
-                         handler(watcher->result());
-                     });
-    watcher->setFuture(std::move(future));
+    qint64 chars = 0;
+    for (const QAEntry &e : entries)
+        chars += e.question.size() + e.answer.size() + e.aliases.size() + e.keywords.size() + e.category.size()
+            + e.note.size();
+    return 3 * chars + 200 * entries.size();
 }
 
 QAEntry sampleQAEntry()
@@ -74,6 +77,15 @@ QAEntry sampleQAEntry()
                    QString(), true);
 }
 }
+
+struct ClipboardStore::LoadedFiles
+{
+    QUuid account;
+    bool migrate = false;
+    AccountFiles::Loaded<ClipboardItem> history;
+    AccountFiles::Loaded<QAEntry> qa;
+    std::optional<QARecognizer> recognizer; // prepared on the file thread
+};
 
 QString ClipboardStore::defaultDataLocation()
 {
@@ -88,6 +100,7 @@ ClipboardStore::ClipboardStore(AuthStore &authStore, Clipboard &clipboard, Works
       m_workspace(workspace),
       m_settings(settings),
       m_files(std::make_unique<AccountFiles>(dataLocation)),
+      m_fileQueue(std::make_unique<SerialTaskQueue>()),
       m_capture(std::make_unique<ClipboardCapture>(workspace, settings)),
       m_sync(new CloudSync(authStore, this)),
       m_ignoreClipboardUntilMs(std::numeric_limits<qint64>::min()),
@@ -118,7 +131,11 @@ ClipboardStore::ClipboardStore(AuthStore &authStore, Clipboard &clipboard, Works
     connect(&m_workspace, &Workspace::applicationActivated, this, &ClipboardStore::onApplicationActivated);
 }
 
-ClipboardStore::~ClipboardStore() = default;
+ClipboardStore::~ClipboardStore()
+{
+    // Nothing done is lost: what is queued for the files is written first.
+    m_fileQueue->waitForIdle();
+}
 
 // --- published state
 
@@ -218,6 +235,7 @@ void ClipboardStore::onCurrentUserAssigned()
     if (pushAccount && pushAccount != currentAccount())
         m_sync->flushPush();
     // Uploads already on their way are waited for as well.
+    m_sync->sendEncodingUploads();
     for (AuthRequest *upload : m_sync->uploadsInFlight())
         m_authStore.deferLogoutNotice(upload);
     QMetaObject::invokeMethod(this, &ClipboardStore::reloadForCurrentUser, Qt::QueuedConnection);
@@ -254,41 +272,108 @@ void ClipboardStore::reloadForCurrentUser()
     m_pullAnswered = false;
     m_pushHeldBack = false;
     m_unconfirmed.unload();
+    m_loading.reset(); // an earlier reload's load is not published
 
     const std::optional<QUuid> account = currentAccount();
     if (!account)
         return;
-    m_files->migrateLegacyDataIfNeeded(*account);
-    load();
-    m_unconfirmed.load(*account, m_files->accountPath(account) + QLatin1Char('/') + UnconfirmedChanges::fileName(),
+    auto loaded = std::make_shared<LoadedFiles>();
+    loaded->account = *account;
+    if (m_fileQueue->isIdle()) {
+        m_files->migrateLegacyDataIfNeeded(*account);
+        if (QFileInfo(m_files->historyPath(account)).size() <= inlineFileBytes
+            && QFileInfo(m_files->qaPath(account)).size() <= inlineFileBytes) {
+            readFiles(*loaded);
+            publishLoaded(*loaded);
+            return;
+        }
+    } else {
+        loaded->migrate = true; // after what is queued for the files
+    }
+    // Decoded on the file thread; published when it is done, unless another
+    // reload came first.
+    m_loading = loaded;
+    m_fileQueue->post([this, loaded] {
+        readFiles(*loaded);
+        if (loaded->qa.status == AccountFiles::Loaded<QAEntry>::Status::Loaded)
+            loaded->recognizer = QARecognizer(loaded->qa.list);
+        QMetaObject::invokeMethod(this, [this, loaded] { finishLoad(loaded); }, Qt::QueuedConnection);
+    });
+}
+
+// On the file thread, or here when it is idle.
+void ClipboardStore::readFiles(LoadedFiles &loaded) const
+{
+    if (loaded.migrate)
+        m_files->migrateLegacyDataIfNeeded(loaded.account);
+    loaded.history = m_files->loadHistory(loaded.account);
+    loaded.qa = m_files->loadQA(loaded.account);
+}
+
+void ClipboardStore::finishLoad(std::shared_ptr<LoadedFiles> loaded)
+{
+    // Between an account change and its reload the load waits for that reload.
+    if (loaded != m_loading || currentAccount() != loaded->account)
+        return;
+    m_loading.reset();
+    publishLoaded(*loaded);
+}
+
+void ClipboardStore::finishLoading()
+{
+    if (!m_loading)
+        return;
+    m_fileQueue->waitForIdle();
+    finishLoad(m_loading);
+}
+
+void ClipboardStore::flushFiles()
+{
+    finishLoading();
+    m_fileQueue->waitForIdle();
+}
+
+void ClipboardStore::publishLoaded(LoadedFiles &loaded)
+{
+    const QUuid account = loaded.account;
+    if (loaded.history.status == AccountFiles::Loaded<ClipboardItem>::Status::Loaded)
+        setItems(loaded.history.list);
+    m_historyLoadFailed = loaded.history.status == AccountFiles::Loaded<ClipboardItem>::Status::Unreadable;
+
+    if (loaded.qa.status == AccountFiles::Loaded<QAEntry>::Status::Loaded) {
+        if (loaded.recognizer)
+            setQAEntries(loaded.qa.list, *loaded.recognizer);
+        else
+            setQAEntries(loaded.qa.list);
+    }
+    if (m_qaEntries.isEmpty()) {
+        setQAEntries({sampleQAEntry()});
+        saveQAEntries();
+    }
+    loaded = LoadedFiles(); // the lists live on in the published state only
+    m_unconfirmed.load(account, m_files->accountPath(account) + QLatin1Char('/') + UnconfirmedChanges::fileName(),
                        m_items);
     syncFromCloud();
     installPasteboardMonitor();
 }
 
-void ClipboardStore::load()
+void ClipboardStore::writeFile(const QString &path, qint64 bytes, std::function<void()> write)
 {
-    const std::optional<QUuid> account = currentAccount();
-    if (!account)
-        return;
-    auto history = m_files->loadHistory(*account);
-    if (history.status == AccountFiles::Loaded<ClipboardItem>::Status::Loaded)
-        setItems(history.list);
-    m_historyLoadFailed = history.status == AccountFiles::Loaded<ClipboardItem>::Status::Unreadable;
-
-    auto qa = m_files->loadQA(*account);
-    if (qa.status == AccountFiles::Loaded<QAEntry>::Status::Loaded)
-        setQAEntries(qa.list);
-    if (m_qaEntries.isEmpty()) {
-        setQAEntries({sampleQAEntry()});
-        saveQAEntries();
-    }
+    // Written here only when nothing is queued: files are written in the order asked.
+    if (bytes <= inlineFileBytes && m_fileQueue->isIdle())
+        write();
+    else
+        m_fileQueue->post(std::move(write), path);
 }
 
 void ClipboardStore::saveItemsLocally()
 {
-    if (const std::optional<QUuid> account = currentAccount())
-        m_files->saveHistory(*account, m_items);
+    const std::optional<QUuid> account = currentAccount();
+    if (!account)
+        return;
+    AccountFiles *files = m_files.get();
+    writeFile(files->historyPath(account), ClipboardItemCodec::listSize(m_items),
+              [files, account = *account, items = m_items] { files->saveHistory(account, items); });
 }
 
 void ClipboardStore::saveItems()
@@ -301,8 +386,12 @@ void ClipboardStore::saveItems()
 
 void ClipboardStore::saveQAEntries()
 {
-    if (const std::optional<QUuid> account = currentAccount())
-        m_files->saveQA(*account, m_qaEntries);
+    const std::optional<QUuid> account = currentAccount();
+    if (!account)
+        return;
+    AccountFiles *files = m_files.get();
+    writeFile(files->qaPath(account), qaListBytes(m_qaEntries),
+              [files, account = *account, entries = m_qaEntries] { files->saveQA(account, entries); });
 }
 
 QString ClipboardStore::imagesPath() const
@@ -379,7 +468,9 @@ void ClipboardStore::onPulled(const QUuid &account, const QList<ClipboardItem> &
         m_sync->cancelPush();
     if (m_unconfirmed.isEmpty()) {
         // Nothing here that the cloud has not received: its list is the history.
-        setItems(items);
+        QList<ClipboardItem> pulled = items;
+        fitToSizeBound(pulled, QUuid());
+        setItems(pulled);
         saveItemsLocally();
         return;
     }
@@ -389,7 +480,8 @@ void ClipboardStore::onPulled(const QUuid &account, const QList<ClipboardItem> &
     // is what the user last did and saw on this machine, and the entries carry
     // no time of their edits that could tell which came later. See
     // UnconfirmedChanges::merge for deletions.
-    const QList<ClipboardItem> merged = m_unconfirmed.merge(items, m_items, historyCap);
+    QList<ClipboardItem> merged = m_unconfirmed.merge(items, m_items, historyCap);
+    fitToSizeBound(merged, QUuid());
     setItems(merged);
     saveItemsLocally();
     if (merged == items)
@@ -421,6 +513,10 @@ void ClipboardStore::pollPasteboard()
     m_lastPasteboardChangeCount = count;
     if (clockMs() < m_ignoreClipboardUntilMs)
         return;
+    // Our own write is known by what the clipboard holds, not by the clock: a
+    // poll held up by a busy main thread still finds it there.
+    if (m_clipboard.holdsOwnWrite())
+        return;
 
     const ClipboardCapture::Folders folders{[this] { return imagesPath(); }, [this] { return richDataPath(); }};
     ClipboardCapture::Result result =
@@ -434,12 +530,41 @@ void ClipboardStore::pollPasteboard()
 
 void ClipboardStore::insertCaptured(const ClipboardItem &item)
 {
+    // Title, text and HTML of one copy, escaped, can outgrow the whole bound
+    // (a text of control characters takes six times its bytes, twice).
+    if (!fitsAlone(item)) {
+        if (item.rtfPath())
+            QFile::remove(*item.rtfPath()); // written for this copy only
+        return;
+    }
     m_unconfirmed.added({item.id()});
     m_items.prepend(item);
     if (m_items.size() > historyCap)
         m_items.remove(historyCap, m_items.size() - historyCap);
+    fitToSizeBound(m_items, item.id());
     Q_EMIT itemsChanged();
     saveItems();
+}
+
+bool ClipboardStore::fitsAlone(const ClipboardItem &item) const
+{
+    return item.encodedSize() + ClipboardItemCodec::listOverhead(1) + ClipboardItemCodec::envelopeOverhead
+        <= m_maxHistoryBytes;
+}
+
+void ClipboardStore::fitToSizeBound(QList<ClipboardItem> &items, const QUuid &keep) const
+{
+    qint64 total = ClipboardItemCodec::listSize(items) + ClipboardItemCodec::envelopeOverhead;
+    // The oldest leave first, pinned entries only once no other is left.
+    for (const bool pinned : {false, true}) {
+        for (qsizetype i = items.size() - 1; i >= 0 && total > m_maxHistoryBytes; --i) {
+            const ClipboardItem &item = items.at(i);
+            if (item.pinned() != pinned || item.id() == keep)
+                continue;
+            total -= item.encodedSize() + 1; // and its comma
+            items.removeAt(i);
+        }
+    }
 }
 
 void ClipboardStore::copy(const ClipboardItem &item)
@@ -513,6 +638,7 @@ QList<ClipboardItem> ClipboardStore::filteredItems(ClipCategory category, const 
 
 void ClipboardStore::toggleFavorite(const ClipboardItem &item)
 {
+    finishLoading();
     const auto it = std::find_if(m_items.begin(), m_items.end(),
                                  [&](const ClipboardItem &i) { return i.id() == item.id(); });
     if (it == m_items.end())
@@ -525,6 +651,7 @@ void ClipboardStore::toggleFavorite(const ClipboardItem &item)
 
 void ClipboardStore::togglePinned(const ClipboardItem &item)
 {
+    finishLoading();
     const auto it = std::find_if(m_items.begin(), m_items.end(),
                                  [&](const ClipboardItem &i) { return i.id() == item.id(); });
     if (it == m_items.end())
@@ -537,11 +664,17 @@ void ClipboardStore::togglePinned(const ClipboardItem &item)
 
 void ClipboardStore::setNote(const QString &note, const ClipboardItem &item)
 {
+    finishLoading();
     const auto it = std::find_if(m_items.begin(), m_items.end(),
                                  [&](const ClipboardItem &i) { return i.id() == item.id(); });
     if (it == m_items.end())
         return;
-    it->setNote(note);
+    ClipboardItem noted = *it;
+    noted.setNote(note);
+    if (!fitsAlone(noted))
+        return; // a note the history could not hold
+    *it = noted;
+    fitToSizeBound(m_items, noted.id());
     Q_EMIT itemsChanged();
     m_unconfirmed.edited(item.id(), UnconfirmedChanges::Note);
     saveItems();
@@ -549,6 +682,7 @@ void ClipboardStore::setNote(const QString &note, const ClipboardItem &item)
 
 void ClipboardStore::deleteItem(const ClipboardItem &item)
 {
+    finishLoading();
     if (m_items.removeIf([&](const ClipboardItem &i) { return i.id() == item.id(); }) > 0)
         m_unconfirmed.deleted(item.id());
     Q_EMIT itemsChanged();
@@ -590,6 +724,7 @@ std::optional<QARecognition> ClipboardStore::recognize(const QString &text) cons
 
 void ClipboardStore::saveQA(const QAEntry &entry)
 {
+    finishLoading();
     QList<QAEntry> entries = m_qaEntries;
     QAEntryEditing::save(entries, entry);
     setQAEntries(entries);
@@ -599,6 +734,7 @@ void ClipboardStore::saveQA(const QAEntry &entry)
 
 void ClipboardStore::removeQA(const QAEntry &entry)
 {
+    finishLoading();
     QList<QAEntry> entries = m_qaEntries;
     QAEntryEditing::remove(entries, entry);
     setQAEntries(entries);
@@ -640,8 +776,11 @@ void ClipboardStore::applyImportedQA(QFuture<QAImport::Merged> job)
             // An import that merged nothing assigns nothing, but still stores and re-recognises.
             if (merged.changed)
                 setQAEntries(merged.entries, merged.recognizer);
-            if (const std::optional<QUuid> account = currentAccount())
-                m_files->saveQAJson(*account, merged.json);
+            if (const std::optional<QUuid> account = currentAccount()) {
+                AccountFiles *files = m_files.get();
+                writeFile(files->qaPath(account), merged.json.size(),
+                          [files, account = *account, json = merged.json] { files->saveQAJson(account, json); });
+            }
             updateQAAnswer();
         }
         setQATransfer(false, merged.message);
@@ -650,6 +789,7 @@ void ClipboardStore::applyImportedQA(QFuture<QAImport::Merged> job)
 
 void ClipboardStore::exportQA(bool asTemplate)
 {
+    finishLoading();
     if (m_qaTransferring)
         return;
     if (!m_qaTransferMessage.isEmpty())
@@ -707,6 +847,7 @@ void ClipboardStore::installCalculatorKeyboardMonitor()
 
 void ClipboardStore::importLegacyCopyQ()
 {
+    finishLoading();
     NoFileChooser none;
     const std::optional<QString> file = LegacyHistoryImport::chooseFile(m_fileChooser ? *m_fileChooser : none);
     if (!file)
@@ -723,7 +864,9 @@ void ClipboardStore::importLegacyCopyQ()
                 imported.append(item.id());
         }
         m_unconfirmed.added(imported);
-        setItems(*outcome.items);
+        QList<ClipboardItem> merged = *outcome.items;
+        fitToSizeBound(merged, QUuid());
+        setItems(merged);
         saveItems();
     }
     if (outcome.message)

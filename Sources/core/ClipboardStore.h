@@ -31,6 +31,7 @@ class ClipboardCapture;
 class CloudSync;
 class FileChooser;
 class QTimer;
+class SerialTaskQueue;
 struct RunningApplication;
 class SettingsStore;
 class Workspace;
@@ -63,6 +64,12 @@ class ClipboardStore : public QObject
 public:
     // The folder under which "MireloNative" lives (the user's data location).
     static QString defaultDataLocation();
+
+    // The history, in the bytes of the cloud's answer ({"items":[...]}),
+    // stays within this: the answer is read up to 64 MiB, and a service may
+    // write the same list a little longer (spacing, number forms). The file
+    // is the same list without the envelope. Oldest entries leave to keep it.
+    static constexpr qint64 maxHistoryBytes = qint64(63) * 1024 * 1024;
 
     // Reloads once here and once more right after (queued), then after
     // every assignment of authStore.currentUser. The collaborators must
@@ -111,7 +118,8 @@ public:
     void setNote(const QString &note, const ClipboardItem &item);
     void deleteItem(const ClipboardItem &item); // "delete" is a C++ keyword
 
-    // --- re-copy; each opens the 0.35 s window in which clipboard changes are not captured
+    // --- re-copy; each opens the 0.35 s window in which clipboard changes are
+    // not captured, and what it writes is never captured while the clipboard holds it
     void copy(const ClipboardItem &item);
     void copyAnswer(); // does nothing while qaAnswer is empty
 
@@ -136,9 +144,18 @@ public:
     // --- legacy history import (reports in migrationMessage)
     void importLegacyCopyQ();
 
-    // --- storage of the signed-in account; both do nothing while signed out
+    // --- storage of the signed-in account; both do nothing while signed out.
+    // Files of more than a few hundred kilobytes are read and written on a
+    // thread of the store's own, one after another in the order asked; a
+    // write waiting there is replaced by a newer one of the same file. While
+    // such a load runs, the history and Q&A list are empty and nothing is
+    // captured; an edit or import meanwhile waits for the load first.
     void saveItems();      // writes the history file and schedules the upload
     void saveQAEntries(); // writes the Q&A file
+    // Waits until every read and write of the files asked for so far is done
+    // and a load under way is published. The store's destruction (quitting)
+    // waits the same way.
+    void flushFiles();
 
     // Sends an upload that is still inside its delay right now and returns
     // its request (nullptr when none was waiting), so a sign-out can let it
@@ -161,6 +178,8 @@ public:
     void pollPasteboardNow() { pollPasteboard(); }
     // Stops the clock of the ignore window at `msSinceEpoch` (none: the wall clock again).
     void setClockForTesting(std::optional<qint64> msSinceEpoch) { m_frozenClockMs = msSinceEpoch; }
+    // A smaller bound than maxHistoryBytes, so a test needs no 60 MiB of text.
+    void setMaxHistoryBytesForTesting(qint64 bytes) { m_maxHistoryBytes = bytes; }
 
 Q_SIGNALS:
     void itemsChanged();
@@ -188,8 +207,13 @@ private:
     void setQATransfer(bool running, const QString &message);
     void applyImportedQA(QFuture<QAImport::Merged> job);
 
+    struct LoadedFiles;
     void reloadForCurrentUser();
-    void load();
+    void readFiles(LoadedFiles &loaded) const;
+    void finishLoad(std::shared_ptr<LoadedFiles> loaded);
+    void publishLoaded(LoadedFiles &loaded);
+    void finishLoading();
+    void writeFile(const QString &path, qint64 bytes, std::function<void()> write);
     void saveItemsLocally();
     void syncFromCloud();
     void scheduleRemoteSync();
@@ -200,6 +224,9 @@ private:
     void onApplicationActivated(const RunningApplication &application);
     void onPulled(const QUuid &account, const QList<ClipboardItem> &items);
     void insertCaptured(const ClipboardItem &item);
+    bool fitsAlone(const ClipboardItem &item) const;
+    // Drops the oldest entries until `items` fits the size bound; `keep` stays.
+    void fitToSizeBound(QList<ClipboardItem> &items, const QUuid &keep) const;
     std::optional<QUuid> currentAccount() const;
     bool isOwnApplication(const RunningApplication &application) const;
     qint64 clockMs() const;
@@ -228,6 +255,8 @@ private:
     quint64 m_reloadCount = 0; // a worker's result is applied only within the reload that started it
 
     std::unique_ptr<AccountFiles> m_files;
+    std::unique_ptr<SerialTaskQueue> m_fileQueue; // uses m_files: declared after it, so it ends first
+    std::shared_ptr<LoadedFiles> m_loading;     // this reload's load, until published
     std::unique_ptr<ClipboardCapture> m_capture;
     CloudSync *m_sync = nullptr;
     QTimer *m_pasteboardTimer = nullptr;
@@ -235,6 +264,7 @@ private:
     int m_lastPasteboardChangeCount = 0;
     qint64 m_ignoreClipboardUntilMs; // wall clock, ms since the epoch
     std::optional<qint64> m_frozenClockMs;
+    qint64 m_maxHistoryBytes = maxHistoryBytes;
     QString m_lastExternalApplicationName;
     bool m_historyLoadFailed = false;  // this reload's history file did not load
     bool m_pullAnswered = false;       // this reload's pull brought a list

@@ -1,7 +1,10 @@
 #include "CloudSync.h"
 
 #include "AuthStore.h"
-#include "PlainJson.h"
+#include "ClipboardItemCodec.h"
+#include "WhenFinished.h"
+
+#include <QtConcurrent/QtConcurrentRun>
 
 QString CloudSync::path()
 {
@@ -32,22 +35,50 @@ void CloudSync::abortRequest(QPointer<AuthRequest> &request)
 
 QByteArray CloudSync::envelope(const QList<ClipboardItem> &items)
 {
-    QJsonObject body;
-    body.insert(QStringLiteral("items"), ClipboardItem::listToJson(items.mid(0, uploadCap)));
-    return PlainJson::toCompactJson(body);
+    return ClipboardItemCodec::encodeEnvelope(items.mid(0, uploadCap));
 }
 
 std::optional<QList<ClipboardItem>> CloudSync::decodeEnvelope(const QByteArray &body)
 {
-    const std::optional<QJsonObject> object = PlainJson::parseObject(body);
-    if (!object)
-        return std::nullopt;
-    return ClipboardItem::listFromJson(object->value(QStringLiteral("items")));
+    return ClipboardItemCodec::decodeEnvelope(body);
 }
 
-AuthRequest *CloudSync::upload(const QList<ClipboardItem> &items, const QString &token)
+AuthRequest *CloudSync::upload(const QByteArray &body, const QString &token)
 {
-    return m_authStore.request(path(), "PUT", envelope(items), token, AuthStore::historyRequestLimits);
+    return m_authStore.request(path(), "PUT", body, token, AuthStore::historyRequestLimits);
+}
+
+void CloudSync::encodeThen(const QList<ClipboardItem> &items, std::shared_ptr<Encoding> &slot,
+                           std::function<void(const QByteArray &)> send)
+{
+    const QList<ClipboardItem> sent = items.mid(0, uploadCap);
+    if (ClipboardItemCodec::listSize(sent) <= ClipboardItemCodec::quickBytes) {
+        slot.reset();
+        send(ClipboardItemCodec::encodeEnvelope(sent));
+        return;
+    }
+    auto encoding = std::make_shared<Encoding>();
+    encoding->body = QtConcurrent::run(&ClipboardItemCodec::encodeEnvelope, sent);
+    encoding->send = std::move(send);
+    slot = encoding;
+    whenFinished(this, encoding->body, [this, encoding, &slot](const QByteArray &) {
+        if (slot == encoding)
+            finishEncoding(slot);
+    });
+}
+
+void CloudSync::finishEncoding(std::shared_ptr<Encoding> &slot)
+{
+    if (!slot)
+        return;
+    const std::shared_ptr<Encoding> encoding = std::exchange(slot, {});
+    encoding->send(encoding->body.result()); // waits for the worker when it has not finished
+}
+
+void CloudSync::sendEncodingUploads()
+{
+    finishEncoding(m_push.encoding);
+    finishEncoding(m_pull.encoding);
 }
 
 // --- pull
@@ -55,6 +86,8 @@ AuthRequest *CloudSync::upload(const QList<ClipboardItem> &items, const QString 
 void CloudSync::startPull(const QUuid &account, const QString &token)
 {
     abortRequest(m_pull.request);
+    m_pull.decoding.reset();
+    m_pull.encoding.reset();
     m_pull.active = true;
     m_pull.account = account;
     m_pull.token = token;
@@ -74,13 +107,30 @@ void CloudSync::cancelPull()
 void CloudSync::onPullAnswered(const QByteArray &body, bool succeeded)
 {
     m_pull.request.clear();
-    const std::optional<QList<ClipboardItem>> items = succeeded ? decodeEnvelope(body) : std::nullopt;
+    if (succeeded && body.size() > ClipboardItemCodec::quickBytes) {
+        // Decoded on a worker thread; a newer pull or a cancel meanwhile drops it.
+        auto decoding = std::make_shared<QFuture<std::optional<QList<ClipboardItem>>>>(
+            QtConcurrent::run(&CloudSync::decodeEnvelope, body));
+        m_pull.decoding = decoding;
+        whenFinished(this, *decoding, [this, decoding](const std::optional<QList<ClipboardItem>> &items) {
+            if (m_pull.decoding != decoding)
+                return;
+            m_pull.decoding.reset();
+            deliverPull(items);
+        });
+        return;
+    }
+    deliverPull(succeeded ? decodeEnvelope(body) : std::nullopt);
+}
+
+void CloudSync::deliverPull(const std::optional<QList<ClipboardItem>> &items)
+{
     if (items) {
         m_pull.inPulledSlot = true;
         Q_EMIT pulled(m_pull.account, *items);
         m_pull.inPulledSlot = false;
     }
-    if (!m_pull.request) // no upload started from the slot
+    if (!m_pull.request && !m_pull.encoding) // no upload started from the slot
         endPull();
 }
 
@@ -89,12 +139,14 @@ void CloudSync::uploadFromPull(const QList<ClipboardItem> &items, quint64 stamp)
     if (!m_pull.inPulledSlot)
         return;
     m_pull.uploading = true;
-    m_pull.request = upload(items, m_pull.token);
-    m_pull.request->then(this, [this, account = m_pull.account, stamp](const AuthResult &result) {
-        m_pull.request.clear();
-        if (result.succeeded())
-            Q_EMIT uploadConfirmed(account, stamp);
-        endPull();
+    encodeThen(items, m_pull.encoding, [this, account = m_pull.account, stamp](const QByteArray &body) {
+        m_pull.request = upload(body, m_pull.token);
+        m_pull.request->then(this, [this, account, stamp](const AuthResult &result) {
+            m_pull.request.clear();
+            if (result.succeeded())
+                Q_EMIT uploadConfirmed(account, stamp);
+            endPull();
+        });
     });
 }
 
@@ -135,9 +187,11 @@ std::optional<QUuid> CloudSync::pendingPushAccount() const
 
 AuthRequest *CloudSync::flushPush()
 {
-    if (!m_push.pending)
+    if (!m_push.pending && !m_push.encoding)
         return nullptr;
-    sendPush();
+    if (m_push.pending)
+        sendPush();
+    finishEncoding(m_push.encoding);
     return m_push.request;
 }
 
@@ -168,10 +222,12 @@ void CloudSync::sendPush()
     m_push.pending = false;
     m_push.waitingForPull = false;
     const QList<ClipboardItem> snapshot = std::exchange(m_push.snapshot, {});
-    m_push.request = upload(snapshot, m_push.token);
-    m_push.request->then(this, [this, account = m_push.account, stamp = m_push.stamp](const AuthResult &result) {
-        m_push.request.clear();
-        if (result.succeeded())
-            Q_EMIT uploadConfirmed(account, stamp);
+    encodeThen(snapshot, m_push.encoding, [this](const QByteArray &body) {
+        m_push.request = upload(body, m_push.token);
+        m_push.request->then(this, [this, account = m_push.account, stamp = m_push.stamp](const AuthResult &result) {
+            m_push.request.clear();
+            if (result.succeeded())
+                Q_EMIT uploadConfirmed(account, stamp);
+        });
     });
 }

@@ -2,12 +2,15 @@
 
 #include "ClipboardItem.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUuid>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class AuthRequest;
@@ -58,6 +61,10 @@ public:
 
     // The PUTs on their way: the push's and the pull's own upload.
     QList<AuthRequest *> uploadsInFlight() const;
+    // A large upload's body is encoded on a worker thread before its PUT is
+    // sent. This sends such uploads now, waiting for their encoding, so they
+    // are among uploadsInFlight() (an account change lets them finish first).
+    void sendEncodingUploads();
 
     // The request body: {"items": [first 500 entries]}.
     static QByteArray envelope(const QList<ClipboardItem> &items);
@@ -72,12 +79,21 @@ Q_SIGNALS:
     void uploadConfirmed(const QUuid &account, quint64 stamp);
 
 private:
+    // An upload's body being encoded on a worker thread, and what sends it.
+    struct Encoding
+    {
+        QFuture<QByteArray> body;
+        std::function<void(const QByteArray &)> send;
+    };
     struct Pull
     {
         bool active = false;
         QUuid account;
         QString token;
         QPointer<AuthRequest> request; // the GET, then the upload it started
+        std::shared_ptr<Encoding> encoding; // the upload's body, before its request
+        // A large answer being decoded on a worker thread.
+        std::shared_ptr<QFuture<std::optional<QList<ClipboardItem>>>> decoding;
         bool uploading = false;
         bool inPulledSlot = false;
     };
@@ -89,14 +105,22 @@ private:
         QString token;
         QList<ClipboardItem> snapshot;
         quint64 stamp = 0;
+        std::shared_ptr<Encoding> encoding; // the body, before the PUT is sent
         QPointer<AuthRequest> request; // the PUT once sent
     };
 
     void onPullAnswered(const QByteArray &body, bool succeeded);
+    void deliverPull(const std::optional<QList<ClipboardItem>> &items);
     void endPull();
     void onPushDelayEnded();
     void sendPush();
-    AuthRequest *upload(const QList<ClipboardItem> &items, const QString &token);
+    // Runs `send` with the body of an upload of `items`: here at once when it
+    // is small, else once a worker thread has encoded it. `slot` holds the
+    // encoding meanwhile; clearing or replacing it drops the upload.
+    void encodeThen(const QList<ClipboardItem> &items, std::shared_ptr<Encoding> &slot,
+                    std::function<void(const QByteArray &)> send);
+    void finishEncoding(std::shared_ptr<Encoding> &slot);
+    AuthRequest *upload(const QByteArray &body, const QString &token);
     void abortRequest(QPointer<AuthRequest> &request);
 
     AuthStore &m_authStore;

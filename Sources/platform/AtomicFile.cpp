@@ -8,6 +8,11 @@ namespace AtomicFile {
 
 bool write(const QString &path, const QByteArray &bytes, Access access)
 {
+    return write(path, [&bytes](QIODevice &file) { return file.write(bytes) == bytes.size(); }, access);
+}
+
+bool write(const QString &path, const std::function<bool(QIODevice &)> &fill, Access access)
+{
     QSaveFile file(path);
     // Writing in place when a temporary file cannot be made would lose the atomicity.
     file.setDirectWriteFallback(false);
@@ -19,7 +24,7 @@ bool write(const QString &path, const QByteArray &bytes, Access access)
         file.commit();
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
+    if (!fill(file)) {
         file.cancelWriting();
         file.commit(); // discards the temporary file
         return false;

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
+
+class QIODevice;
 
 // Whole-file writes that either replace the file completely or leave the
 // old one in place: a crash or a full disk never leaves half a file.
@@ -13,6 +16,9 @@ enum class Access {
 };
 
 bool write(const QString &path, const QByteArray &bytes, Access access = Access::Keep);
+// The same with the content written piece by piece by `fill`, which says
+// whether every write succeeded: a large file needs no copy of itself in memory.
+bool write(const QString &path, const std::function<bool(QIODevice &)> &fill, Access access = Access::Keep);
 
 // Makes the folder (and missing parents) and gives it mode 0700, also when
 // it already existed with a wider mode. False when it is not a folder afterwards.

@@ -179,6 +179,9 @@ struct StoreHarness
         start();
         return QTest::qWaitFor([&] { return auth->currentUser().has_value(); }, 10000) && settle();
     }
+    // Signed in to `phone` with `items` in its history file, loaded (a large
+    // file loads on the store's file thread).
+    bool startWithHistory(const QString &phone, const QList<ClipboardItem> &items);
     bool login(const QString &phone)
     {
         addAccount(phone);
@@ -253,6 +256,14 @@ inline QByteArray randomBytes(qsizetype size)
     QRandomGenerator random(11);
     random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
     return bytes;
+}
+
+inline bool StoreHarness::startWithHistory(const QString &phone, const QList<ClipboardItem> &items)
+{
+    if (!startSignedIn(phone) || !writeFile(historyFile(), ClipboardItem::listToJsonBytes(items)) || !login(phone))
+        return false;
+    store->flushFiles();
+    return store->items().size() == items.size();
 }
 
 inline QStringList titles(const QList<ClipboardItem> &items)

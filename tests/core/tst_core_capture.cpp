@@ -525,6 +525,57 @@ private Q_SLOTS:
         QCOMPARE(h->store->items().first().title(), QStringLiteral("theirs"));
     }
 
+    // The poll after our own write comes long after the window (a busy main
+    // thread): what the clipboard holds decides, not the clock.
+    void ownWriteAfterABusyMainThread_data()
+    {
+        QTest::addColumn<bool>("answer");   // copyAnswer() instead of copy()
+        QTest::addColumn<QString>("then"); // what happens on the clipboard before the late poll
+        QTest::addColumn<bool>("captured");
+
+        QTest::newRow("entry, nothing else") << false << "" << false;
+        QTest::newRow("answer, nothing else") << true << "" << false;
+        QTest::newRow("entry, change notice only") << false << "bump" << false;
+        QTest::newRow("entry, another program's text") << false << "other" << true;
+        QTest::newRow("entry, another program copies the same text") << false << "same" << true;
+        QTest::newRow("answer, a text field of ours copies") << true << "in-app" << true;
+    }
+
+    void ownWriteAfterABusyMainThread()
+    {
+        QFETCH(bool, answer);
+        QFETCH(QString, then);
+        QFETCH(bool, captured);
+
+        start();
+        const qint64 t = 1'000'000;
+        h->store->setClockForTesting(t);
+        QString written = QStringLiteral("mine");
+        if (answer) {
+            h->store->setQAQuestion("我要退款");
+            written = h->store->qaAnswer();
+            h->store->copyAnswer();
+        } else {
+            h->store->copy(textItem(written));
+        }
+        if (then == "bump")
+            h->clipboard.bump();
+        else if (then == "other")
+            h->clipboard.setText("theirs");
+        else if (then == "same")
+            h->clipboard.setText(written);
+        else if (then == "in-app")
+            h->clipboard.setText("typed here", h->clipboard.ownApplication);
+        h->store->setClockForTesting(t + 60'000);
+        h->store->pollPasteboardNow();
+        QCOMPARE(h->store->items().size(), captured ? 1 : 0);
+        if (captured && then == "in-app")
+            QCOMPARE(h->store->items().first().title(), QStringLiteral("typed here"));
+        // Later polls without a change add nothing.
+        h->store->pollPasteboardNow();
+        QCOMPARE(h->store->items().size(), captured ? 1 : 0);
+    }
+
     void copyAnswer()
     {
         start();

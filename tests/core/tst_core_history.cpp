@@ -47,10 +47,7 @@ class TestCoreHistory : public QObject
     void startWith(const QList<ClipboardItem> &items)
     {
         h = std::make_unique<StoreHarness>();
-        QVERIFY(h->startSignedIn(phone));
-        QVERIFY(writeFile(h->historyFile(), ClipboardItem::listToJsonBytes(items)));
-        QVERIFY(h->login(phone));
-        QCOMPARE(h->store->items().size(), items.size());
+        QVERIFY(h->startWithHistory(phone, items));
     }
 
 private Q_SLOTS:

@@ -124,6 +124,149 @@ private Q_SLOTS:
         QVERIFY(!ClipboardItem::listToJsonBytes({*item}).contains('\n'));
     }
 
+    // The history file and the cloud's list are read straight into the
+    // entries; the outcome is the record coding's for every row above.
+    void readItemFromBytes_data() { readItem_data(); }
+
+    void readItemFromBytes()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, ok);
+
+        const std::optional<QList<ClipboardItem>> items = ClipboardItem::listFromJsonBytes("[" + json + "]");
+        QCOMPARE(items.has_value(), ok);
+        if (!ok)
+            return;
+        QCOMPARE(items->size(), 1);
+        const std::optional<ClipboardItem> record = ClipboardItem::fromJson(QJsonDocument::fromJson("[" + json + "]").array().at(0));
+        QVERIFY(record);
+        QJsonObject read = items->first().toJson();
+        QJsonObject expected = record->toJson();
+        if (!object(json).contains("createdAt")) {
+            read.remove("createdAt");
+            expected.remove("createdAt");
+        }
+        QCOMPARE(read, expected);
+        QCOMPARE(items->first().encodedSize(), ClipboardItem::listToJsonBytes(*items).size() - 2);
+    }
+
+    // Entries are written without QJsonObject, byte for byte as it would.
+    void writeItem_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("optionals");
+        QTest::addColumn<QDateTime>("createdAt");
+
+        const QDateTime at = referenceDate(737000000.123);
+        QString controls;
+        for (char16_t c = 0; c < 0x20; ++c)
+            controls += QChar(c);
+        QTest::newRow("plain") << "hello" << false << at;
+        QTest::newRow("every field") << "hello" << true << at;
+        QTest::newRow("escapes") << QStringLiteral("a\"b\\c/d\u007f") << true << at;
+        QTest::newRow("control characters") << controls << false << at;
+        QTest::newRow("chinese and emoji") << QStringLiteral("复制的文字 😀 é") << false << at;
+        QTest::newRow("lone high surrogate") << QString(QChar(0xd83d)) + "x" << false << at;
+        QTest::newRow("lone low surrogate") << QString(QChar(0xde00)) << false << at;
+        QTest::newRow("high surrogate last") << "x" + QString(QChar(0xd800)) << false << at;
+        QTest::newRow("reversed pair") << QString(QChar(0xde00)) + QChar(0xd83d) << false << at;
+        QTest::newRow("empty") << "" << false << at;
+        QTest::newRow("whole second") << "t" << false << referenceDate(700000000);
+        QTest::newRow("before the reference date") << "t" << false << referenceDate(-86400.5);
+        QTest::newRow("reference date") << "t" << false << referenceDate(0);
+        QTest::newRow("invalid date") << "t" << false << QDateTime();
+    }
+
+    void writeItem()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, optionals);
+        QFETCH(QDateTime, createdAt);
+
+        ClipboardItem item(ClipKind::url, text, text, optionals ? std::optional(text) : std::nullopt,
+                           optionals ? std::optional("<b>" + text + "</b>") : std::nullopt,
+                           optionals ? std::optional(QStringLiteral("/r.rtf")) : std::nullopt,
+                           optionals ? QStringList{text, "/b"} : QStringList(), "源 " + text, createdAt, optionals,
+                           optionals ? text : QString(), optionals);
+        const QList<ClipboardItem> items{item, item};
+        const QByteArray bytes = ClipboardItem::listToJsonBytes(items);
+        QCOMPARE(bytes, QJsonDocument(ClipboardItem::listToJson(items)).toJson(QJsonDocument::Compact));
+        QCOMPARE(bytes.size(), 2 * item.encodedSize() + 3);
+        QCOMPARE(CloudSync::envelope(items), "{\"items\":" + bytes + "}");
+        const std::optional<QList<ClipboardItem>> back = ClipboardItem::listFromJsonBytes(bytes);
+        QVERIFY(back);
+        QCOMPARE(back->first().toJson(), item.toJson());
+        QCOMPARE(back->first().encodedSize(), item.encodedSize());
+    }
+
+    void encodedSizeFollowsEdits()
+    {
+        ClipboardItem item(ClipKind::text, "t", "t", std::nullopt, std::nullopt, std::nullopt);
+        auto written = [&] { return ClipboardItem::listToJsonBytes({item}).size() - 2; };
+        item.setNote(QStringLiteral("一条 \"备注\"\n"));
+        QCOMPARE(item.encodedSize(), written());
+        item.setFavorite(true);
+        item.setPinned(true);
+        QCOMPARE(item.encodedSize(), written());
+        item.setNote(QString());
+        item.setFavorite(false);
+        QCOMPARE(item.encodedSize(), written());
+    }
+
+    // Whole documents: read straight, with the outcome QJsonDocument gives.
+    void readDocuments_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<int>("count"); // -1: fails as a whole
+        QTest::addColumn<QString>("title"); // of the first entry
+
+        const QByteArray one = itemJson();
+        const QByteArray deep = QByteArray(2000, '[') + QByteArray(2000, ']');
+        QTest::newRow("white space around") << " \r\n\t[ " + one + " ] \n" << 1 << "a";
+        QTest::newRow("byte-order mark") << "\xef\xbb\xbf[" + one + "]" << 1 << "a";
+        QTest::newRow("text after the array") << "[" + one + "] x" << -1 << "";
+        QTest::newRow("second array") << "[" + one + "][]" << -1 << "";
+        QTest::newRow("cut short") << "[" + one.chopped(3) << -1 << "";
+        QTest::newRow("cut inside a string") << QByteArray("[{\"id\":\"6F96") << -1 << "";
+        QTest::newRow("trailing comma") << "[" + one + ",]" << -1 << "";
+        QTest::newRow("repeated key, the last counts") << itemJson(j("'title':5,'title':'b'")).prepend('[').append(']') << 1 << "b";
+        QTest::newRow("unknown keys of every kind") << itemJson(j("'x':{'a':[1,{'b':null}],'c':true},'y':-1.5e-3,'z':[]")).prepend('[').append(']') << 1 << "a";
+        QTest::newRow("escaped pair and letters") << itemJson(j("'title':'\\ud83d\\ude00\\u00e9\\/'")).prepend('[').append(']') << 1 << QStringLiteral("😀é/");
+        QTest::newRow("escaped lone surrogate") << itemJson(j("'title':'\\ud800'")).prepend('[').append(']') << 1 << QString(QChar(0xd800));
+        QTest::newRow("raw tab in a string") << itemJson("\"title\":\"a\tb\"").prepend('[').append(']') << 1 << "a\tb";
+        QTest::newRow("invalid UTF-8") << itemJson("\"title\":\"\xff\"").prepend('[').append(']') << -1 << "";
+        QTest::newRow("overlong UTF-8") << itemJson("\"title\":\"\xc0\xaf\"").prepend('[').append(']') << -1 << "";
+        QTest::newRow("surrogate in UTF-8") << itemJson("\"title\":\"\xed\xa0\x80\"").prepend('[').append(']') << -1 << "";
+        QTest::newRow("UTF-8 cut at the quote") << itemJson("\"title\":\"\xe7\x94\"").prepend('[').append(']') << -1 << "";
+        QTest::newRow("four-byte UTF-8") << itemJson("\"title\":\"\xf0\x9f\x98\x80\"").prepend('[').append(']') << 1 << QStringLiteral("😀");
+        QTest::newRow("bad escape digits") << itemJson(j("'title':'\\u12g4'")).prepend('[').append(']') << -1 << "";
+        QTest::newRow("leading zero") << itemJson(j("'createdAt':01")).prepend('[').append(']') << -1 << "";
+        QTest::newRow("number too large") << itemJson(j("'createdAt':1e400")).prepend('[').append(']') << -1 << "";
+        QTest::newRow("exponent") << itemJson(j("'createdAt':7E8")).prepend('[').append(']') << 1 << "a";
+        QTest::newRow("misspelt literal") << itemJson(j("'favorite':ture")).prepend('[').append(']') << -1 << "";
+        QTest::newRow("nested too deep") << "[" + itemJson("\"x\":" + deep) + "]" << -1 << "";
+        QTest::newRow("an entry that is not an object") << "[" + one + ",\"x\"]" << -1 << "";
+    }
+
+    void readDocuments()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(int, count);
+        QFETCH(QString, title);
+
+        const std::optional<QList<ClipboardItem>> items = ClipboardItem::listFromJsonBytes(json);
+        QCOMPARE(items ? int(items->size()) : -1, count);
+        if (items && count > 0)
+            QCOMPARE(items->first().title(), title);
+        // QJsonDocument reads the same.
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+        const auto viaQt = error.error == QJsonParseError::NoError && document.isArray()
+            ? ClipboardItem::listFromJson(document.array())
+            : std::nullopt;
+        QCOMPARE(viaQt ? int(viaQt->size()) : -1, count);
+    }
+
     void dates_data()
     {
         QTest::addColumn<QByteArray>("value");
@@ -216,6 +359,9 @@ private Q_SLOTS:
         QTest::newRow("items null") << QByteArray(j("{'items':null}")) << -1;
         QTest::newRow("html page") << QByteArray("<html><body>502</body></html>") << -1;
         QTest::newRow("array") << QByteArray("[]") << -1;
+        QTest::newRow("items twice, the last counts") << "{\"items\":[{}],\"items\":[" + itemJson() + "]}" << 1;
+        QTest::newRow("items an object") << QByteArray(j("{'items':{}}")) << -1;
+        QTest::newRow("text after the object") << QByteArray(j("{'items':[]} {}")) << -1;
     }
 
     void cloudEnvelope()

@@ -13,11 +13,13 @@
 #include "Xclip.h"
 
 #include <QBuffer>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 #include <memory>
 
@@ -253,6 +255,41 @@ private Q_SLOTS:
         QCOMPARE(QImage::fromData(Xclip::read("image/png")).size(), QSize(6, 4));
         store().pollPasteboardNow();
         QCOMPARE(store().items().size(), count + 1);
+    }
+
+    // The main thread is busy well past the ignore window after a re-copy: the
+    // late poll still knows the content as our own write, and no longer once
+    // another program or a text field of ours has copied.
+    void ownCopyIsNotCapturedAfterABusyMainThread()
+    {
+        QCOMPARE(offerWithXclip({}, "忙碌 text"), captured);
+        Xclip::end(m_owners);
+        QTest::qWait(300);
+        const int count = store().items().size();
+
+        int changes = m_clipboard->changeCount();
+        store().copy(store().items().first());
+        QVERIFY(m_clipboard->changeCount() > changes);
+        QCOMPARE(QString::fromUtf8(Xclip::read("UTF8_STRING")), QStringLiteral("忙碌 text"));
+        QThread::msleep(600); // the window runs out while nothing polls
+        QCoreApplication::processEvents();
+        store().pollPasteboardNow();
+        QCOMPARE(store().items().size(), count);
+
+        // A copy in one of our own text fields is the user's, though we own the clipboard.
+        changes = m_clipboard->changeCount();
+        QGuiApplication::clipboard()->setText(QStringLiteral("typed in the window"));
+        QTRY_VERIFY(m_clipboard->changeCount() > changes);
+        store().pollPasteboardNow();
+        QCOMPARE(store().items().size(), count + 1);
+        QCOMPARE(store().items().first().title(), QStringLiteral("typed in the window"));
+
+        // Another program copies the very text we wrote: theirs.
+        store().copy(store().items().at(1));
+        QThread::msleep(600);
+        QCOMPARE(offerWithXclip({}, "忙碌 text"), captured);
+        QCOMPARE(store().items().first().title(), QStringLiteral("忙碌 text"));
+        QCOMPARE(store().items().size(), count + 2);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -57,6 +58,27 @@ private Q_SLOTS:
         QVERIFY(AtomicFile::write(path, "new", AtomicFile::Access(access)));
         QCOMPARE(modeOf(path), QFileDevice::Permissions(after));
         QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("new"));
+    }
+
+    // Written piece by piece: a piece that fails leaves the old file, and no temporary file.
+    void failedPieceLeavesTheOldFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("file.json");
+        QVERIFY(AtomicFile::write(path, "old"));
+        const bool written = AtomicFile::write(path, [](QIODevice &file) {
+            file.write("half");
+            return false; // as when the disk fills up
+        });
+        QVERIFY(!written);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("old"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"file.json"});
+        QVERIFY(AtomicFile::write(path, [](QIODevice &file) { return file.write("ne") == 2 && file.write("w") == 1; }));
+        file.close();
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("new"));
     }

@@ -258,6 +258,39 @@ private Q_SLOTS:
         QCOMPARE(m_clipboard->changeCount(), before + 1);
     }
 
+    // Whether the clipboard still holds our last write, whatever happened to the counter.
+    void ownWriteIsKnownUntilReplaced_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("nothing since") << "" << true;
+        QTest::newRow("read by another program") << "read" << true;
+        QTest::newRow("another program copies") << "xclip" << false;
+        QTest::newRow("a text field of ours copies") << "in-app" << false;
+    }
+
+    void ownWriteIsKnownUntilReplaced()
+    {
+        QFETCH(QString, then);
+        QFETCH(bool, holds);
+
+        QVERIFY(!m_clipboard->holdsOwnWrite());
+        auto data = std::make_unique<QMimeData>();
+        data->setText("ours");
+        m_clipboard->setMimeData(std::move(data));
+        QVERIFY(m_clipboard->holdsOwnWrite());
+        const int before = m_clipboard->changeCount();
+        if (then == "read") {
+            QCOMPARE(QString::fromUtf8(Xclip::read("UTF8_STRING")), QString("ours"));
+        } else if (then == "xclip") {
+            QVERIFY(ownWithXclip("UTF8_STRING", "theirs"));
+        } else if (then == "in-app") {
+            QGuiApplication::clipboard()->setText("typed");
+            QTRY_VERIFY(m_clipboard->changeCount() > before);
+        }
+        QCOMPARE(m_clipboard->holdsOwnWrite(), holds);
+    }
+
     void writtenImageIsOfferedAsPng()
     {
         auto data = std::make_unique<QMimeData>();

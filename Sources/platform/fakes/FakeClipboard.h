@@ -29,14 +29,19 @@ public:
         m_content = std::shared_ptr<QMimeData>(std::move(data));
         owner = ownApplication;
         writes.append(m_content);
+        m_holdsOwnWrite = true;
         bumpChangeCount();
     }
 
-    // Another program put this on the clipboard (not recorded as a write).
+    bool holdsOwnWrite() const override { return m_holdsOwnWrite; }
+
+    // Another program put this on the clipboard (not recorded as a write);
+    // `from` may be this application: a copy from one of its text fields.
     void setContent(std::unique_ptr<QMimeData> data, std::optional<RunningApplication> from = std::nullopt)
     {
         m_content = std::shared_ptr<QMimeData>(std::move(data));
         owner = std::move(from);
+        m_holdsOwnWrite = false;
         bumpChangeCount();
     }
     void setText(const QString &text, std::optional<RunningApplication> from = std::nullopt)
@@ -50,6 +55,7 @@ public:
     {
         m_content.reset();
         owner.reset();
+        m_holdsOwnWrite = false;
         bumpChangeCount();
     }
     // A change notice with the content unchanged.
@@ -65,4 +71,5 @@ public:
 
 private:
     std::shared_ptr<QMimeData> m_content;
+    bool m_holdsOwnWrite = false;
 };

@@ -22,6 +22,10 @@ public:
     virtual ClipboardSnapshot snapshot() = 0;
     // Replaces the whole content with all types of `data` at once.
     virtual void setMimeData(std::unique_ptr<QMimeData> data) = 0;
+    // The content is still the data of this process's last setMimeData():
+    // we own the clipboard with it, however the counter moved since. A copy
+    // made elsewhere in this process (a text field's) is not our write.
+    virtual bool holdsOwnWrite() const = 0;
 
 Q_SIGNALS:
     // After changeCount() moved.

@@ -33,10 +33,18 @@ ClipboardSnapshot QtClipboard::snapshot()
 void QtClipboard::setMimeData(std::unique_ptr<QMimeData> data)
 {
     const int before = changeCount();
+    m_written = data.get();
     QGuiApplication::clipboard()->setMimeData(data.release(), QClipboard::Clipboard);
     // Qt announces our own change at once; make sure of it all the same.
     if (changeCount() == before)
         bumpChangeCount();
+}
+
+bool QtClipboard::holdsOwnWrite() const
+{
+    // QClipboard hands back the very object we set only while we own the
+    // selection with it (on X11: ownsClipboard() with that data).
+    return m_written && QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard) == m_written.data();
 }
 
 std::optional<RunningApplication> QtClipboard::owner()
