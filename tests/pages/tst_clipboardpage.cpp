@@ -604,7 +604,9 @@ private Q_SLOTS:
         QVERIFY(f->load(items));
         showPage();
 
+        QTRY_COMPARE(page->listView()->model()->rowCount(), items.size());
         QAccessibleInterface *list = QAccessible::queryAccessibleInterface(page->listView());
+        QVERIFY(list && list->child(0));
         const QString name = list->child(0)->text(QAccessible::Name);
         QString expected = TextLines::prefix(text);
         expected.replace(QLatin1Char('\n'), QLatin1Char(' '));
