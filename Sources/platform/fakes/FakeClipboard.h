@@ -3,7 +3,9 @@
 #include "BuildConfig.h"
 #include "Clipboard.h"
 
+#include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QMimeData>
 #include <memory>
 #include <optional>
@@ -11,10 +13,45 @@
 // In-memory clipboard for store tests. Setting content or writing bumps the
 // counter at once, as a change by another program or our own write would.
 // `snapshots` counts content reads, so a test can show an idle poll reads none.
+// read() answers at once, unless `deferReads` is set: then it takes what the
+// clipboard holds at the call (the asked formats only, as the real reader
+// does) and hands it over at answerRead().
 class FakeClipboard : public Clipboard
 {
 public:
     using Clipboard::Clipboard;
+
+    void read(const QStringList &formats, QObject *context, ReadDone done) override
+    {
+        readRequests.append(formats);
+        if (!deferReads) {
+            Clipboard::read(formats, context, std::move(done));
+            return;
+        }
+        QStringList offered;
+        QHash<QString, QByteArray> bytes;
+        if (m_content) {
+            offered = m_content->formats();
+            for (const QString &format : formats) {
+                if (offered.contains(format))
+                    bytes.insert(format, m_content->data(format));
+            }
+        }
+        const auto from = owner;
+        m_pending.append({ClipboardSnapshot::fromRead(offered, bytes, [from] { return from; }), context,
+                          std::move(done)});
+    }
+    // Answers the oldest deferred read; false when none is waiting.
+    bool answerRead()
+    {
+        if (m_pending.isEmpty())
+            return false;
+        const PendingRead read = m_pending.takeFirst();
+        if (read.context)
+            read.done(read.snapshot);
+        return true;
+    }
+    qsizetype pendingReads() const { return m_pending.size(); }
 
     ClipboardSnapshot snapshot() override
     {
@@ -68,8 +105,17 @@ public:
     RunningApplication ownApplication{BuildConfig::bundleId(), QStringLiteral("Mirelo"), 1, true};
     QList<std::shared_ptr<QMimeData>> writes;
     int snapshots = 0;
+    bool deferReads = false;
+    QList<QStringList> readRequests; // the formats of each read(), in order
 
 private:
+    struct PendingRead
+    {
+        ClipboardSnapshot snapshot;
+        QPointer<QObject> context;
+        ReadDone done;
+    };
+    QList<PendingRead> m_pending;
     std::shared_ptr<QMimeData> m_content;
     bool m_holdsOwnWrite = false;
 };

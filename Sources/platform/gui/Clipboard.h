@@ -3,6 +3,8 @@
 #include "ClipboardSnapshot.h"
 
 #include <QObject>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 class QMimeData;
@@ -20,6 +22,20 @@ public:
 
     // The current content; asks the owner nothing until a read needs it.
     virtual ClipboardSnapshot snapshot() = 0;
+
+    using ReadDone = std::function<void(const ClipboardSnapshot &)>;
+    // Reads those of `formats` that are offered and hands `done`, on the
+    // thread of `context`, a snapshot holding them: an owner that is slow or
+    // silent, or a transfer of megabytes, holds up nobody. A format read from
+    // that snapshot but not asked for here is empty and listed by its
+    // missingFormats(). Nothing is called once `context` is gone. Here: at
+    // once, with snapshot().
+    virtual void read(const QStringList &formats, QObject *context, ReadDone done)
+    {
+        Q_UNUSED(formats);
+        Q_UNUSED(context);
+        done(snapshot());
+    }
     // Replaces the whole content with all types of `data` at once.
     virtual void setMimeData(std::unique_ptr<QMimeData> data) = 0;
     // The content is still the data of this process's last setMimeData():

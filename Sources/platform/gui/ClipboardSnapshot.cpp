@@ -37,6 +37,8 @@ struct ClipboardSnapshot::State
 {
     Source source;
     QHash<QString, QByteArray> cache;
+    bool partial = false; // only what the cache holds was read; nothing more is fetched
+    QStringList missing;
     std::optional<std::optional<RunningApplication>> owner;
 };
 
@@ -51,6 +53,15 @@ ClipboardSnapshot::ClipboardSnapshot(Source source)
     source.formats.removeIf(isPseudoTarget);
     source.formats.removeDuplicates();
     d->source = std::move(source);
+}
+
+ClipboardSnapshot ClipboardSnapshot::fromRead(QStringList formats, QHash<QString, QByteArray> bytes,
+                                            std::function<std::optional<RunningApplication>()> owner)
+{
+    ClipboardSnapshot snapshot(Source{std::move(formats), {}, std::move(owner)});
+    snapshot.d->cache = std::move(bytes);
+    snapshot.d->partial = true;
+    return snapshot;
 }
 
 ClipboardSnapshot ClipboardSnapshot::fromMimeData(const QMimeData &data,
@@ -79,12 +90,24 @@ bool ClipboardSnapshot::hasFormat(const QString &format) const
 
 QByteArray ClipboardSnapshot::data(const QString &format) const
 {
-    if (!hasFormat(format) || !d->source.fetch)
+    if (!hasFormat(format))
         return {};
     auto it = d->cache.constFind(format);
-    if (it == d->cache.cend())
-        it = d->cache.insert(format, d->source.fetch(format));
-    return *it;
+    if (it != d->cache.cend())
+        return *it;
+    if (d->partial) {
+        if (!d->missing.contains(format))
+            d->missing.append(format);
+        return {};
+    }
+    if (!d->source.fetch)
+        return {};
+    return *d->cache.insert(format, d->source.fetch(format));
+}
+
+QStringList ClipboardSnapshot::missingFormats() const
+{
+    return d->missing;
 }
 
 QString ClipboardSnapshot::textFormat() const

@@ -3,6 +3,7 @@
 #include "RunningApplication.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,10 @@ public:
 
     ClipboardSnapshot(); // an empty clipboard
     explicit ClipboardSnapshot(Source source);
+    // What was read already: `bytes` of some of the offered `formats`. The
+    // others read as empty, and are listed by missingFormats() once asked for.
+    static ClipboardSnapshot fromRead(QStringList formats, QHash<QString, QByteArray> bytes,
+                                      std::function<std::optional<RunningApplication>()> owner);
     // Copies every format of `data` at once (for fakes and tests).
     static ClipboardSnapshot fromMimeData(const QMimeData &data,
                                           std::optional<RunningApplication> owner = std::nullopt);
@@ -40,6 +45,9 @@ public:
     bool hasFormat(const QString &format) const;
     // Raw bytes of one format; empty when the format is not offered.
     QByteArray data(const QString &format) const;
+    // Offered formats that a read asked for but this snapshot does not hold
+    // (only a snapshot made by fromRead() lacks any), in the order asked.
+    QStringList missingFormats() const;
 
     // Real "text/plain" only: never text made up from a URL list.
     std::optional<QString> text() const;
@@ -66,6 +74,9 @@ public:
     bool isMarkedSecret() const;
 
     static inline const QString SourceType = QStringLiteral("org.nspasteboard.source");
+    // What text() reads, for Clipboard::read.
+    static inline const QStringList TextFormats = {QStringLiteral("text/plain"),
+                                                   QStringLiteral("text/plain;charset=utf-8")};
 
 private:
     QString textFormat() const; // the format text() reads; empty when none

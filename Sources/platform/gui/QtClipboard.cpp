@@ -1,6 +1,7 @@
 #include "QtClipboard.h"
 
 #include "X11Windows.h"
+#include "XcbSelectionReader.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -10,7 +11,24 @@
 QtClipboard::QtClipboard(QObject *parent)
     : Clipboard(parent)
 {
+    m_readThread.setMaxThreadCount(1);
+    m_readThread.setExpiryTimeout(-1);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { bumpChangeCount(); });
+}
+
+QtClipboard::~QtClipboard()
+{
+    // A read under way gives up at once; its answer is never delivered.
+    m_stopping = true;
+    m_readThread.clear();
+    m_readThread.waitForDone();
+    m_reader.reset();
+}
+
+std::function<std::optional<RunningApplication>()> QtClipboard::ownerLookup()
+{
+    QPointer<QtClipboard> self(this);
+    return [self]() -> std::optional<RunningApplication> { return self ? self->owner() : std::nullopt; };
 }
 
 ClipboardSnapshot QtClipboard::snapshot()
@@ -19,14 +37,47 @@ ClipboardSnapshot QtClipboard::snapshot()
     const QMimeData *data = clipboard->mimeData(QClipboard::Clipboard);
     // One TARGETS request here; each format is fetched when first read.
     const QStringList formats = data ? data->formats() : QStringList();
-    QPointer<QtClipboard> self(this);
     return ClipboardSnapshot(ClipboardSnapshot::Source{
         formats,
         [](const QString &format) {
             const QMimeData *current = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
             return current ? current->data(format) : QByteArray();
         },
-        [self]() -> std::optional<RunningApplication> { return self ? self->owner() : std::nullopt; },
+        ownerLookup(),
+    });
+}
+
+void QtClipboard::read(const QStringList &formats, QObject *context, ReadDone done)
+{
+    // Our own content is at hand in Qt; without X11 Qt holds all there is.
+    if (QGuiApplication::clipboard()->ownsClipboard() || !x11()) {
+        done(snapshot());
+        return;
+    }
+    QPointer<QObject> target(context);
+    auto answer = std::make_shared<ReadDone>(std::move(done));
+    m_readThread.start([this, formats, target, answer]() mutable {
+        if (!m_readerOpened) {
+            m_readerOpened = true;
+            m_reader = XcbSelectionReader::open();
+        }
+        std::optional<XcbSelectionReader::Result> result;
+        if (m_reader && !m_stopping) {
+            m_reader->setTimeout(std::chrono::milliseconds(m_readTimeoutMs.load()));
+            result = m_reader->read(formats, m_stopping);
+        }
+        // Delivered through this object, which outlives the thread.
+        QMetaObject::invokeMethod(
+            this,
+            [this, target, answer = std::move(answer), result = std::move(result)] {
+                if (!target)
+                    return;
+                if (!result) // no connection of our own: Qt reads it
+                    (*answer)(snapshot());
+                else
+                    (*answer)(ClipboardSnapshot::fromRead(result->formats, result->data, ownerLookup()));
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -51,11 +102,7 @@ std::optional<RunningApplication> QtClipboard::owner()
 {
     if (QGuiApplication::clipboard()->ownsClipboard())
         return m_resolver.currentProcess();
-    if (!m_x11Checked) {
-        m_x11Checked = true;
-        m_x11 = X11Windows::open();
-    }
-    if (!m_x11) {
+    if (!x11()) {
         // Without X11 the clipboard only holds what this process put there.
         const QMimeData *data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
         if (data && !data->formats().isEmpty())
@@ -66,4 +113,13 @@ std::optional<RunningApplication> QtClipboard::owner()
     if (!window)
         return std::nullopt;
     return m_resolver.fromWindow(*window);
+}
+
+X11Windows *QtClipboard::x11()
+{
+    if (!m_x11Checked) {
+        m_x11Checked = true;
+        m_x11 = X11Windows::open();
+    }
+    return m_x11 ? &*m_x11 : nullptr;
 }

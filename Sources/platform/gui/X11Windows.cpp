@@ -1,5 +1,7 @@
 #include "X11Windows.h"
 
+#include "XcbReply.h"
+
 #include <QGuiApplication>
 #include <QList>
 #include <QSet>
@@ -10,21 +12,7 @@
 
 namespace {
 
-template<typename T>
-struct FreeDeleter
-{
-    void operator()(T *p) const { std::free(p); }
-};
-template<typename T>
-using Reply = std::unique_ptr<T, FreeDeleter<T>>;
-
-// Errors are taken here so they do not reach Qt's event queue as warnings.
-template<typename T>
-Reply<T> take(T *reply, xcb_generic_error_t *error)
-{
-    std::free(error);
-    return Reply<T>(reply);
-}
+using XcbReply::take;
 
 constexpr int MaxAncestors = 32;
 constexpr int MaxSiblings = 512;
