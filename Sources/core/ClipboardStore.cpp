@@ -7,6 +7,7 @@
 #include "Clipboard.h"
 #include "ClipboardCapture.h"
 #include "ClipboardItemCodec.h"
+#include "ClipboardSnapshot.h"
 #include "CloudSync.h"
 #include "FileChooser.h"
 #include "HistorySearch.h"
@@ -22,7 +23,9 @@
 #include "WhenFinished.h"
 #include "Workspace.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -129,6 +132,8 @@ ClipboardStore::ClipboardStore(AuthStore &authStore, Clipboard &clipboard, Works
     installCalculatorKeyboardMonitor();
 
     connect(&m_workspace, &Workspace::applicationActivated, this, &ClipboardStore::onApplicationActivated);
+    // A change is looked at at once, not at the next tick of the poll.
+    connect(&m_clipboard, &Clipboard::changed, this, &ClipboardStore::pollPasteboard, Qt::QueuedConnection);
 }
 
 ClipboardStore::~ClipboardStore()
@@ -507,6 +512,8 @@ void ClipboardStore::pollPasteboard()
     // account that left: the change waits for the next account's timer.
     if (!m_pasteboardAccount || m_pasteboardAccount != currentAccount())
         return;
+    if (m_captureReading)
+        return; // it looks again when its read is done
     const int count = m_clipboard.changeCount();
     if (count == m_lastPasteboardChangeCount)
         return;
@@ -518,14 +525,63 @@ void ClipboardStore::pollPasteboard()
     if (m_clipboard.holdsOwnWrite())
         return;
 
-    const ClipboardCapture::Folders folders{[this] { return imagesPath(); }, [this] { return richDataPath(); }};
-    ClipboardCapture::Result result =
-        m_capture->capture(m_clipboard.snapshot(), m_lastExternalApplicationName, folders);
-    if (!result.item)
+    // What a text, link or file list capture reads; images only when the
+    // capture finds none of these (owners that offer a picture beside a text
+    // render it slowly).
+    static const QStringList formats = ClipboardSnapshot::TextFormats + QStringList{
+        QStringLiteral("text/html"),     QStringLiteral("text/rtf"), QStringLiteral("application/rtf"),
+        QStringLiteral("text/uri-list"), ClipboardSnapshot::SourceType, QStringLiteral("x-kde-passwordManagerHint"),
+    };
+    readForCapture(formats, count);
+}
+
+void ClipboardStore::readForCapture(const QStringList &formats, int changeCount)
+{
+    m_captureReading = true;
+    const quint64 reload = m_reloadCount;
+    const std::optional<QUuid> account = m_pasteboardAccount;
+    m_clipboard.read(formats, this, [this, formats, changeCount, reload, account](const ClipboardSnapshot &snapshot) {
+        m_captureReading = false;
+        // A read for an account that has left since is not kept.
+        if (reload == m_reloadCount && account == m_pasteboardAccount && account == currentAccount())
+            captureRead(snapshot, formats, changeCount);
+        // Changes made while it read were not looked at yet.
+        if (!m_captureReading && m_clipboard.changeCount() != m_lastPasteboardChangeCount)
+            QMetaObject::invokeMethod(this, &ClipboardStore::pollPasteboard, Qt::QueuedConnection);
+    });
+}
+
+void ClipboardStore::captureRead(const ClipboardSnapshot &snapshot, const QStringList &formats, int changeCount)
+{
+    const bool changedSince = m_clipboard.changeCount() != changeCount;
+    // Our own re-copy made while the read ran may be what it read.
+    if (changedSince && m_clipboard.holdsOwnWrite())
         return;
+    const ClipboardCapture::Folders folders{[this] { return imagesPath(); }, [this] { return richDataPath(); }};
+    ClipboardCapture::Result result = m_capture->capture(snapshot, m_lastExternalApplicationName, folders);
+    if (!result.item) {
+        // The capture wants what was not read (a picture): read it too, unless
+        // the content it belongs to is gone already.
+        const QStringList missing = snapshot.missingFormats();
+        if (!missing.isEmpty() && !changedSince)
+            readForCapture(formats + missing, changeCount);
+        return;
+    }
     insertCaptured(*result.item);
     if (result.capturedText && m_selectedSection == SidebarSection::questionAnswers)
         setQAQuestion(*result.capturedText);
+}
+
+void ClipboardStore::pollPasteboardNow()
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        pollPasteboard();
+        while (m_captureReading && clock.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    } while (!m_captureReading && m_pasteboardAccount && m_pasteboardAccount == currentAccount()
+             && m_clipboard.changeCount() != m_lastPasteboardChangeCount && clock.elapsed() < 60000);
 }
 
 void ClipboardStore::insertCaptured(const ClipboardItem &item)

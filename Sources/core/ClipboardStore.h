@@ -28,6 +28,7 @@ class AuthStore;
 class CalculatorKeyMonitor;
 class Clipboard;
 class ClipboardCapture;
+class ClipboardSnapshot;
 class CloudSync;
 class FileChooser;
 class QTimer;
@@ -174,8 +175,9 @@ public:
     std::optional<QByteArray> readEntryFile(const QString &path, qint64 maxSize) const;
 
     // --- for tests
-    // Runs one capture step at once, as the poll timer's next tick would.
-    void pollPasteboardNow() { pollPasteboard(); }
+    // Runs one capture step at once, as the poll timer's next tick would, and
+    // returns once its reads (and those of changes made meanwhile) are done.
+    void pollPasteboardNow();
     // Stops the clock of the ignore window at `msSinceEpoch` (none: the wall clock again).
     void setClockForTesting(std::optional<qint64> msSinceEpoch) { m_frozenClockMs = msSinceEpoch; }
     // A smaller bound than maxHistoryBytes, so a test needs no 60 MiB of text.
@@ -219,6 +221,9 @@ private:
     void scheduleRemoteSync();
     void installPasteboardMonitor();
     void pollPasteboard();
+    // Reads `formats` for a capture of the content seen at `changeCount`.
+    void readForCapture(const QStringList &formats, int changeCount);
+    void captureRead(const ClipboardSnapshot &snapshot, const QStringList &formats, int changeCount);
     void installCalculatorKeyboardMonitor();
     void onCurrentUserAssigned();
     void onApplicationActivated(const RunningApplication &application);
@@ -262,6 +267,7 @@ private:
     QTimer *m_pasteboardTimer = nullptr;
     std::optional<QUuid> m_pasteboardAccount; // the account the poll timer was started for
     int m_lastPasteboardChangeCount = 0;
+    bool m_captureReading = false; // a capture's read is under way: one at a time
     qint64 m_ignoreClipboardUntilMs; // wall clock, ms since the epoch
     std::optional<qint64> m_frozenClockMs;
     qint64 m_maxHistoryBytes = maxHistoryBytes;

@@ -64,6 +64,18 @@ class TestCoreCapture : public QObject
         return h->store->items().size() != before;
     }
 
+    // offer() with reads that answer only once the store has asked.
+    bool offerReadLater(std::unique_ptr<QMimeData> data)
+    {
+        const auto before = h->store->items().size();
+        h->clipboard.deferReads = true;
+        h->clipboard.setContent(std::move(data));
+        QCoreApplication::processEvents(); // the store reacts to the change
+        for (int i = 0; i < 5 && h->clipboard.answerRead(); ++i)
+            QCoreApplication::processEvents();
+        return h->store->items().size() != before;
+    }
+
 private Q_SLOTS:
     void cleanup() { h.reset(); }
 
@@ -121,7 +133,14 @@ private Q_SLOTS:
         QTest::newRow("nothing") << Formats{} << QVariantMap() << "" << "" << false << false << QStringList();
     }
 
-    void paths()
+    void paths() { checkPath(false); }
+
+    // The same, with each read answered later, as the real clipboard's are:
+    // a picture is read in a second step, only when there is nothing else to keep.
+    void pathsWithLateReads_data() { paths_data(); }
+    void pathsWithLateReads() { checkPath(true); }
+
+    void checkPath(bool lateReads)
     {
         QFETCH(Formats, formats);
         QFETCH(QVariantMap, settings);
@@ -134,8 +153,12 @@ private Q_SLOTS:
         start();
         for (auto it = settings.cbegin(); it != settings.cend(); ++it)
             h->settings.setValue(it.key(), it.value());
-        const bool captured = offer(mimeOf(formats));
+        const bool captured = lateReads ? offerReadLater(mimeOf(formats)) : offer(mimeOf(formats));
         QCOMPARE(captured, !kind.isEmpty());
+        if (lateReads && (kind == "text" || kind == "url")) {
+            for (const QStringList &read : std::as_const(h->clipboard.readRequests))
+                QVERIFY(!read.contains("image/png") && !read.contains("image/tiff"));
+        }
         if (!captured)
             return;
         const ClipboardItem item = h->store->items().first();
@@ -268,6 +291,52 @@ private Q_SLOTS:
         QTest::qWait(600);
         h->store->pollPasteboardNow();
         QCOMPARE(h->clipboard.snapshots, reads); // idle polls read no content
+    }
+
+    // Copies made while a read is out are read after it, each one captured.
+    void copiesDuringARead()
+    {
+        start();
+        h->clipboard.deferReads = true;
+        h->clipboard.setText("first");
+        QTRY_COMPARE(h->clipboard.pendingReads(), 1);
+        h->clipboard.setText("second");
+        h->clipboard.setText("third");
+        QTest::qWait(300); // a poll tick too: still one read at a time
+        QCOMPARE(h->clipboard.pendingReads(), 1);
+        QVERIFY(h->clipboard.answerRead());
+        QCOMPARE(titles(h->store->items()), QStringList{"first"});
+        QTRY_COMPARE(h->clipboard.pendingReads(), 1);
+        QVERIFY(h->clipboard.answerRead());
+        QCOMPARE(titles(h->store->items()), (QStringList{"third", "first"}));
+        QTest::qWait(300);
+        QCOMPARE(h->clipboard.pendingReads(), 0);
+    }
+
+    // A read that answers after its account left, or after the store went, is dropped.
+    void readOutlivingItsAccount_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("another account signs in") << "login";
+        QTest::newRow("the store is gone") << "quit";
+    }
+    void readOutlivingItsAccount()
+    {
+        QFETCH(QString, then);
+        start();
+        h->clipboard.deferReads = true;
+        h->clipboard.setText("for the first account");
+        QTRY_COMPARE(h->clipboard.pendingReads(), 1);
+        if (then == "quit") {
+            h->store.reset();
+            QVERIFY(h->clipboard.answerRead());
+            return;
+        }
+        QVERIFY(h->login("13800000022"));
+        QVERIFY(h->clipboard.answerRead());
+        QTest::qWait(300);
+        QVERIFY(h->store->items().isEmpty());
+        QCOMPARE(h->clipboard.pendingReads(), 0);
     }
 
     void historyIsCutTo200()
