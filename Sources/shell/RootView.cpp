@@ -219,10 +219,15 @@ void RootView::onSelectedSectionChanged()
     if (section == m_lastSection)
         return; // chosen again: nothing to rebuild, nothing to feed
     m_lastSection = section;
+    const quint64 change = ++m_sectionChanges;
 
     if (section == SidebarSection::questionAnswers && m_env.clipboard) {
-        // Only plain text becomes the question; anything else clears it.
-        m_env.store->setQAQuestion(m_env.clipboard->snapshot().text().value_or(QString()));
+        // Only plain text becomes the question; anything else clears it. Not
+        // once another section was chosen while it was read.
+        m_env.clipboard->read(ClipboardSnapshot::TextFormats, this, [this, change](const ClipboardSnapshot &snapshot) {
+            if (change == m_sectionChanges)
+                m_env.store->setQAQuestion(snapshot.text().value_or(QString()));
+        });
     }
     if (m_state == State::expanded && m_pagePanel && section != m_pageSection)
         showPage(!m_env.reduceMotion());
