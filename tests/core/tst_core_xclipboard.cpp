@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QtTest>
 #include <memory>
+#include <signal.h>
 
 // Capture from the real CLIPBOARD of a display of our own, filled by other
 // programs: xclip (one format a run) and a small Qt program offering several.
@@ -255,6 +256,41 @@ private Q_SLOTS:
         QCOMPARE(QImage::fromData(Xclip::read("image/png")).size(), QSize(6, 4));
         store().pollPasteboardNow();
         QCOMPARE(store().items().size(), count + 1);
+    }
+
+    // A large text sent in pieces reaches the history whole.
+    void largeText()
+    {
+        QByteArray log;
+        for (int i = 0; log.size() < 6 * 1024 * 1024; ++i)
+            log += "2024-05-01 INFO 第" + QByteArray::number(i) + "行\n";
+        QCOMPARE(offerWithXclip({}, log), captured);
+        QCOMPARE(store().items().first().text(), QString::fromUtf8(log).trimmed());
+    }
+
+    // The read of an owner that never answers gives up, and a copy made
+    // meanwhile is read and captured after it.
+    void copyWhileASilentOwnerIsRead()
+    {
+        m_clipboard->setReadTimeout(std::chrono::milliseconds(500));
+        std::unique_ptr<QProcess> silent = Xclip::own("asleep");
+        QVERIFY(silent && silent->waitForBytesWritten());
+        // It takes the clipboard, then stops before the store gets to ask it:
+        // no event of ours is handled until then.
+        const auto owned = [] {
+            QProcess reader;
+            reader.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-o"});
+            return reader.waitForFinished(5000) && reader.readAllStandardOutput() == "asleep";
+        };
+        for (int i = 0; i < 50 && !owned(); ++i)
+            QThread::msleep(100);
+        QCOMPARE(::kill(silent->processId(), SIGSTOP), 0);
+        m_owners.push_back(std::move(silent));
+        const int changes = m_clipboard->changeCount();
+        QTRY_VERIFY(m_clipboard->changeCount() > changes);
+        QCOMPARE(offerWithXclip({}, "awake"), captured);
+        QCOMPARE(store().items().size(), 1);
+        QCOMPARE(store().items().first().title(), QStringLiteral("awake"));
     }
 
     // The main thread is busy well past the ignore window after a re-copy: the

@@ -14,6 +14,8 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
+#include <signal.h>
 
 using namespace std::chrono_literals;
 
@@ -289,6 +291,96 @@ private Q_SLOTS:
             QTRY_VERIFY(m_clipboard->changeCount() > before);
         }
         QCOMPARE(m_clipboard->holdsOwnWrite(), holds);
+    }
+
+    // read() asks the owner over a connection of its own and lists and reads
+    // formats as Qt does, also a text sent in pieces (INCR).
+    void readAgreesWithQt_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("format"); // what to read
+
+        QByteArray log;
+        for (int i = 0; log.size() < 8 * 1024 * 1024; ++i)
+            log += "第" + QByteArray::number(i) + "行 INFO request done\n";
+        QTest::newRow("UTF8_STRING") << "UTF8_STRING" << QByteArray("héllo 世界\n") << "text/plain";
+        QTest::newRow("STRING only, Latin-1") << "STRING" << QByteArray("\xE9t\xE9") << "text/plain";
+        QTest::newRow("utf-8 text/plain only") << "text/plain;charset=utf-8" << QByteArray("中文") << "text/plain;charset=utf-8";
+        QTest::newRow("html") << "text/html" << QByteArray("<b>粗体</b>") << "text/html";
+        QTest::newRow("png") << "image/png" << pngBytes() << "image/png";
+        QTest::newRow("8 MiB text in pieces") << "UTF8_STRING" << log << "text/plain";
+    }
+    void readAgreesWithQt()
+    {
+        QFETCH(QString, target);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, format);
+
+        QVERIFY(ownWithXclip(target, bytes));
+        std::optional<ClipboardSnapshot> read;
+        m_clipboard->read({format}, this, [&](const ClipboardSnapshot &snapshot) { read = snapshot; });
+        QTRY_VERIFY_WITH_TIMEOUT(read, 20000);
+        const ClipboardSnapshot qt = m_clipboard->snapshot();
+        QStringList qtFormats = qt.formats();
+        qtFormats.removeAll("application/x-qt-image"); // Qt's in-process name for any image
+        QCOMPARE(read->formats(), qtFormats);
+        QCOMPARE(read->text(), qt.text());
+        if (format.startsWith("text/plain")) {
+            QVERIFY(read->text() && !read->text()->isEmpty());
+        } else {
+            QCOMPARE(read->data(format), bytes);
+            QCOMPARE(qt.data(format), bytes);
+        }
+        QVERIFY(read->missingFormats().isEmpty());
+    }
+
+    // A snapshot from read() holds what was asked; the rest reads as empty
+    // and is named, so the caller can ask for it.
+    void readHoldsWhatItWasAskedFor()
+    {
+        QVERIFY(ownWithHelper({"text/plain=粗体", "text/html=<b>粗体</b>", "x-kde-passwordManagerHint=secret"}));
+        std::optional<ClipboardSnapshot> read;
+        m_clipboard->read({"text/html", "x-kde-passwordManagerHint", "image/png"}, this,
+                          [&](const ClipboardSnapshot &snapshot) { read = snapshot; });
+        QTRY_VERIFY_WITH_TIMEOUT(read, 10000);
+        QCOMPARE(read->formats(), m_clipboard->snapshot().formats());
+        QCOMPARE(read->html(), QString("<b>粗体</b>"));
+        QVERIFY(read->isMarkedSecret());
+        QCOMPARE(read->text(), QString());
+        QCOMPARE(read->missingFormats(), QStringList{"text/plain"});
+    }
+
+    // An owner that never answers: the read gives up and says the clipboard is
+    // empty, a read still out when the clipboard goes is never delivered, and
+    // later reads of a new owner work.
+    void silentOwner()
+    {
+        QProcess *xclip = ownWithXclip("UTF8_STRING", "asleep");
+        QVERIFY(xclip);
+        const qint64 pid = xclip->processId();
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        m_clipboard->setReadTimeout(300ms);
+        std::optional<ClipboardSnapshot> read;
+        m_clipboard->read({"text/plain"}, this, [&](const ClipboardSnapshot &snapshot) { read = snapshot; });
+        QTRY_VERIFY_WITH_TIMEOUT(read, 10000);
+        QVERIFY(read->formats().isEmpty());
+        QVERIFY(!read->text());
+
+        bool delivered = false;
+        m_clipboard->setReadTimeout(60s);
+        m_clipboard->read({"text/plain"}, this, [&](const ClipboardSnapshot &) { delivered = true; });
+        QTest::qWait(200);
+        m_clipboard = std::make_unique<QtClipboard>(); // stops the read under way
+        QTest::qWait(100);
+        QVERIFY(!delivered);
+
+        QCOMPARE(::kill(pid, SIGCONT), 0); // its late answers must not pass for the next owner's
+        QVERIFY(ownWithXclip("UTF8_STRING", "awake"));
+        read.reset();
+        m_clipboard->read({"text/plain"}, this, [&](const ClipboardSnapshot &snapshot) { read = snapshot; });
+        QTRY_VERIFY_WITH_TIMEOUT(read, 10000);
+        QCOMPARE(read->text(), QString("awake"));
     }
 
     void writtenImageIsOfferedAsPng()
