@@ -1,6 +1,6 @@
 #pragma once
 
-// What the history page's benchmarks share: timing figures and a picture
+// What the history benchmarks share: timing figures and a picture
 // that looks like a photo to an encoder.
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -8,7 +8,15 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
+
+// Steady time in nanoseconds, comparable across threads.
+inline qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 inline double ms(const QElapsedTimer &t)
 {

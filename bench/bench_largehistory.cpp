@@ -12,6 +12,8 @@
 #include "AuthStore.h"
 #include "ClipboardStore.h"
 #include "DevCloudServer.h"
+#include "FileWatch.h"
+#include "Heartbeat.h"
 #include "FakeClipboard.h"
 #include "FakeKeychain.h"
 #include "FakeSettingsStore.h"
@@ -44,12 +46,6 @@ const QString password = QStringLiteral("pass-1234");
 const QString service = QStringLiteral("app.mirelo.bench.large.auth");
 constexpr int bigBytes = 6 * 1024 * 1024;
 
-qint64 nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // A log file's text, `bytes` long in UTF-8; `seed` makes each one different.
 QString logText(int seed, int bytes)
 {
@@ -81,81 +77,6 @@ ClipboardItem textItem(const QString &text)
     return ClipboardItem(ClipKind::text, text, text, std::nullopt, std::nullopt, std::nullopt, {},
                          QStringLiteral("终端"));
 }
-
-// The largest gap between two ticks of a 10 ms timer on the main thread since reset().
-class Heartbeat : public QObject
-{
-public:
-    Heartbeat()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 t = nowNs();
-            m_largest = std::max(m_largest, t - m_last);
-            m_last = t;
-        });
-        m_timer.start();
-        reset();
-    }
-    void reset()
-    {
-        m_last = nowNs();
-        m_largest = 0;
-    }
-    // The longest busy stretch: the largest gap less the timer's own interval.
-    double busyMs() const { return std::max<qint64>(0, std::max(m_largest, nowNs() - m_last) - 10'000'000) / 1e6; }
-
-private:
-    QTimer m_timer;
-    qint64 m_last = 0;
-    qint64 m_largest = 0;
-};
-
-// Notes, off the main thread, each time the history file is replaced.
-class FileWatch
-{
-public:
-    explicit FileWatch(const QString &path) : m_path(QFile::encodeName(path))
-    {
-        m_thread = std::thread([this] {
-            struct stat last {};
-            ::stat(m_path.constData(), &last);
-            while (!m_stop) {
-                struct stat now {};
-                if (::stat(m_path.constData(), &now) == 0
-                    && (now.st_ino != last.st_ino || now.st_mtim.tv_nsec != last.st_mtim.tv_nsec
-                        || now.st_mtim.tv_sec != last.st_mtim.tv_sec || now.st_size != last.st_size)) {
-                    last = now;
-                    m_lastChange = nowNs();
-                    ++m_changes;
-                }
-                std::this_thread::sleep_for(std::chrono::microseconds(500));
-            }
-        });
-    }
-    ~FileWatch()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    int changes() const { return m_changes; }
-    qint64 lastChange() const { return m_lastChange; }
-    // Runs the event loop until the file changed after `changesBefore`; the time of that change, or -1.
-    qint64 waitForChange(int changesBefore, int timeoutMs) const
-    {
-        if (!QTest::qWaitFor([&] { return m_changes > changesBefore; }, timeoutMs))
-            return -1;
-        return m_lastChange;
-    }
-
-private:
-    QByteArray m_path;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_changes{0};
-    std::atomic<qint64> m_lastChange{0};
-};
 
 // The local cloud service, living in a thread of its own.
 class CloudThread

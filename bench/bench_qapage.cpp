@@ -180,15 +180,19 @@ int main(int argc, char **argv)
     }
     capture.print("capture of the text while the page is shown");
 
-    // As the root view does: the clipboard's text becomes the question, then the page is built.
+    // As the root view does: the clipboard's text is asked for, and becomes the
+    // question when it arrives; meanwhile the page is built.
     Figures switching;
+    QObject reader;
     for (int run = 0; run < 3; ++run) {
         page.reset();
         clearQuestion();
         measure(
             switching,
             [&] {
-                f.store->setQAQuestion(f.clipboard.snapshot().text().value_or(QString()));
+                f.clipboard.read(ClipboardSnapshot::TextFormats, &reader, [&](const ClipboardSnapshot &snapshot) {
+                    f.store->setQAQuestion(snapshot.text().value_or(QString()));
+                });
                 showPage();
             },
             answered);

@@ -1,0 +1,143 @@
+// Copies made by another program (xclip) on the real X clipboard, captured
+// by the signed-in store: a 6 MiB text, a small text half a second after
+// it, and six 6 MiB texts copied 1.5 s apart. For each: the time until the
+// history file holds it, and the longest stretch the main thread was busy
+// (the largest gap of a 10 ms heartbeat timer). Prints its figures.
+//
+// On a display of its own (Xvfb), with the local cloud service in-process.
+#include "FileWatch.h"
+#include "Heartbeat.h"
+#include "HistoryPageFixture.h"
+#include "PrivateXServer.h"
+
+#include <QGuiApplication>
+#include <QSet>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// A log file's text of `bytes` bytes of UTF-8; `seed` makes each one different.
+QByteArray logText(int seed, int bytes)
+{
+    QByteArray out;
+    out.reserve(bytes + 200);
+    for (int line = 0; out.size() < bytes; ++line)
+        out += QStringLiteral("2024-05-01 12:00:%1 INFO [worker-%2] 请求 id=%3 status=200\n")
+                   .arg(line % 60, 2, 10, QLatin1Char('0'))
+                   .arg(seed)
+                   .arg(line)
+                   .toUtf8();
+    out.truncate(bytes - 1);
+    while ((uchar(out.back()) & 0xc0) == 0x80 || uchar(out.back()) >= 0xc0)
+        out.chop(1);
+    return out + "x";
+}
+
+double msSince(qint64 startNs, qint64 endNs)
+{
+    return endNs < 0 ? -1.0 : (endNs - startNs) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    PrivateXServer server;
+    if (const QByteArray error = server.start("1280x800x24"); !error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", error.constData());
+        return 1;
+    }
+    QGuiApplication app(argc, argv);
+    HistoryPageFixture f;
+    if (!f.start()) {
+        std::fprintf(stderr, "sign-in failed\n");
+        return 1;
+    }
+    const QString historyPath = f.accountDir() + QStringLiteral("/clipboard-items.json");
+    Heartbeat heartbeat;
+    FileWatch watch(historyPath);
+    std::vector<std::unique_ptr<QProcess>> owners;
+    const auto copy = [&](const QByteArray &bytes) {
+        if (auto process = Xclip::own(bytes))
+            owners.push_back(std::move(process));
+    };
+    const auto newest = [&] { return f.store->items().isEmpty() ? QString() : f.store->items().first().text(); };
+    // The file's change count when the newest entry came in: its save is the next change.
+    int changesAtCapture = 0;
+    qint64 capturedAt = 0;
+    QObject::connect(f.store.get(), &ClipboardStore::itemsChanged, &heartbeat, [&] {
+        changesAtCapture = watch.changes();
+        capturedAt = nowNs();
+    });
+    // A copy counts from the moment the clipboard announced it (xclip itself
+    // takes a while to read 6 MiB from its standard input).
+    qint64 announcedAt = 0;
+    QObject::connect(&f.clipboard, &Clipboard::changed, &heartbeat, [&] { announcedAt = nowNs(); });
+    QTest::qWait(2000); // the sign-in's own saves and upload
+
+    // A 6 MiB text, then a small one half a second later.
+    {
+        const QByteArray big = logText(1, 6 * 1024 * 1024);
+        const QString small = QStringLiteral("一小段文字");
+        heartbeat.reset();
+        copy(big);
+        if (!QTest::qWaitFor([&] { return newest().size() > 1000; }, 60000)) {
+            std::fprintf(stderr, "the 6 MiB text was not captured\n");
+            return 1;
+        }
+        const qint64 copied = announcedAt;
+        const qint64 bigCaptured = capturedAt;
+        const qint64 bigSaved = watch.waitForChange(changesAtCapture, 60000);
+        const double busyBig = heartbeat.busyMs();
+        QTest::qWait(3000); // its upload
+        heartbeat.reset();
+        copy(logText(2, 6 * 1024 * 1024));
+        QTest::qWait(500);
+        copy(small.toUtf8());
+        if (!QTest::qWaitFor([&] { return newest() == small; }, 60000)) {
+            std::fprintf(stderr, "the small copy was not captured\n");
+            return 1;
+        }
+        const qint64 smallAt = announcedAt;
+        const qint64 smallSaved = watch.waitForChange(changesAtCapture, 60000);
+        std::printf("copy of a 6 MiB text by xclip: in the history after %.0f ms, saved after %.0f ms, main thread "
+                    "busy at most %.0f ms at a stretch\n",
+                    msSince(copied, bigCaptured), msSince(copied, bigSaved), busyBig);
+        std::printf("small copy 0.5 s after another 6 MiB one: saved %.0f ms after it was copied; main thread busy at "
+                    "most %.0f ms at a stretch\n",
+                    msSince(smallAt, smallSaved), heartbeat.busyMs());
+        std::fflush(stdout);
+        QTest::qWait(3000);
+    }
+
+    // Six 6 MiB texts copied 1.5 s apart: how many reach the history.
+    {
+        QList<QByteArray> texts;
+        QStringList decoded;
+        for (int i = 0; i < 6; ++i) {
+            texts.append(logText(100 + i, 6 * 1024 * 1024));
+            decoded.append(QString::fromUtf8(texts.last()));
+        }
+        QSet<int> captured;
+        QObject counter;
+        QObject::connect(f.store.get(), &ClipboardStore::itemsChanged, &counter, [&] {
+            if (const int i = decoded.indexOf(newest()); i >= 0)
+                captured.insert(i);
+        });
+        heartbeat.reset();
+        const qint64 start = nowNs();
+        for (int i = 0; i < 6; ++i)
+            QTimer::singleShot(1500 * i, &counter, [&, i] { copy(texts[i]); });
+        QTest::qWait(1500 * 5 + 500);
+        (void)QTest::qWaitFor([&] { return captured.contains(5); }, 60000);
+        std::printf("six 6 MiB texts copied by xclip 1.5 s apart: %d captured, the last %.1f s after the first copy; "
+                    "main thread busy at most %.0f ms at a stretch\n",
+                    int(captured.size()), msSince(start, nowNs()) / 1000, heartbeat.busyMs());
+    }
+
+    Xclip::end(owners);
+    f.store.reset();
+    return 0;
+}
