@@ -33,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -132,6 +133,15 @@ class TestQuestionAnswersPage : public QObject
             return false;
         m_owners.push_back(std::move(process));
         return QTest::qWaitFor([&] { return m_clipboard->changeCount() > before; }, 10000);
+    }
+
+    // Clicks "读取剪贴板"; returns once the text it read is the question (it
+    // arrives from the clipboard's own thread).
+    bool clickReadClipboard()
+    {
+        QSignalSpy questionSet(&store(), &ClipboardStore::qaQuestionChanged);
+        QTest::mouseClick(page().readClipboardButton(), Qt::LeftButton);
+        return !questionSet.isEmpty() || questionSet.wait(10000);
     }
 
     void typeInto(QWidget *widget, const QString &text)
@@ -364,7 +374,7 @@ private Q_SLOTS:
 
         typeInto(page().questionField(), QStringLiteral("之前的问题"));
         QVERIFY(offer(offered, target));
-        QTest::mouseClick(page().readClipboardButton(), Qt::LeftButton);
+        QVERIFY(clickReadClipboard());
         QCOMPARE(store().qaQuestion(), question);
         QCOMPARE(page().questionField()->text(), question);
         QCOMPARE(matchText(), match);
@@ -667,7 +677,7 @@ private Q_SLOTS:
         // A clipboard text too long to be a question: the field shows its
         // beginning, and recognition takes all of it.
         QVERIFY(offer(question.toUtf8()));
-        QTest::mouseClick(page().readClipboardButton(), Qt::LeftButton);
+        QVERIFY(clickReadClipboard());
         QCOMPARE(store().qaQuestion(), question);
         QCOMPARE(page().questionField()->text(), question.left(QuestionAnswersPage::questionLimit));
         QCOMPARE(page().matchLine()->shownLines().size(), QuestionAnswersPage::matchLineLimit);
@@ -681,7 +691,7 @@ private Q_SLOTS:
             log += QStringLiteral("2024-05-01 12:00:00 INFO 请求完成 status=200\n");
         log += QStringLiteral("客户问：") + refundQuestion;
         QVERIFY(offer(log.toUtf8()));
-        QTest::mouseClick(page().readClipboardButton(), Qt::LeftButton);
+        QVERIFY(clickReadClipboard());
 
         // The field shows the beginning; recognition takes the whole text, aside.
         QCOMPARE(store().qaQuestion(), log);
@@ -701,6 +711,26 @@ private Q_SLOTS:
         QTest::keyClick(field, Qt::Key_Backspace);
         QCOMPARE(store().qaQuestion(), log.left(QuestionAnswersPage::questionLimit - 1));
         QCOMPARE(matchText(), QStringLiteral("还没有匹配的问题"));
+    }
+
+    // The read of a large text takes a while: what the user types meanwhile,
+    // or a newer click, wins over it.
+    void aLateReadDoesNotOverwriteANewerQuestion()
+    {
+        QByteArray log;
+        while (log.size() < 8 * 1024 * 1024)
+            log += "2024-05-01 12:00:00 INFO 请求完成 status=200\n";
+        QVERIFY(offer(log));
+        QTest::mouseClick(page().readClipboardButton(), Qt::LeftButton);
+        typeInto(page().questionField(), QStringLiteral("打字"));
+        QTest::qWait(2000);
+        QCOMPARE(store().qaQuestion(), QStringLiteral("打字"));
+
+        QTest::mouseClick(page().readClipboardButton(), Qt::LeftButton);
+        QVERIFY(offer(shippingQuestion.toUtf8()));
+        QVERIFY(clickReadClipboard());
+        QTest::qWait(2000);
+        QCOMPARE(store().qaQuestion(), shippingQuestion);
     }
 
     void anEntryOfMegabytesShowsItsBeginning()

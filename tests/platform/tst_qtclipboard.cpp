@@ -352,14 +352,13 @@ private Q_SLOTS:
     }
 
     // An owner that never answers: the read gives up and says the clipboard is
-    // empty, a read still out when the clipboard goes is never delivered, and
-    // later reads of a new owner work.
+    // empty; its late answers do not pass for the next owner's; a read still
+    // out when the clipboard goes is never delivered.
     void silentOwner()
     {
         QProcess *xclip = ownWithXclip("UTF8_STRING", "asleep");
         QVERIFY(xclip);
-        const qint64 pid = xclip->processId();
-        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        QCOMPARE(::kill(xclip->processId(), SIGSTOP), 0);
         m_clipboard->setReadTimeout(300ms);
         std::optional<ClipboardSnapshot> read;
         m_clipboard->read({"text/plain"}, this, [&](const ClipboardSnapshot &snapshot) { read = snapshot; });
@@ -367,6 +366,17 @@ private Q_SLOTS:
         QVERIFY(read->formats().isEmpty());
         QVERIFY(!read->text());
 
+        QCOMPARE(::kill(xclip->processId(), SIGCONT), 0); // now it answers what it was asked
+        QTest::qWait(200);
+        QProcess *next = ownWithXclip("UTF8_STRING", "awake");
+        QVERIFY(next);
+        m_clipboard->setReadTimeout(5s);
+        read.reset();
+        m_clipboard->read({"text/plain"}, this, [&](const ClipboardSnapshot &snapshot) { read = snapshot; });
+        QTRY_VERIFY_WITH_TIMEOUT(read, 10000);
+        QCOMPARE(read->text(), QString("awake"));
+
+        QCOMPARE(::kill(next->processId(), SIGSTOP), 0);
         bool delivered = false;
         m_clipboard->setReadTimeout(60s);
         m_clipboard->read({"text/plain"}, this, [&](const ClipboardSnapshot &) { delivered = true; });
@@ -374,13 +384,6 @@ private Q_SLOTS:
         m_clipboard = std::make_unique<QtClipboard>(); // stops the read under way
         QTest::qWait(100);
         QVERIFY(!delivered);
-
-        QCOMPARE(::kill(pid, SIGCONT), 0); // its late answers must not pass for the next owner's
-        QVERIFY(ownWithXclip("UTF8_STRING", "awake"));
-        read.reset();
-        m_clipboard->read({"text/plain"}, this, [&](const ClipboardSnapshot &snapshot) { read = snapshot; });
-        QTRY_VERIFY_WITH_TIMEOUT(read, 10000);
-        QCOMPARE(read->text(), QString("awake"));
     }
 
     void writtenImageIsOfferedAsPng()

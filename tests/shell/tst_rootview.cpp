@@ -270,6 +270,24 @@ private Q_SLOTS:
         QCOMPARE(fixture->store->qaQuestion(), QStringLiteral("typed on the page"));
     }
 
+    // The clipboard's answer comes later: it counts only while the Q&A page
+    // is still the one chosen last.
+    void lateQaFeedIsDropped()
+    {
+        signedIn();
+        fixture->store->setQAQuestion(QStringLiteral("an earlier question"));
+        fixture->clipboard.deferReads = true;
+        fixture->clipboard.setText(QStringLiteral("first"));
+        fixture->store->setSelectedSection(SidebarSection::questionAnswers);
+        fixture->store->setSelectedSection(SidebarSection::calculator);
+        fixture->clipboard.setText(QStringLiteral("second"));
+        fixture->store->setSelectedSection(SidebarSection::questionAnswers);
+        QVERIFY(fixture->clipboard.answerRead());
+        QCOMPARE(fixture->store->qaQuestion(), QStringLiteral("an earlier question"));
+        QVERIFY(fixture->clipboard.answerRead());
+        QCOMPARE(fixture->store->qaQuestion(), QStringLiteral("second"));
+    }
+
     void filterOutlivesPagesAndSignOut()
     {
         signedIn();
