@@ -542,9 +542,11 @@ void ClipboardStore::readForCapture(const QStringList &formats, int changeCount)
     const std::optional<QUuid> account = m_pasteboardAccount;
     m_clipboard.read(formats, this, [this, formats, changeCount, reload, account](const ClipboardSnapshot &snapshot) {
         m_captureReading = false;
-        // A read for an account that has left since is not kept.
         if (reload == m_reloadCount && account == m_pasteboardAccount && account == currentAccount())
             captureRead(snapshot, formats, changeCount);
+        else if (account == currentAccount())
+            m_lastPasteboardChangeCount = changeCount - 1; // reloaded meanwhile: look at it again
+        // (A read for an account that has left since is dropped.)
         // Changes made while it read were not looked at yet.
         if (!m_captureReading && m_clipboard.changeCount() != m_lastPasteboardChangeCount)
             QMetaObject::invokeMethod(this, &ClipboardStore::pollPasteboard, Qt::QueuedConnection);

@@ -313,30 +313,35 @@ private Q_SLOTS:
         QCOMPARE(h->clipboard.pendingReads(), 0);
     }
 
-    // A read that answers after its account left, or after the store went, is dropped.
+    // A read that answers after its account left, or after the store went, is
+    // dropped; after a reload of the same account the copy is read again.
     void readOutlivingItsAccount_data()
     {
         QTest::addColumn<QString>("then");
-        QTest::newRow("another account signs in") << "login";
-        QTest::newRow("the store is gone") << "quit";
+        QTest::addColumn<QStringList>("captured");
+        QTest::newRow("another account signs in") << "13800000022" << QStringList();
+        QTest::newRow("the account reloads") << phone << QStringList{"copied"};
+        QTest::newRow("the store is gone") << "" << QStringList();
     }
     void readOutlivingItsAccount()
     {
         QFETCH(QString, then);
+        QFETCH(QStringList, captured);
         start();
         h->clipboard.deferReads = true;
-        h->clipboard.setText("for the first account");
+        h->clipboard.setText("copied");
         QTRY_COMPARE(h->clipboard.pendingReads(), 1);
-        if (then == "quit") {
+        if (then.isEmpty()) {
             h->store.reset();
             QVERIFY(h->clipboard.answerRead());
             return;
         }
-        QVERIFY(h->login("13800000022"));
+        QVERIFY(h->login(then));
         QVERIFY(h->clipboard.answerRead());
         QTest::qWait(300);
-        QVERIFY(h->store->items().isEmpty());
-        QCOMPARE(h->clipboard.pendingReads(), 0);
+        while (h->clipboard.answerRead())
+            QTest::qWait(300);
+        QCOMPARE(titles(h->store->items()), captured);
     }
 
     void historyIsCutTo200()

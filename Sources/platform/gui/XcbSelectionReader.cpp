@@ -75,20 +75,6 @@ xcb_atom_t XcbSelectionReader::atom(const char *name)
     return reply->atom;
 }
 
-QByteArray XcbSelectionReader::atomName(xcb_atom_t atom)
-{
-    if (const auto it = m_names.constFind(atom); it != m_names.cend())
-        return *it;
-    xcb_generic_error_t *error = nullptr;
-    const auto reply = take(xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, atom), &error), error);
-    if (!reply)
-        return {};
-    const QByteArray name(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
-    m_names.insert(atom, name);
-    m_atoms.insert(name, atom);
-    return name;
-}
-
 XcbSelectionReader::Result XcbSelectionReader::read(const QStringList &wanted, const std::atomic_bool &stop)
 {
     Result result;
@@ -159,6 +145,10 @@ XcbSelectionReader::Result XcbSelectionReader::read(const QStringList &wanted, c
             result.data.insert(plainText, !bytes ? QByteArray() : latin1 ? QString::fromLatin1(*bytes).toUtf8() : *bytes);
             continue;
         }
+        // Where "text/plain" is offered, that is the text: no second copy of it.
+        if (format.startsWith(u"text/plain;", Qt::CaseInsensitive) && wanted.contains(plainText)
+            && result.formats.contains(plainText))
+            continue;
         const auto source = offeredAs(format);
         if (!source || isTextTarget(source->first.toLatin1()))
             continue;

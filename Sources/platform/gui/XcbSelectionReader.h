@@ -50,7 +50,6 @@ private:
     XcbSelectionReader(xcb_connection_t *connection, xcb_window_t window);
 
     xcb_atom_t atom(const char *name);
-    QByteArray atomName(xcb_atom_t atom);
     // Asks the owner for `target`; the bytes, or none when it refused, did
     // not answer in time or sent more than maxBytes.
     std::optional<QByteArray> convert(xcb_atom_t target, const std::atomic_bool &stop);
