@@ -90,6 +90,16 @@ class TestSettingsPage : public QObject
 
     std::unique_ptr<SettingsSheetHarness> h;
 
+    // The sheet shown on its account section, signed in with `email`.
+    SettingsPage *openAccountSection(const QString &email)
+    {
+        h->start(true, email);
+        SettingsPage *page = h->openSheet();
+        if (page)
+            h->showSection(SettingsSection::account);
+        return page;
+    }
+
     // The sheet shown on its download section, over a planted settings file.
     DownloadSettingsSection *openDownloadSection(const QByteArray &planted)
     {
@@ -626,10 +636,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, email);
         QFETCH(bool, cut);
-        h->start(true, email);
-        SettingsPage *page = h->openSheet();
+        SettingsPage *page = openAccountSection(email);
         QVERIFY(page);
-        h->showSection(SettingsSection::account);
         auto *account = qobject_cast<AccountSettingsSection *>(page->sectionContent(SettingsSection::account));
         LineLimitedLabel *label = account->emailLabel();
         QCOMPARE(label->text(), email);
@@ -678,10 +686,8 @@ private Q_SLOTS:
     void accountAddressTooltipShowsAsTyped()
     {
         QFETCH(QString, email);
-        h->start(true, email);
-        SettingsPage *page = h->openSheet();
+        SettingsPage *page = openAccountSection(email);
         QVERIFY(page);
-        h->showSection(SettingsSection::account);
         auto *account = qobject_cast<AccountSettingsSection *>(page->sectionContent(SettingsSection::account));
         LineLimitedLabel *label = account->emailLabel();
         QHelpEvent help(QEvent::ToolTip, label->rect().center(), label->mapToGlobal(label->rect().center()));
