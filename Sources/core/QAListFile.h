@@ -36,9 +36,9 @@ public:
         QList<QAEntry> entries;
         std::optional<Rest> rest; // none when the whole list was read
     };
-    // The leading entries within the bounds (always at least one), and where
-    // the rest lies. Nothing when the file is no JSON array of entries (its
-    // rest is checked for its JSON structure only).
+    // The leading entries that end within both bounds (none when the first
+    // alone is past them), and where the rest lies. Nothing when the file is
+    // no JSON array of entries (its rest is checked for its JSON structure only).
     static std::optional<Read> read(QIODevice &file, qsizetype maxEntries = QAListFile::maxEntries,
                                     qint64 maxBytes = QAListFile::maxBytes);
 
