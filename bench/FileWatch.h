@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HistoryBench.h"
+#include "SteadyClock.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "HistoryBench.h"
+#include "SteadyClock.h"
 
 #include <QObject>
 #include <QTimer>
+
+#include <algorithm>
 
 // The largest gap between two ticks of a 10 ms timer on the main thread since reset().
 class Heartbeat : public QObject

@@ -7,7 +7,7 @@
 // On a display of its own (Xvfb), with the local cloud service in-process.
 #include "FileWatch.h"
 #include "Heartbeat.h"
-#include "HistoryPageFixture.h"
+#include "HistoryBench.h"
 #include "PrivateXServer.h"
 
 #include <QGuiApplication>
@@ -51,10 +51,8 @@ int main(int argc, char **argv)
     }
     QGuiApplication app(argc, argv);
     HistoryPageFixture f;
-    if (!f.start()) {
-        std::fprintf(stderr, "sign-in failed\n");
+    if (!signIn(f))
         return 1;
-    }
     const QString historyPath = f.accountDir() + QStringLiteral("/clipboard-items.json");
     Heartbeat heartbeat;
     FileWatch watch(historyPath);
