@@ -3,6 +3,7 @@
 // What the history page's benchmarks share: their start, timing figures and
 // a picture that looks like a photo to an encoder.
 #include "HistoryPageFixture.h"
+#include "PrivateXServer.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -19,6 +20,15 @@ inline int &offscreen(int &argc)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return argc;
+}
+
+// Starts a display of the benchmark's own; says why on stderr when it could not.
+inline bool startDisplay(PrivateXServer &server)
+{
+    const QByteArray error = server.start("1280x800x24");
+    if (!error.isEmpty())
+        std::fprintf(stderr, "%s\n", error.constData());
+    return error.isEmpty();
 }
 
 // Signs the fixture in; says so on stderr when it could not.

@@ -9,7 +9,7 @@
 //
 // On a display of its own (Xvfb) with xclip owning the real X clipboard,
 // and the real store signed in to the in-process cloud service.
-#include "HistoryPageFixture.h"
+#include "HistoryBench.h"
 #include "PrivateXServer.h"
 
 #include "QuestionAnswersPage.h"
@@ -94,16 +94,12 @@ QString copiedLog()
 int main(int argc, char **argv)
 {
     PrivateXServer server;
-    if (const QByteArray error = server.start("1280x800x24"); !error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", error.constData());
+    if (!startDisplay(server))
         return 1;
-    }
     QApplication app(argc, argv);
     HistoryPageFixture f;
-    if (!f.start()) {
-        std::fprintf(stderr, "sign-in failed\n");
+    if (!signIn(f))
         return 1;
-    }
     for (int i = 0; i < 50; ++i)
         f.store->saveQA(QAEntry(QStringLiteral("第%1个问题：发票怎么开？").arg(i), QStringLiteral("答案 %1").arg(i),
                                 QStringLiteral("问法%1").arg(i), QStringLiteral("关键%1").arg(i)));

@@ -45,10 +45,8 @@ double msSince(qint64 startNs, qint64 endNs)
 int main(int argc, char **argv)
 {
     PrivateXServer server;
-    if (const QByteArray error = server.start("1280x800x24"); !error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", error.constData());
+    if (!startDisplay(server))
         return 1;
-    }
     QGuiApplication app(argc, argv);
     HistoryPageFixture f;
     if (!signIn(f))

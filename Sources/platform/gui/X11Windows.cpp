@@ -54,16 +54,7 @@ X11Windows::X11Windows(xcb_connection_t *connection, xcb_window_t root)
 
 xcb_atom_t X11Windows::atom(const char *name)
 {
-    const QByteArray key(name);
-    if (const auto it = m_atoms.constFind(key); it != m_atoms.cend())
-        return *it;
-    xcb_generic_error_t *error = nullptr;
-    const auto cookie = xcb_intern_atom(m_connection, 0, uint16_t(key.size()), name);
-    const auto reply = take(xcb_intern_atom_reply(m_connection, cookie, &error), error);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    if (reply)
-        m_atoms.insert(key, atom);
-    return atom;
+    return XcbReply::internAtom(m_connection, m_atoms, name);
 }
 
 QByteArray X11Windows::property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, quint32 longs)

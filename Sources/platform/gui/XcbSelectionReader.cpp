@@ -62,17 +62,7 @@ XcbSelectionReader::~XcbSelectionReader()
 
 xcb_atom_t XcbSelectionReader::atom(const char *name)
 {
-    const QByteArray key(name);
-    if (const auto it = m_atoms.constFind(key); it != m_atoms.cend())
-        return *it;
-    xcb_generic_error_t *error = nullptr;
-    const auto cookie = xcb_intern_atom(m_connection, 0, uint16_t(key.size()), name);
-    const auto reply = take(xcb_intern_atom_reply(m_connection, cookie, &error), error);
-    if (!reply)
-        return XCB_ATOM_NONE;
-    m_atoms.insert(key, reply->atom);
-    m_names.insert(reply->atom, key);
-    return reply->atom;
+    return XcbReply::internAtom(m_connection, m_atoms, name);
 }
 
 XcbSelectionReader::Result XcbSelectionReader::read(const QStringList &wanted, const std::atomic_bool &stop)
