@@ -11,6 +11,7 @@
 #include "AccountFiles.h"
 #include "AuthStore.h"
 #include "ClipboardStore.h"
+#include "CloudThread.h"
 #include "DevCloudServer.h"
 #include "FileWatch.h"
 #include "Heartbeat.h"
@@ -77,39 +78,6 @@ ClipboardItem textItem(const QString &text)
     return ClipboardItem(ClipKind::text, text, text, std::nullopt, std::nullopt, std::nullopt, {},
                          QStringLiteral("终端"));
 }
-
-// The local cloud service, living in a thread of its own.
-class CloudThread
-{
-public:
-    explicit CloudThread(const QString &dataDir)
-    {
-        m_thread.start();
-        m_context.moveToThread(&m_thread);
-        run([&] {
-            m_cloud = new DevCloudServer(dataDir);
-            m_cloud->setPasswordIterations(1000);
-            m_cloud->setRecordRequests(false);
-        });
-    }
-    ~CloudThread()
-    {
-        run([&] { delete m_cloud; });
-        m_thread.quit();
-        m_thread.wait();
-    }
-    template<typename F>
-    void run(F f)
-    {
-        QMetaObject::invokeMethod(&m_context, f, Qt::BlockingQueuedConnection);
-    }
-    DevCloudServer &cloud() { return *m_cloud; }
-
-private:
-    QThread m_thread;
-    QObject m_context;
-    DevCloudServer *m_cloud = nullptr;
-};
 
 double ms(qint64 ns)
 {

@@ -4,14 +4,26 @@
 // history file holds it, and the longest stretch the main thread was busy
 // (the largest gap of a 10 ms heartbeat timer). Prints its figures.
 //
-// On a display of its own (Xvfb), with the local cloud service in-process.
+// On a display of its own (Xvfb), with the local cloud service in a thread
+// of its own (its JSON work must not count as ours).
+#include "AccountFiles.h"
+#include "AuthStore.h"
+#include "ClipboardStore.h"
+#include "CloudThread.h"
+#include "FakeKeychain.h"
+#include "FakeSettingsStore.h"
+#include "FakeWorkspace.h"
 #include "FileWatch.h"
 #include "Heartbeat.h"
 #include "HistoryBench.h"
 #include "PrivateXServer.h"
+#include "QtClipboard.h"
+#include "QtHttpTransport.h"
+#include "Xclip.h"
 
 #include <QGuiApplication>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -48,10 +60,39 @@ int main(int argc, char **argv)
     if (!startDisplay(server))
         return 1;
     QGuiApplication app(argc, argv);
-    HistoryPageFixture f;
-    if (!signIn(f))
+
+    const QString phone = QStringLiteral("13800009997");
+    const QString service = QStringLiteral("app.mirelo.bench.xclipboard.auth");
+    QTemporaryDir dataDir;
+    QTemporaryDir cloudDir;
+    CloudThread cloudThread(cloudDir.path());
+    QUrl baseUrl;
+    QString token;
+    cloudThread.run([&] {
+        DevCloudServer &cloud = cloudThread.cloud();
+        if (cloud.listen() && cloud.addAccount(phone, QStringLiteral("pass-1234"))) {
+            baseUrl = cloud.baseUrl();
+            token = cloud.issueToken(phone).value_or(QString());
+        }
+    });
+    if (token.isEmpty()) {
+        std::fprintf(stderr, "the local cloud service did not start\n");
         return 1;
-    const QString historyPath = f.accountDir() + QStringLiteral("/clipboard-items.json");
+    }
+    FakeKeychain keychain;
+    keychain.items.insert({service, AuthStore::keychainAccount()}, token.toUtf8());
+    QtHttpTransport http;
+    QtClipboard clipboard;
+    FakeWorkspace workspace;
+    FakeSettingsStore settings;
+    AuthStore auth(http, keychain, baseUrl, service);
+    auto store = std::make_unique<ClipboardStore>(auth, clipboard, workspace, settings, dataDir.path());
+    // The reload has run once the sample Q&A entry is there.
+    if (!QTest::qWaitFor([&] { return auth.currentUser() && !store->qaEntries().isEmpty(); }, 10000)) {
+        std::fprintf(stderr, "sign-in failed\n");
+        return 1;
+    }
+    const QString historyPath = AccountFiles(dataDir.path()).historyPath(auth.currentUser()->id);
     Heartbeat heartbeat;
     FileWatch watch(historyPath);
     std::vector<std::unique_ptr<QProcess>> owners;
@@ -59,18 +100,18 @@ int main(int argc, char **argv)
         if (auto process = Xclip::own(bytes))
             owners.push_back(std::move(process));
     };
-    const auto newest = [&] { return f.store->items().isEmpty() ? QString() : f.store->items().first().text(); };
+    const auto newest = [&] { return store->items().isEmpty() ? QString() : store->items().first().text(); };
     // The file's change count when the newest entry came in: its save is the next change.
     int changesAtCapture = 0;
     qint64 capturedAt = 0;
-    QObject::connect(f.store.get(), &ClipboardStore::itemsChanged, &heartbeat, [&] {
+    QObject::connect(store.get(), &ClipboardStore::itemsChanged, &heartbeat, [&] {
         changesAtCapture = watch.changes();
         capturedAt = nowNs();
     });
     // A copy counts from the moment the clipboard announced it (xclip itself
     // takes a while to read 6 MiB from its standard input).
     qint64 announcedAt = 0;
-    QObject::connect(&f.clipboard, &Clipboard::changed, &heartbeat, [&] { announcedAt = nowNs(); });
+    QObject::connect(&clipboard, &Clipboard::changed, &heartbeat, [&] { announcedAt = nowNs(); });
     QTest::qWait(2000); // the sign-in's own saves and upload
 
     // A 6 MiB text, then a small one half a second later.
@@ -118,7 +159,7 @@ int main(int argc, char **argv)
         }
         QSet<int> captured;
         QObject counter;
-        QObject::connect(f.store.get(), &ClipboardStore::itemsChanged, &counter, [&] {
+        QObject::connect(store.get(), &ClipboardStore::itemsChanged, &counter, [&] {
             if (const int i = decoded.indexOf(newest()); i >= 0)
                 captured.insert(i);
         });
@@ -134,6 +175,6 @@ int main(int argc, char **argv)
     }
 
     Xclip::end(owners);
-    f.store.reset();
+    store.reset();
     return 0;
 }
