@@ -13,7 +13,7 @@ namespace {
 
 const QString plainText = QStringLiteral("text/plain");
 
-// Bytes asked of the server per property request.
+// Asked of the server per property request, in 32-bit units (1 MiB).
 constexpr quint32 pieceLongs = 256 * 1024;
 constexpr int maxTargets = 1024;
 
