@@ -506,6 +506,7 @@ void TestQAImportExport::importThroughTheStore()
     QCOMPARE(h.store->qaTransferMessage(), QStringLiteral("正在导入…"));
     QCOMPARE(h.store->qaEntries(), list);
     QTRY_VERIFY_WITH_TIMEOUT(!h.store->isTransferringQA(), 20000);
+    h.store->flushFiles(); // a large list's file is written on the file thread
 
     QCOMPARE(h.store->qaTransferMessage(), message);
     QCOMPARE(questions(h.store->qaEntries()), before + addedQuestions);

@@ -595,14 +595,18 @@ private Q_SLOTS:
         QFETCH(QString, tail);
         // Beside a long one, an entry made of its start: the two rows must look alike.
         const QString start = TextLines::prefix(text, 300);
+        // Made before the long one, so it is never the newer of the two.
+        const ClipboardItem startEntry = entry(ClipKind::text, start, start, source, 1);
         QList<ClipboardItem> items = {entry(ClipKind::text, text, text, source, 1),
                                       entry(ClipKind::text, "other", "other", "Editor", 2)};
         if (start.size() < text.size())
-            items.insert(1, entry(ClipKind::text, start, start, source, 1));
+            items.insert(1, startEntry);
         QVERIFY(f->load(items));
         showPage();
 
+        QTRY_COMPARE(page->listView()->model()->rowCount(), items.size());
         QAccessibleInterface *list = QAccessible::queryAccessibleInterface(page->listView());
+        QVERIFY(list && list->child(0));
         const QString name = list->child(0)->text(QAccessible::Name);
         QString expected = TextLines::prefix(text);
         expected.replace(QLatin1Char('\n'), QLatin1Char(' '));
