@@ -31,19 +31,9 @@ ClipboardItem::ClipboardItem(ClipKind kind, const QString &title, const QString 
       m_createdAt(createdAt),
       m_favorite(favorite),
       m_note(note),
-      m_pinned(pinned)
+      m_pinned(pinned),
+      m_encodedSize(ClipboardItemCodec::encodedSize(*this))
 {
-}
-
-qint64 ClipboardItem::encodedSize() const
-{
-    qint64 bytes = m_encodedSize.bytes.load(std::memory_order_relaxed);
-    if (bytes < 0) {
-        // Two threads that count at once store the same figure.
-        bytes = ClipboardItemCodec::encodedSize(*this);
-        m_encodedSize.bytes.store(bytes, std::memory_order_relaxed);
-    }
-    return bytes;
 }
 
 bool ClipboardItem::isBrokenRtfPath(const QString &path)
@@ -53,20 +43,19 @@ bool ClipboardItem::isBrokenRtfPath(const QString &path)
 
 void ClipboardItem::setFavorite(bool favorite)
 {
-    m_encodedSize.adjust(qint64(m_favorite) - qint64(favorite)); // "false" is one byte longer than "true"
+    m_encodedSize += qint64(m_favorite) - qint64(favorite); // "false" is one byte longer than "true"
     m_favorite = favorite;
 }
 
 void ClipboardItem::setPinned(bool pinned)
 {
-    m_encodedSize.adjust(qint64(m_pinned) - qint64(pinned));
+    m_encodedSize += qint64(m_pinned) - qint64(pinned);
     m_pinned = pinned;
 }
 
 void ClipboardItem::setNote(const QString &note)
 {
-    if (m_encodedSize.bytes.load(std::memory_order_relaxed) >= 0)
-        m_encodedSize.adjust(ClipboardItemCodec::stringSize(note) - ClipboardItemCodec::stringSize(m_note));
+    m_encodedSize += ClipboardItemCodec::stringSize(note) - ClipboardItemCodec::stringSize(m_note);
     m_note = note;
 }
 
@@ -110,6 +99,7 @@ std::optional<ClipboardItem> ClipboardItem::fromJson(const QJsonValue &value)
     item.m_pinned = PlainJson::boolOr(o, QStringLiteral("pinned"), false, ok);
     if (!ok)
         return std::nullopt;
+    item.m_encodedSize = ClipboardItemCodec::encodedSize(item);
     return item;
 }
 

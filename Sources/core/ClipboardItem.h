@@ -12,7 +12,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
-#include <atomic>
 #include <optional>
 
 // One entry of the history. Everything but favorite, note and pinned is
@@ -49,9 +48,8 @@ public:
     void setPinned(bool pinned);
 
     // Bytes of the entry in the history file and the cloud's list (its
-    // compact JSON object). Counted at the first call and kept, also in
-    // copies, and up to date as the entry changes; any thread may ask.
-    qint64 encodedSize() const;
+    // compact JSON object), kept up to date as it changes.
+    qint64 encodedSize() const { return m_encodedSize; }
 
     // All thirteen fields equal (dates to the millisecond).
     friend bool operator==(const ClipboardItem &a, const ClipboardItem &b);
@@ -88,30 +86,10 @@ private:
     bool m_favorite = false;
     QString m_note;
     bool m_pinned = false;
-
-    // encodedSize() once counted (-1: not yet). Copied with the entry.
-    struct SizeCache
-    {
-        mutable std::atomic<qint64> bytes{-1};
-        SizeCache() = default;
-        SizeCache(const SizeCache &other) : bytes(other.bytes.load(std::memory_order_relaxed)) {}
-        SizeCache &operator=(const SizeCache &other)
-        {
-            bytes.store(other.bytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
-            return *this;
-        }
-        // Adds `delta` to a size that is known.
-        void adjust(qint64 delta)
-        {
-            qint64 known = bytes.load(std::memory_order_relaxed);
-            if (known >= 0)
-                bytes.store(known + delta, std::memory_order_relaxed);
-        }
-    };
-    SizeCache m_encodedSize;
+    qint64 m_encodedSize = 0;
 };
 
-// Every field moves as plain bytes (Qt's strings, lists and dates do, and a lock-free atomic), so
+// Every field moves as plain bytes (Qt's strings, lists and dates do), so
 // lists of entries grow and insert by moving memory.
 Q_DECLARE_TYPEINFO(ClipboardItem, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(QList<ClipboardItem>)

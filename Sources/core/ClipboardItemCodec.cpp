@@ -177,20 +177,11 @@ void putItem(Out &out, const ClipboardItem &item)
     out.put('}');
 }
 
-// Bytes of the entry as counted now: the buffers are sized by this count,
-// never by a figure kept from earlier.
-qint64 countedSize(const ClipboardItem &item)
-{
-    Counter counter;
-    putItem(counter, item);
-    return counter.n;
-}
-
 QByteArray encode(const QList<ClipboardItem> &items, const char *head, const char *tail)
 {
     qint64 size = qint64(std::strlen(head) + std::strlen(tail)) + (items.isEmpty() ? 0 : items.size() - 1);
     for (const ClipboardItem &item : items)
-        size += countedSize(item);
+        size += item.encodedSize();
     QByteArray out(size, Qt::Uninitialized);
     Writer writer{out.data()};
     putLiteral(writer, head);
@@ -757,8 +748,7 @@ std::optional<ClipboardItem> ClipboardItemCodec::Reader::item(const Field *field
         return std::nullopt;
     ClipboardItem item(*kind, at(Key::title).string, *text, imagePath, html, rtfPath, fileURLs, *source, createdAt,
                        favorite, *note, pinned);
-    item.m_id = *id;
-    item.encodedSize(); // counted here, off the main thread when reading is
+    item.m_id = *id; // the id's text has one length: the size stays
     return item;
 }
 
@@ -771,7 +761,9 @@ qint64 ClipboardItemCodec::stringSize(QStringView text)
 
 qint64 ClipboardItemCodec::encodedSize(const ClipboardItem &item)
 {
-    return countedSize(item);
+    Counter counter;
+    putItem(counter, item);
+    return counter.n;
 }
 
 qint64 ClipboardItemCodec::listSize(const QList<ClipboardItem> &items)
@@ -795,7 +787,7 @@ bool ClipboardItemCodec::writeList(QIODevice &out, const QList<ClipboardItem> &i
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (i > 0 && out.write(",", 1) != 1)
             return false;
-        entry.resize(countedSize(items.at(i)));
+        entry.resize(items.at(i).encodedSize());
         Writer writer{entry.data()};
         putItem(writer, items.at(i));
         if (out.write(entry) != entry.size())

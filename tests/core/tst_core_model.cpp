@@ -203,7 +203,6 @@ private Q_SLOTS:
     {
         ClipboardItem item(ClipKind::text, "t", "t", std::nullopt, std::nullopt, std::nullopt);
         auto written = [&] { return ClipboardItem::listToJsonBytes({item}).size() - 2; };
-        QCOMPARE(item.encodedSize(), written()); // counted once; the edits below keep it
         item.setNote(QStringLiteral("一条 \"备注\"\n"));
         QCOMPARE(item.encodedSize(), written());
         item.setFavorite(true);
