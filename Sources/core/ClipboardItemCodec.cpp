@@ -19,6 +19,8 @@ struct Counter
     void put(char) { ++n; }
     void put(const char *, qsizetype length) { n += length; }
     void putAscii(const char16_t *, qsizetype length) { n += length; }
+    qint64 mark() const { return n; }
+    void repeat(qint64 from, qint64 to) { n += to - from; }
 };
 
 struct Writer
@@ -36,6 +38,13 @@ struct Writer
         for (qsizetype i = 0; i < length; ++i)
             out[i] = char(s[i]);
         p = out + length;
+    }
+    char *mark() const { return p; }
+    // Writes again what was written from `from` to `to`.
+    void repeat(const char *from, const char *to)
+    {
+        std::memcpy(p, from, size_t(to - from));
+        p += to - from;
     }
 };
 
@@ -171,9 +180,15 @@ void putItem(Out &out, const ClipboardItem &item)
     putKey(out, "source");
     putString(out, item.source());
     putKey(out, "text");
+    const auto textFrom = out.mark();
     putString(out, item.text());
+    const auto textTo = out.mark();
     putKey(out, "title");
-    putString(out, item.title());
+    // A copied text is its own title (one string, shared): escaped once, copied.
+    if (item.title() == item.text())
+        out.repeat(textFrom, textTo);
+    else
+        putString(out, item.title());
     out.put('}');
 }
 
