@@ -166,6 +166,9 @@ private Q_SLOTS:
         QTest::newRow("every field") << "hello" << true << at;
         QTest::newRow("escapes") << QStringLiteral("a\"b\\c/d\u007f") << true << at;
         QTest::newRow("control characters") << controls << false << at;
+        // Runs of plain ASCII longer than eight units, each ended by another kind of character.
+        QTest::newRow("long runs") << QStringLiteral("0123456789abcdef\"0123456789\\abcdefghi\u00e9jklmnopqrs\u001ftuvwxyz01234\u007f56789abcdef好")
+                                   << false << at;
         QTest::newRow("chinese and emoji") << QStringLiteral("复制的文字 😀 é") << false << at;
         QTest::newRow("lone high surrogate") << QString(QChar(0xd83d)) + "x" << false << at;
         QTest::newRow("lone low surrogate") << QString(QChar(0xde00)) << false << at;
