@@ -67,10 +67,14 @@ public:
         if (isFinished() || !m_reply)
             return;
         m_aborted = true;
-        if (m_replyFinished)
-            complete(); // the rest of the body was still being taken
-        else
+        if (m_replyFinished) {
+            // The rest of the body was still being taken.
+            m_stopError = HttpResponse::Error::Cancelled;
+            m_stopReason = QStringLiteral("Operation canceled");
+            complete();
+        } else {
             m_reply->abort(); // emits finished synchronously; finish() queues our signal
+        }
     }
 
 private:
@@ -169,9 +173,6 @@ private:
         if (m_stopError != HttpResponse::Error::None) {
             r.error = m_stopError;
             r.errorString = m_stopReason;
-        } else if (m_aborted && e == QNetworkReply::NoError) {
-            r.error = HttpResponse::Error::Cancelled; // while the body was being taken
-            r.errorString = QStringLiteral("Operation canceled");
         } else if (e != QNetworkReply::NoError && !(r.isHttp && isStatusOnlyError(e, r.status))) {
             r.errorString = m_reply->errorString();
             if (m_aborted)
