@@ -1,14 +1,45 @@
 #pragma once
 
-// What the history page's benchmarks share: timing figures and a picture
-// that looks like a photo to an encoder.
+// What the history page's benchmarks share: their start, timing figures and
+// a picture that looks like a photo to an encoder.
+#include "HistoryPageFixture.h"
+
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
+
+// Makes the application draw offscreen; for the application's argc, so it
+// runs before the application is made.
+inline int &offscreen(int &argc)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return argc;
+}
+
+// Signs the fixture in; says so on stderr when it could not.
+inline bool signIn(HistoryPageFixture &f)
+{
+    if (f.start())
+        return true;
+    std::fprintf(stderr, "sign-in failed\n");
+    return false;
+}
+
+// Fonts and styles load once per run, before any page: not the page's cost.
+// The page warmed up shows `category`.
+inline void warmUpPage(HistoryPageFixture &f, ClipCategory category)
+{
+    ClipboardPageFilter other;
+    other.setCategory(category);
+    ClipboardPage warmUp(f.env(), &other);
+    warmUp.resize(360, 640);
+    warmUp.grab();
+}
 
 inline double ms(const QElapsedTimer &t)
 {

@@ -25,13 +25,10 @@
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QApplication app(offscreen(argc), argv);
     HistoryPageFixture f;
-    if (!f.start()) {
-        std::fprintf(stderr, "sign-in failed\n");
+    if (!signIn(f))
         return 1;
-    }
     const long rssBefore = statusKb("VmRSS:");
 
     // --- 200 image entries
@@ -48,13 +45,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "history not loaded\n");
         return 1;
     }
-    // Fonts and styles load once per run, before any page: not the page's cost.
-    {
-        ClipboardPageFilter other;
-        ClipboardPage warmUp(f.env(), &other);
-        warmUp.resize(360, 640);
-        warmUp.grab();
-    }
+    warmUpPage(f, ClipCategory::all);
     f.filter.setCategory(ClipCategory::image);
 
     QElapsedTimer t;

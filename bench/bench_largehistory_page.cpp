@@ -153,13 +153,10 @@ void previewSweep(HistoryPageFixture &f, const QString &path, const char *label)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QApplication app(offscreen(argc), argv);
     HistoryPageFixture f;
-    if (!f.start()) {
-        std::fprintf(stderr, "sign-in failed\n");
+    if (!signIn(f))
         return 1;
-    }
 
     // --- the history: six large texts newest, then 194 short entries, 30 of them images
     const QByteArray png = photoPng({1920, 1080});
@@ -192,14 +189,7 @@ int main(int argc, char **argv)
     f.cloud.reset(); // uploads now fail at once, and do not land inside a measurement
     idle(3000);
 
-    // Fonts and styles load once per run, before any page: not the page's cost.
-    {
-        ClipboardPageFilter other;
-        other.setCategory(ClipCategory::url);
-        ClipboardPage warmUp(f.env(), &other);
-        warmUp.resize(360, 640);
-        warmUp.grab();
-    }
+    warmUpPage(f, ClipCategory::url);
 
     // Probes around the page's own reaction to a change of the history.
     QElapsedTimer clock;

@@ -6,7 +6,8 @@
 // 10 ms heartbeat timer (10 ms means never busy); the entries in the list
 // afterwards, the message shown and the peak memory. Then a launch (the
 // store's construction and its reloads) with the largest list the import
-// accepts, beside one with a new account's list. Prints its figures.
+// accepts, beside one with a new account's list and one with a list file of
+// 1,000,000 entries that an older version could make. Prints its figures.
 //
 // Offscreen, with the local cloud service in-process and temporary folders.
 #include "CoreTestSupport.h"
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTimer>
+#include <QUuid>
 
 #include <algorithm>
 #include <cstdio>
@@ -100,6 +102,33 @@ QByteArray acceptedCsv(int count, bool detailed)
     return QACsvCodec::encode(entries);
 }
 
+// Writes a stored list of `count` short entries at `path`, as an older
+// version without the import's bounds did; piece by piece, so making it
+// does not count in the peak memory.
+bool writeStoredList(const QString &path, int count)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray json = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            json += ',';
+        json += R"({"aliases":"","answer":"答案 )" + QByteArray::number(i)
+            + R"(","category":"","enabled":true,"id":")"
+            + QUuid(quint32(i), 0, 0x4000, 0x80, 0, 0, 0, 0, 0, 0, 0).toByteArray(QUuid::WithoutBraces)
+            + R"(","keywords":"","note":"","question":"第)" + QByteArray::number(i) + R"(个问题"})";
+        if (json.size() > (1 << 20) || i + 1 == count) {
+            if (i + 1 == count)
+                json += ']';
+            if (file.write(json) != json.size())
+                return false;
+            json.clear();
+        }
+    }
+    return file.flush();
+}
+
 QByteArray millionRowCsv()
 {
     QByteArray csv = "问题,答案";
@@ -156,38 +185,49 @@ void importOne(const char *label, const QString &path)
                 qUtf8Printable(message), statusKb("VmHWM:") / 1024);
 }
 
-// A new store over a data folder holding the list the file makes: its
-// construction and both of its reloads, as at a launch.
-void launch(const char *label, const std::optional<QString> &path)
+// A new store over a data folder holding the list: its construction and
+// both of its reloads, as at a launch, until the list is shown. The list is
+// made by importing `csv`, or is a stored list of `storedEntries` put in place.
+void launch(const char *label, const std::optional<QString> &csv, int storedEntries = 0)
 {
     StoreHarness h;
     if (!h.startSignedIn(phone))
         return;
-    if (path) {
+    if (csv) {
         FakeFileChooser chooser;
-        chooser.openResult = *path;
+        chooser.openResult = *csv;
         h.store->setFileChooser(&chooser);
         h.store->importQA();
         if (!waitForTransfer(*h.store))
             return;
     }
-    const qlonglong count = h.store->qaEntries().size();
     h.store->flushFiles(); // a large list is written on the store's file thread
+    if (storedEntries > 0 && !writeStoredList(h.qaFile(), storedEntries))
+        return;
     const double fileMb = QFileInfo(h.qaFile()).size() / 1e6;
-    Figures constructionMs, busyMs;
+    Figures constructionMs, busyMs, shownMs;
+    qlonglong count = 0;
+    long heldMb = 0;
     for (int run = 0; run < runs; ++run) {
         h.store.reset();
+        const long before = statusKb("VmRSS:");
         Heartbeat heartbeat;
         QElapsedTimer wall;
         wall.start();
         h.store = std::make_unique<ClipboardStore>(*h.auth, h.clipboard, h.workspace, h.settings, h.dataDir.path());
         constructionMs.add(wall.elapsed());
-        if (!h.settle())
+        // A large list is published once the file thread has read it.
+        if (!QTest::qWaitFor([&] { return !h.store->qaEntries().isEmpty(); }, 600000) || !h.settle())
             return;
+        shownMs.add(wall.elapsed());
         busyMs.add(heartbeat.longestMs());
+        count = h.store->qaEntries().size();
+        heldMb = (statusKb("VmRSS:") - before) / 1024;
     }
-    std::printf("  %-36s %5lld entries, %.2f MB file: construction %s, longest heartbeat gap %s\n", label, count,
-                fileMb, constructionMs.text().constData(), busyMs.text().constData());
+    std::printf("  %-36s %.2f MB file, %lld entries shown: construction %s, shown after %s,\n"
+                "      longest heartbeat gap %s, memory held %ld MB, peak so far %ld MB\n",
+                label, fileMb, count, constructionMs.text().constData(), shownMs.text().constData(),
+                busyMs.text().constData(), heldMb, statusKb("VmHWM:") / 1024);
 }
 
 } // namespace
@@ -214,5 +254,6 @@ int main(int argc, char **argv)
     std::printf("Launch (store construction and reloads) with the Q&A list\n");
     launch("a new account's list", std::nullopt);
     launch("the largest accepted list", largest);
+    launch("a stored list of 1,000,000 entries", std::nullopt, 1000000);
     return 0;
 }

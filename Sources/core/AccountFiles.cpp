@@ -103,17 +103,14 @@ AccountFiles::Loaded<T> AccountFiles::load(const QString &path, Decode decode)
         return result;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        const bool readFully = file.error() == QFileDevice::NoError;
+        const bool decoded = decode(file, result) && file.error() == QFileDevice::NoError;
         file.close();
-        if (readFully) {
-            if (std::optional<QList<T>> list = decode(bytes)) {
-                result.status = Loaded<T>::Status::Loaded;
-                result.list = std::move(*list);
-                return result;
-            }
+        if (decoded) {
+            result.status = Loaded<T>::Status::Loaded;
+            return result;
         }
     }
+    result = Loaded<T>();
     result.status = Loaded<T>::Status::Unreadable;
     if (!setAside(path))
         m_blockedPaths.insert(path);
@@ -134,14 +131,41 @@ bool AccountFiles::setAside(const QString &path)
     return false;
 }
 
+template<typename T>
+bool AccountFiles::decodeWhole(QFile &file, Loaded<T> &loaded)
+{
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    std::optional<QList<T>> list = T::listFromJsonBytes(bytes);
+    if (!list)
+        return false;
+    loaded.list = std::move(*list);
+    return true;
+}
+
 AccountFiles::Loaded<ClipboardItem> AccountFiles::loadHistory(const QUuid &account)
 {
-    return load<ClipboardItem>(historyPath(account), &ClipboardItem::listFromJsonBytes);
+    return load<ClipboardItem>(historyPath(account), &AccountFiles::decodeWhole<ClipboardItem>);
 }
 
 AccountFiles::Loaded<QAEntry> AccountFiles::loadQA(const QUuid &account)
 {
-    return load<QAEntry>(qaPath(account), &QAEntry::listFromJsonBytes);
+    const QString path = qaPath(account);
+    m_qaRests.remove(path);
+    std::optional<QAListFile::Rest> rest;
+    Loaded<QAEntry> loaded = load<QAEntry>(path, [&rest](QFile &file, Loaded<QAEntry> &result) {
+        std::optional<QAListFile::Read> read = QAListFile::read(file);
+        if (!read)
+            return false;
+        result.list = std::move(read->entries);
+        rest = read->rest;
+        result.leftInFile = rest ? rest->count : 0;
+        return true;
+    });
+    if (rest && loaded.status == Loaded<QAEntry>::Status::Loaded)
+        m_qaRests.insert(path, *rest);
+    return loaded;
 }
 
 bool AccountFiles::saveHistory(const QUuid &account, const QList<ClipboardItem> &items)
@@ -157,7 +181,22 @@ bool AccountFiles::saveQA(const QUuid &account, const QList<QAEntry> &entries)
 
 bool AccountFiles::saveQAJson(const QUuid &account, const QByteArray &json)
 {
-    return write(qaPath(account), json);
+    const QString path = qaPath(account);
+    const auto rest = m_qaRests.constFind(path);
+    if (rest == m_qaRests.cend())
+        return write(path, json);
+    // The entries that were not loaded are copied from the file being replaced.
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    std::optional<QAListFile::Rest> written;
+    if (!write(path, [&](QIODevice &out) {
+            written = QAListFile::write(out, json, source, *rest);
+            return written.has_value();
+        }))
+        return false;
+    m_qaRests.insert(path, *written);
+    return true;
 }
 
 bool AccountFiles::write(const QString &path, const QByteArray &bytes)

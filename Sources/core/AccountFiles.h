@@ -2,8 +2,10 @@
 
 #include "ClipboardItem.h"
 #include "QAEntry.h"
+#include "QAListFile.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class QFile;
 class QIODevice;
 
 // The files of the clipboard core under "<data location>/MireloNative":
@@ -22,6 +25,9 @@ class QIODevice;
 // renamed to "<name>.unreadable-<yyyyMMdd-HHmmss>" when it is loaded, so no
 // later save overwrites it; if the rename fails, saves to that path are
 // refused until the next load.
+//
+// Of a Q&A list past QAListFile's bounds only the first entries are loaded;
+// the rest stays in the file and each save of the list keeps it there.
 class AccountFiles
 {
 public:
@@ -35,6 +41,7 @@ public:
         enum class Status { Missing, Loaded, Unreadable };
         Status status = Status::Missing;
         QList<T> list; // only for Loaded
+        qsizetype leftInFile = 0; // entries of the file that were not loaded
     };
 
     // Moves a file; true on success. Tests pass one that fails.
@@ -67,6 +74,8 @@ public:
 private:
     template<typename T, typename Decode>
     Loaded<T> load(const QString &path, Decode decode);
+    template<typename T>
+    static bool decodeWhole(QFile &file, Loaded<T> &loaded);
     bool setAside(const QString &path);
     bool write(const QString &path, const QByteArray &bytes);
     bool write(const QString &path, const std::function<bool(QIODevice &)> &fill);
@@ -74,4 +83,5 @@ private:
     QString m_dataLocation;
     RenameFunction m_rename;
     QSet<QString> m_blockedPaths; // unreadable files that could not be set aside
+    QHash<QString, QAListFile::Rest> m_qaRests; // the entries not loaded, by file
 };

@@ -297,6 +297,7 @@ void ClipboardStore::reloadForCurrentUser()
     }
     m_pasteboardAccount.reset();
     setItems({});
+    m_qaLeftInFile = 0;
     setQAEntries({});
     setQAQuestionText(QString());
     m_qaRunner.cancel();
@@ -378,6 +379,7 @@ void ClipboardStore::publishLoaded(LoadedFiles &loaded)
     m_historyLoadFailed = loaded.history.status == AccountFiles::Loaded<ClipboardItem>::Status::Unreadable;
 
     if (loaded.qa.status == AccountFiles::Loaded<QAEntry>::Status::Loaded) {
+        m_qaLeftInFile = loaded.qa.leftInFile;
         if (loaded.recognizer)
             setQAEntries(loaded.qa.list, *loaded.recognizer);
         else
@@ -438,12 +440,21 @@ void ClipboardStore::saveItems()
 
 void ClipboardStore::saveQAEntries()
 {
+    writeQAFile(qaListBytes(m_qaEntries),
+                [entries = m_qaEntries](AccountFiles &files, const QUuid &account) { files.saveQA(account, entries); });
+}
+
+void ClipboardStore::writeQAFile(qint64 bytes, std::function<void(AccountFiles &, const QUuid &)> write)
+{
     const std::optional<QUuid> account = currentAccount();
     if (!account)
         return;
+    // Entries left in the file are copied along, on the file thread.
+    if (m_qaLeftInFile > 0)
+        bytes = std::numeric_limits<qint64>::max();
     AccountFiles *files = m_files.get();
-    writeFile(files->qaPath(account), qaListBytes(m_qaEntries),
-              [files, account = *account, entries = m_qaEntries] { files->saveQA(account, entries); });
+    writeFile(files->qaPath(account), bytes,
+              [files, account = *account, write = std::move(write)] { write(*files, account); });
 }
 
 QString ClipboardStore::imagesPath() const
@@ -828,11 +839,9 @@ void ClipboardStore::applyImportedQA(QFuture<QAImport::Merged> job)
             // An import that merged nothing assigns nothing, but still stores and re-recognises.
             if (merged.changed)
                 setQAEntries(merged.entries, merged.recognizer);
-            if (const std::optional<QUuid> account = currentAccount()) {
-                AccountFiles *files = m_files.get();
-                writeFile(files->qaPath(account), merged.json.size(),
-                          [files, account = *account, json = merged.json] { files->saveQAJson(account, json); });
-            }
+            writeQAFile(merged.json.size(), [json = merged.json](AccountFiles &files, const QUuid &account) {
+                files.saveQAJson(account, json);
+            });
             updateQAAnswer();
         }
         setQATransfer(false, merged.message);

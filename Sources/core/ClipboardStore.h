@@ -48,6 +48,7 @@ class ClipboardStore : public QObject
     Q_OBJECT
     Q_PROPERTY(QList<ClipboardItem> items READ items NOTIFY itemsChanged)
     Q_PROPERTY(QList<QAEntry> qaEntries READ qaEntries NOTIFY qaEntriesChanged)
+    Q_PROPERTY(qsizetype qaEntriesLeftInFile READ qaEntriesLeftInFile NOTIFY qaEntriesChanged)
     Q_PROPERTY(SidebarSection selectedSection READ selectedSection WRITE setSelectedSection NOTIFY selectedSectionChanged)
     Q_PROPERTY(QString qaQuestion READ qaQuestion NOTIFY qaQuestionChanged)
     Q_PROPERTY(QString qaAnswer READ qaAnswer NOTIFY qaAnswerChanged)
@@ -90,6 +91,10 @@ public:
     // --- published state
     const QList<ClipboardItem> &items() const { return m_items; }
     const QList<QAEntry> &qaEntries() const { return m_qaEntries; }
+    // Entries of a list file past QAListFile's bounds (an older version's)
+    // that were not loaded: they are neither shown, recognised nor exported,
+    // and stay in the file, after the list, through every save.
+    qsizetype qaEntriesLeftInFile() const { return m_qaLeftInFile; }
     SidebarSection selectedSection() const { return m_selectedSection; }
     void setSelectedSection(SidebarSection section); // the navigation assigns it directly
     QString qaQuestion() const { return m_qaQuestion; }
@@ -199,6 +204,7 @@ private:
     void setItems(const QList<ClipboardItem> &items);
     void setQAEntries(const QList<QAEntry> &entries);
     void setQAEntries(const QList<QAEntry> &entries, QARecognizer prepared);
+    void writeQAFile(qint64 bytes, std::function<void(AccountFiles &files, const QUuid &account)> write);
     void setQAQuestionText(const QString &text);
     void setQAAnswer(const QString &text);
     void setQAMatchedQuestion(const QString &text);
@@ -242,6 +248,7 @@ private:
 
     QList<ClipboardItem> m_items;
     QList<QAEntry> m_qaEntries;
+    qsizetype m_qaLeftInFile = 0;
     // m_qaEntries prepared for recognition; shared with a recognition under way.
     std::shared_ptr<const QARecognizer> m_recognizer = std::make_shared<const QARecognizer>();
     QARecognitionRunner m_qaRunner;

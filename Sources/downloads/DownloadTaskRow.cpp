@@ -1,6 +1,7 @@
 #include "DownloadTaskRow.h"
 
 #include "LineLimitedLabel.h"
+#include "PlainToolTip.h"
 #include "PressFeedbackButtonStyle.h"
 #include "SymbolIcon.h"
 #include "Theme.h"
@@ -43,7 +44,7 @@ LineLimitedLabel *shortenedLabel(int maxLines, Qt::TextElideMode mode, QWidget *
 void setShortenedText(QLabel *label, const QString &text)
 {
     label->setText(text);
-    label->setToolTip(text);
+    PlainToolTip::set(label, text, Qt::WhiteSpacePre);
 }
 
 QColor withAlpha(QColor colour, qreal alpha)

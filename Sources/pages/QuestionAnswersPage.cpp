@@ -61,6 +61,8 @@ QuestionAnswersPage::QuestionAnswersPage(const AppEnvironment &env, QWidget *par
     // Under the buttons it speaks for, in the hint's small muted type.
     m_transferMessage = label(QString(), Theme::font(12), Theme::mutedInk(), this);
     layout->addWidget(m_transferMessage);
+    m_partialList = label(QString(), Theme::font(12), Theme::mutedInk(), this);
+    layout->addWidget(m_partialList);
 
     m_list = new QAEntryListView(this);
     layout->addWidget(m_list, 1);
@@ -95,12 +97,25 @@ QuestionAnswersPage::QuestionAnswersPage(const AppEnvironment &env, QWidget *par
     connect(store, &ClipboardStore::qaQuestionChanged, this, &QuestionAnswersPage::showQuestion);
     connect(store, &ClipboardStore::qaMatchedQuestionChanged, this, &QuestionAnswersPage::showMatch);
     connect(store, &ClipboardStore::qaAnswerChanged, this, &QuestionAnswersPage::showMatch);
-    connect(store, &ClipboardStore::qaEntriesChanged, this, [this] { m_list->setEntries(m_env.store->qaEntries()); });
+    connect(store, &ClipboardStore::qaEntriesChanged, this, &QuestionAnswersPage::showEntries);
     connect(store, &ClipboardStore::qaTransferMessageChanged, this, &QuestionAnswersPage::showTransferMessage);
     showQuestion();
     showMatch();
     showTransferMessage();
+    showEntries();
+}
+
+void QuestionAnswersPage::showEntries()
+{
+    const ClipboardStore *store = m_env.store;
     m_list->setEntries(store->qaEntries());
+    const qsizetype left = store->qaEntriesLeftInFile();
+    m_partialList->setText(left == 0 ? QString()
+                                     : QStringLiteral("问答列表过大：只显示和识别前 %1 条，导出也只含这些；"
+                                                      "其余 %2 条原样保留在问答文件中。")
+                                           .arg(store->qaEntries().size())
+                                           .arg(left));
+    m_partialList->setVisible(left > 0);
 }
 
 QWidget *QuestionAnswersPage::buildResultPanel()

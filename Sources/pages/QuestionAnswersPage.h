@@ -50,6 +50,8 @@ public:
     TintedButton *exportButton() const { return m_export; }
     // The outcome of an import or export; hidden while there is none.
     QLabel *transferMessage() const { return m_transferMessage; }
+    // Says that only part of a list too large was loaded; hidden otherwise.
+    QLabel *partialListNotice() const { return m_partialList; }
     QAEntryListView *list() const { return m_list; }
 
 Q_SIGNALS:
@@ -61,6 +63,7 @@ private:
     void showQuestion();
     void showMatch();
     void showTransferMessage();
+    void showEntries();
     void openEditor(const QAEntry &entry);
 
     AppEnvironment m_env;
@@ -78,5 +81,6 @@ private:
     TintedButton *m_import;
     TintedButton *m_export;
     QLabel *m_transferMessage;
+    QLabel *m_partialList;
     QAEntryListView *m_list;
 };

@@ -2,6 +2,7 @@
 
 #include "AuthStore.h"
 #include "LineLimitedLabel.h"
+#include "PlainToolTip.h"
 #include "RoundedCard.h"
 #include "SectionText.h"
 #include "SmallButtonStyle.h"
@@ -67,6 +68,6 @@ void AccountSettingsSection::showAccount()
     m_phone->setText(user ? user->phone : QStringLiteral("未登录"));
     const QString email = user && user->email ? *user->email : QString();
     m_email->setText(email);
-    SectionText::setPlainToolTip(m_email, email);
+    PlainToolTip::set(m_email, email);
     m_email->setVisible(!email.isEmpty());
 }

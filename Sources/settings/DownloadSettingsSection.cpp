@@ -5,6 +5,7 @@
 #include "FileChooser.h"
 #include "LineLimitedLabel.h"
 #include "MenuPicker.h"
+#include "PlainToolTip.h"
 #include "SectionText.h"
 #include "SettingsStore.h"
 #include "SmallButtonStyle.h"
@@ -76,7 +77,7 @@ DownloadSettingsSection::DownloadSettingsSection(SettingsStore &settings, FileCh
 void DownloadSettingsSection::showPath()
 {
     m_path->setText(displayDownloadPath(DownloadSettings::directoryPath(m_settings), QDir::homePath()));
-    m_path->setToolTip(DownloadSettings::directoryPath(m_settings));
+    PlainToolTip::set(m_path, DownloadSettings::directoryPath(m_settings), Qt::WhiteSpacePre);
 }
 
 void DownloadSettingsSection::showBrowser()

@@ -3,7 +3,6 @@
 #include "Theme.h"
 
 #include <QFrame>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace SectionText {
@@ -41,13 +40,6 @@ QWidget *divider(int space, QWidget *parent)
     rule->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.1);"));
     layout->addWidget(rule);
     return holder;
-}
-
-void setPlainToolTip(QWidget *widget, const QString &text)
-{
-    // A tooltip renders anything that looks like markup; as escaped rich
-    // text it shows the characters themselves.
-    widget->setToolTip(text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal));
 }
 
 } // namespace SectionText

@@ -4,6 +4,7 @@
 #include "CaptureSettingsSection.h"
 #include "DownloadSettingsSection.h"
 #include "LineLimitedLabel.h"
+#include "PlainToolTip.h"
 #include "RoundedCard.h"
 #include "SectionScrollArea.h"
 #include "SectionText.h"
@@ -141,7 +142,7 @@ void SettingsPage::showSaveError()
     const QString error = m_env.settings ? m_env.settings->writeError() : QString();
     const QString text = error.isEmpty() ? QString() : QStringLiteral("设置未能保存：") + error;
     m_saveError->setText(text);
-    SectionText::setPlainToolTip(m_saveError, text);
+    PlainToolTip::set(m_saveError, text);
     m_saveError->setVisible(!text.isEmpty());
 }
 

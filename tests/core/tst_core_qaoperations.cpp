@@ -1,4 +1,8 @@
 #include "CoreTestSupport.h"
+#include "FakeFileChooser.h"
+#include "QAListFile.h"
+
+#include <QBuffer>
 
 #include <QtTest>
 
@@ -179,6 +183,80 @@ private Q_SLOTS:
         QTRY_VERIFY(!store.isRecognizingQA());
         QVERIFY(!shown.contains(sample.answer));
         QCOMPARE(store.qaAnswer(), QString());
+    }
+
+    // A list file past the bounds, as an older version could write it: its
+    // first entries are loaded; the others are neither shown nor recognised
+    // and stay in the file, as they were written, after the list, through an
+    // edit, a new entry, a deletion and an import, and through the next launch.
+    void aListPastTheBoundsKeepsTheRestInTheFile_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("answerSize");
+        QTest::addColumn<int>("loaded");
+        QTest::newRow("more entries than the bound") << int(QAListFile::maxEntries) + 3 << 8 << int(QAListFile::maxEntries);
+        QTest::newRow("more bytes than the bound") << 4 << int(QAListFile::maxBytes / 8) << 2; // 3 bytes a character
+    }
+    void aListPastTheBoundsKeepsTheRestInTheFile()
+    {
+        QFETCH(int, count);
+        QFETCH(int, answerSize);
+        QFETCH(int, loaded);
+        QList<QAEntry> entries;
+        for (int i = 0; i < count; ++i)
+            entries.append(QAEntry(QStringLiteral("第%1个问题").arg(i), QString(answerSize, u'答'), {}, {}, {}, {}, true,
+                                   QUuid(quint32(i), 0, 0x4000, 0x80, 0, 0, 0, 0, 0, 0, 0)));
+        // Laid out unlike this version's files, so a rewritten rest would show.
+        const QByteArray file = QJsonDocument(QAEntry::listToJson(entries)).toJson(QJsonDocument::Indented);
+
+        StoreHarness h;
+        QVERIFY(h.startSignedIn(phone));
+        h.store->flushFiles();
+        QVERIFY(writeFile(h.qaFile(), file));
+        QVERIFY(h.login(phone));
+        h.store->flushFiles();
+        ClipboardStore &store = *h.store;
+        QCOMPARE(store.qaEntries(), entries.mid(0, loaded));
+        QCOMPARE(store.qaEntriesLeftInFile(), count - loaded);
+        store.setQAQuestion(entries.last().question);
+        QVERIFY(!store.hasQAMatch());
+        store.setQAQuestion(entries.first().question);
+        QCOMPARE(store.qaAnswer(), entries.first().answer);
+
+        QAEntry edited = entries.first();
+        edited.answer = QStringLiteral("改过的答案");
+        store.saveQA(edited);
+        store.saveQA(QAEntry(QStringLiteral("新问题"), QStringLiteral("新答案")));
+        store.removeQA(store.qaEntries().last());
+        QTemporaryDir folder;
+        const QString csv = folder.filePath(QStringLiteral("导入.csv"));
+        QVERIFY(writeFile(csv, QStringLiteral("问题,答案\n第1个问题,导入的答案").toUtf8()));
+        FakeFileChooser chooser;
+        chooser.openResult = csv;
+        store.setFileChooser(&chooser);
+        store.importQA();
+        QTRY_VERIFY(!store.isTransferringQA());
+        QCOMPARE(store.qaTransferMessage(), QString());
+        const QList<QAEntry> shown = store.qaEntries();
+        QCOMPARE(store.qaEntriesLeftInFile(), count - loaded);
+        h.store->flushFiles();
+
+        const QByteArray saved = readFile(h.qaFile());
+        QCOMPARE(QAEntry::listFromJsonBytes(saved), std::optional(shown + entries.mid(loaded)));
+        QBuffer original;
+        original.setData(file);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const std::optional<QAListFile::Read> read = QAListFile::read(original);
+        QVERIFY(read && read->rest);
+        QVERIFY(saved.endsWith(QByteArray(file.mid(read->rest->begin, read->rest->end - read->rest->begin) + ']')));
+
+        // The next launch shows at least what was shown, and nothing is lost.
+        store.setFileChooser(nullptr);
+        QVERIFY(h.login(phone));
+        h.store->flushFiles();
+        QCOMPARE(h.store->qaEntries().mid(0, shown.size()), shown);
+        QCOMPARE(h.store->qaEntries().size() + h.store->qaEntriesLeftInFile(), shown.size() + count - loaded);
+        QCOMPARE(readFile(h.qaFile()), saved);
     }
 
 private:

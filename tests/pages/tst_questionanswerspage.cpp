@@ -12,6 +12,8 @@
 #include "FakeKeychain.h"
 #include "FakeSettingsStore.h"
 #include "FakeWorkspace.h"
+#include "PlainJson.h"
+#include "QAListFile.h"
 #include "QAEditorSheet.h"
 #include "QAEntryListModel.h"
 #include "QAEntryListView.h"
@@ -176,6 +178,23 @@ class TestQuestionAnswersPage : public QObject
     QString matchText() { return page().matchLine()->text(); }
     QString answerText() { return page().answerArea()->toPlainText(); }
 
+    // A page over the store, shown and active.
+    void showPage()
+    {
+        AppEnvironment env;
+        env.authStore = m_auth.get();
+        env.store = m_store.get();
+        env.settings = &m_settings;
+        env.clipboard = m_clipboard.get();
+        env.workspace = &m_workspace;
+        env.fileChooser = &m_chooser;
+        m_page = std::make_unique<QuestionAnswersPage>(env);
+        m_page->resize(360, 700);
+        m_page->show();
+        m_page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -197,19 +216,7 @@ private Q_SLOTS:
         // The account's reload has run once its sample entry is there.
         QTRY_VERIFY_WITH_TIMEOUT(!m_store->qaEntries().isEmpty(), 10000);
         setEntries(fixtureEntries());
-
-        AppEnvironment env;
-        env.authStore = m_auth.get();
-        env.store = m_store.get();
-        env.settings = &m_settings;
-        env.clipboard = m_clipboard.get();
-        env.workspace = &m_workspace;
-        env.fileChooser = &m_chooser;
-        m_page = std::make_unique<QuestionAnswersPage>(env);
-        m_page->resize(360, 700);
-        m_page->show();
-        m_page->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+        showPage();
     }
 
     void cleanup()
@@ -1001,6 +1008,47 @@ act(find(app, 'push button', '删除'), 'Press')
         QTest::mouseClick(page().exportButton(), Qt::LeftButton);
         QTRY_VERIFY(!store().isTransferringQA());
         QVERIFY(!label->isVisible());
+    }
+
+    // A list file past the bounds, as an older version could write it: the
+    // page says that only its beginning is shown and recognised, and that the
+    // rest stays in the file; a deletion changes what is shown only.
+    void aListPastTheBoundsIsSaidToBeShownInPart()
+    {
+        QLabel *notice = page().partialListNotice();
+        QVERIFY(!notice->isVisible());
+        QList<QAEntry> entries;
+        for (int i = 0; i < QAListFile::maxEntries + 2; ++i)
+            entries.append(QAEntry(QStringLiteral("第%1个问题").arg(i), QStringLiteral("答案")));
+        m_store->flushFiles();
+        const QString file = m_dataDir->path() + QStringLiteral("/MireloNative/users/")
+            + PlainJson::uuidText(m_auth->currentUser()->id) + QStringLiteral("/qa-entries.json");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(out.write(QAEntry::listToJsonBytes(entries)) > 0);
+        out.close();
+        // Launched again over that file.
+        m_page.reset();
+        m_store = std::make_unique<ClipboardStore>(*m_auth, *m_clipboard, m_workspace, m_settings, m_dataDir->path());
+        m_store->setFileChooser(&m_chooser);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_store->qaEntries().isEmpty(), 10000);
+        showPage();
+
+        notice = page().partialListNotice();
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), QStringLiteral("问答列表过大：只显示和识别前 5000 条，导出也只含这些；"
+                                                "其余 2 条原样保留在问答文件中。"));
+        QCOMPARE(list().model()->rowCount(), QAListFile::maxEntries);
+        QTest::qWait(50);
+        const QImage image = page().grab().toImage();
+        saveScreenshot(image, QStringLiteral("qa-page-partial-list.png"));
+        QVERIFY(darkPixels(image, notice->geometry()) > 100);
+        QVERIFY(notice->geometry().bottom() < list().geometry().top());
+
+        clickRowButton(0, QAEntryRowDelegate::Button::remove);
+        QTRY_COMPARE(list().model()->rowCount(), QAListFile::maxEntries - 1);
+        QCOMPARE(notice->text(), QStringLiteral("问答列表过大：只显示和识别前 4999 条，导出也只含这些；"
+                                                "其余 2 条原样保留在问答文件中。"));
     }
 
     void screenshots()

@@ -20,8 +20,11 @@
 #include <QAccessible>
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTextDocumentFragment>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -60,6 +63,16 @@ QString shownToolTip(const QWidget *widget)
     return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
 }
 
+// The tooltip on screen, if one is shown.
+QLabel *shownToolTipLabel()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            return qobject_cast<QLabel *>(widget);
+    }
+    return nullptr;
+}
+
 QRect onPage(const QWidget *widget, const QWidget *page)
 {
     return QRect(widget->mapTo(page, QPoint(0, 0)), widget->size());
@@ -76,6 +89,16 @@ class TestSettingsPage : public QObject
     Q_OBJECT
 
     std::unique_ptr<SettingsSheetHarness> h;
+
+    // The sheet shown on its account section, signed in with `email`.
+    SettingsPage *openAccountSection(const QString &email)
+    {
+        h->start(true, email);
+        SettingsPage *page = h->openSheet();
+        if (page)
+            h->showSection(SettingsSection::account);
+        return page;
+    }
 
     // The sheet shown on its download section, over a planted settings file.
     DownloadSettingsSection *openDownloadSection(const QByteArray &planted)
@@ -613,10 +636,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, email);
         QFETCH(bool, cut);
-        h->start(true, email);
-        SettingsPage *page = h->openSheet();
+        SettingsPage *page = openAccountSection(email);
         QVERIFY(page);
-        h->showSection(SettingsSection::account);
         auto *account = qobject_cast<AccountSettingsSection *>(page->sectionContent(SettingsSection::account));
         LineLimitedLabel *label = account->emailLabel();
         QCOMPARE(label->text(), email);
@@ -652,6 +673,32 @@ private Q_SLOTS:
             || QTest::currentDataTag() == QLatin1String("254 characters"))
             saveScreenshot(page, QStringLiteral("settings-account-email-%1.png")
                                      .arg(QString::fromLatin1(QTest::currentDataTag()).section(' ', 0, 0)));
+    }
+
+    // The address's tooltip, as the pointer resting on it puts it on screen:
+    // the characters themselves, markup and all, nothing added.
+    void accountAddressTooltipShowsAsTyped_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::newRow("plain") << QStringLiteral("someone@example.com");
+        QTest::newRow("markup") << QStringLiteral("<b>bold</b>&amp;<i>x</i>@example.com");
+    }
+    void accountAddressTooltipShowsAsTyped()
+    {
+        QFETCH(QString, email);
+        SettingsPage *page = openAccountSection(email);
+        QVERIFY(page);
+        auto *account = qobject_cast<AccountSettingsSection *>(page->sectionContent(SettingsSection::account));
+        LineLimitedLabel *label = account->emailLabel();
+        QHelpEvent help(QEvent::ToolTip, label->rect().center(), label->mapToGlobal(label->rect().center()));
+        QApplication::sendEvent(label, &help);
+        QLabel *tip = nullptr;
+        QTRY_VERIFY((tip = shownToolTipLabel()));
+        const QString shown = tip->textFormat() == Qt::PlainText || !Qt::mightBeRichText(tip->text())
+            ? tip->text()
+            : QTextDocumentFragment::fromHtml(tip->text()).toPlainText();
+        QCOMPARE(shown, email);
+        QToolTip::hideText();
     }
 
     // A change the settings file does not take is said beside "完成", in

@@ -1,10 +1,7 @@
 #include "LineLimitedLabel.h"
 
-#include <QHelpEvent>
 #include <QPainter>
-#include <QTextDocument>
 #include <QTextLayout>
-#include <QToolTip>
 
 LineLimitedLabel::LineLimitedLabel(int maxLines, Qt::TextElideMode elideMode, QWidget *parent)
     : QLabel(parent), m_maxLines(qMax(1, maxLines)), m_elideMode(elideMode)
@@ -94,17 +91,6 @@ QSize LineLimitedLabel::minimumSizeHint() const
     const QMargins m = contentsMargins();
     return QSize(metrics.horizontalAdvance(QStringLiteral("M…M")) + m.left() + m.right(),
                  metrics.lineSpacing() + m.top() + m.bottom());
-}
-
-bool LineLimitedLabel::event(QEvent *event)
-{
-    // A tooltip renders anything that looks like HTML; these show outside text.
-    if (event->type() == QEvent::ToolTip && !toolTip().isEmpty()) {
-        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
-                           Qt::convertFromPlainText(toolTip(), Qt::WhiteSpacePre), this, QRect(), toolTipDuration());
-        return true;
-    }
-    return QLabel::event(event);
 }
 
 void LineLimitedLabel::paintEvent(QPaintEvent *)

@@ -5,8 +5,8 @@
 // A text of at most `maxLines` lines. It wraps like a word-wrapped label and
 // cuts what does not fit with an ellipsis: at the end of the last line, or,
 // for a single line, where `elideMode` says (the middle keeps both ends of a
-// path). text() and the accessible name stay the whole text. Its tooltip,
-// like its text, shows as plain text.
+// path). text() and the accessible name stay the whole text. Give it a
+// tooltip of outside text with PlainToolTip, so that shows as plain text too.
 class LineLimitedLabel : public QLabel
 {
     Q_OBJECT
@@ -23,7 +23,6 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

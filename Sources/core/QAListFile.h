@@ -1,0 +1,50 @@
+#pragma once
+
+#include "QAEntry.h"
+#include "QAImport.h"
+
+#include <QByteArray>
+#include <QList>
+#include <optional>
+
+class QIODevice;
+
+// The stored Q&A list (a JSON array of entries) read only as far as its
+// bounds: older versions imported lists of a million entries, which cost
+// every launch seconds and a gigabyte. The entries past the bounds are only
+// located, never decoded, and every save copies them back after the list,
+// byte for byte, so nothing of the user's file is lost.
+class QAListFile
+{
+public:
+    // A list the import accepts (its entries, 1 MiB as CSV) loads whole.
+    static constexpr qsizetype maxEntries = QAImport::maxEntries;
+    static constexpr qint64 maxBytes = qint64(4) << 20;
+
+    // The entries left in the file: bytes [begin, end) of a file of fileSize
+    // bytes, inside its array.
+    struct Rest
+    {
+        qint64 begin = 0;
+        qint64 end = 0;
+        qint64 fileSize = 0;
+        qsizetype count = 0;
+    };
+
+    struct Read
+    {
+        QList<QAEntry> entries;
+        std::optional<Rest> rest; // none when the whole list was read
+    };
+    // The leading entries that end within both bounds (none when the first
+    // alone is past them), and where the rest lies. Nothing when the file is
+    // no JSON array of entries (its rest is checked for its JSON structure only).
+    static std::optional<Read> read(QIODevice &file, qsizetype maxEntries = QAListFile::maxEntries,
+                                    qint64 maxBytes = QAListFile::maxBytes);
+
+    // Writes `json` (a list in its stored form, QAEntry::listToJsonBytes) with
+    // the rest of `source` (the file the rest was found in) after its entries;
+    // gives where the rest now lies in what was written. Nothing when a write
+    // failed or `source` is no longer the file that was read.
+    static std::optional<Rest> write(QIODevice &out, const QByteArray &json, QIODevice &source, const Rest &rest);
+};

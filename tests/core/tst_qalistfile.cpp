@@ -1,0 +1,190 @@
+// Reading a stored Q&A list only as far as its bounds, and writing a list
+// back with the entries that were left in the file.
+#include "QAListFile.h"
+
+#include <QBuffer>
+#include <QtTest>
+
+namespace {
+
+// An entry in its stored form, told apart by `n`.
+QByteArray entry(int n, const QString &question = QString())
+{
+    const QAEntry e(question.isEmpty() ? QStringLiteral("问题%1").arg(n) : question, QStringLiteral("答案"), {}, {}, {},
+                    {}, true, QUuid(quint32(n), 0, 0x4000, 0x80, 0, 0, 0, 0, 0, 0, 0));
+    return QAEntry::listToJsonBytes({e}).chopped(1).mid(1);
+}
+
+QByteArray list(const QList<QByteArray> &entries, const QByteArray &separator = ",")
+{
+    return '[' + entries.join(separator) + ']';
+}
+
+QStringList questions(const QList<QAEntry> &entries)
+{
+    QStringList out;
+    for (const QAEntry &e : entries)
+        out << e.question;
+    return out;
+}
+
+std::optional<QAListFile::Read> readBytes(const QByteArray &bytes, qsizetype maxEntries, qint64 maxBytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return QAListFile::read(buffer, maxEntries, maxBytes);
+}
+
+QByteArray restOf(const QByteArray &file, const QAListFile::Rest &rest)
+{
+    return file.mid(rest.begin, rest.end - rest.begin);
+}
+
+} // namespace
+
+class TestQAListFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void reading_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("maxEntries");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QStringList>("loaded");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<QByteArray>("rest"); // the bytes left in the file
+
+        const QByteArray e1 = entry(1), e2 = entry(2), e3 = entry(3);
+        const QByteArray three = list({e1, e2, e3});
+        const qint64 wide = 1 << 20;
+        const QStringList first2{"问题1", "问题2"};
+
+        QTest::newRow("within the bounds") << three << 3 << wide << true << QStringList{"问题1", "问题2", "问题3"}
+                                           << 0 << QByteArray();
+        QTest::newRow("empty list") << QByteArray(" [ ]\n") << 3 << wide << true << QStringList{} << 0 << QByteArray();
+        QTest::newRow("past the entry bound") << three << 2 << wide << true << first2 << 1 << e3;
+        // Each entry loaded ends inside the byte bound; the second does not.
+        QTest::newRow("past the byte bound") << three << 5 << qint64(1 + e1.size() + e2.size()) << true
+                                             << QStringList{"问题1"} << 2 << e2 + ',' + e3;
+        QTest::newRow("first entry past the byte bound") << three << 5 << qint64(10) << true << QStringList{} << 3
+                                                         << e1 + ',' + e2 + ',' + e3;
+        // Layout and strings full of JSON's own characters are left as they are.
+        const QByteArray odd = entry(4, QStringLiteral("引号\"，括号]}[{，逗号, 反斜杠\\"));
+        QTest::newRow("rest kept as written") << "\n[\n  " + e1 + ",\n  " + e2 + " ,\n\t" + odd + "\n]\n" << 1 << wide
+                                              << true << QStringList{"问题1"} << 2 << "\n  " + e2 + " ,\n\t" + odd + "\n";
+        // The rest is checked for its structure only.
+        QTest::newRow("a rest that is no entry") << list({e1, e2, "{\"x\":[1,2]}", "7"}) << 2 << wide << true
+                                                 << first2 << 2 << QByteArray("{\"x\":[1,2]},7");
+
+        const auto broken = [&](const char *name, const QByteArray &file) {
+            QTest::newRow(name) << file << 2 << wide << false << QStringList{} << 0 << QByteArray();
+        };
+        broken("a loaded entry that is no entry", list({e1, "{\"x\":1}", e3}));
+        broken("rest cut short inside a string", "[" + e1 + "," + e2 + ",{\"question\":\"abc");
+        broken("rest without the closing bracket", "[" + e1 + "," + e2 + "," + e3);
+        broken("mismatched brackets in the rest", list({e1, e2, "{]}"}));
+        broken("comma before the end", list({e1, e2, e3}).chopped(1) + ",]");
+        broken("empty place in the array", list({e1, e2, "", e3}));
+        broken("text after the array", three + " x");
+        broken("no array", "{\"question\":\"q\"}");
+        broken("empty file", QByteArray());
+    }
+    void reading()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, maxEntries);
+        QFETCH(qint64, maxBytes);
+        QFETCH(bool, readable);
+        QFETCH(QStringList, loaded);
+        QFETCH(int, left);
+        QFETCH(QByteArray, rest);
+
+        const std::optional<QAListFile::Read> read = readBytes(file, maxEntries, maxBytes);
+        QCOMPARE(read.has_value(), readable);
+        if (!read)
+            return;
+        QCOMPARE(questions(read->entries), loaded);
+        QCOMPARE(read->rest.has_value(), left > 0);
+        if (!read->rest)
+            return;
+        QCOMPARE(read->rest->count, left);
+        QCOMPARE(read->rest->fileSize, file.size());
+        QCOMPARE(restOf(file, *read->rest), rest);
+    }
+
+    // A list written with the rest is the list followed by the rest's bytes,
+    // and reads back as the same split.
+    void writingKeepsTheRest_data()
+    {
+        QTest::addColumn<QList<QAEntry>>("entries");
+        QTest::newRow("entries") << QList<QAEntry>{QAEntry(QStringLiteral("新问题"), QStringLiteral("新答案")),
+                                                   QAEntry(QStringLiteral("另一个"), QString())};
+        QTest::newRow("no entries") << QList<QAEntry>{};
+    }
+    void writingKeepsTheRest()
+    {
+        QFETCH(QList<QAEntry>, entries);
+        const QByteArray file = "[\n" + entry(1) + ",\n" + entry(2) + ",\n" + entry(3, QStringLiteral("a]b")) + "\n]";
+        const std::optional<QAListFile::Read> read = readBytes(file, 1, 1 << 20);
+        QVERIFY(read && read->rest);
+        const QByteArray rest = restOf(file, *read->rest);
+
+        QBuffer source;
+        source.setData(file);
+        source.open(QIODevice::ReadOnly);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        const std::optional<QAListFile::Rest> written =
+            QAListFile::write(out, QAEntry::listToJsonBytes(entries), source, *read->rest);
+        QVERIFY(written);
+        const QByteArray bytes = out.data();
+        QCOMPARE(written->count, 2);
+        QCOMPARE(written->fileSize, bytes.size());
+        QCOMPARE(restOf(bytes, *written), rest);
+        QVERIFY(bytes.endsWith(QByteArray(rest + ']')));
+
+        const std::optional<QList<QAEntry>> whole = QAEntry::listFromJsonBytes(bytes);
+        QVERIFY(whole);
+        QCOMPARE(whole->mid(0, entries.size()), entries);
+        QCOMPARE(questions(whole->mid(entries.size())), (QStringList{"问题2", "a]b"}));
+
+        // What was written is split again where the rest begins.
+        const std::optional<QAListFile::Read> again = readBytes(bytes, entries.size(), 1 << 20);
+        QVERIFY(again);
+        QCOMPARE(again->entries, entries);
+        QVERIFY(again->rest);
+        QCOMPARE(restOf(bytes, *again->rest), rest);
+    }
+
+    // A file that is no longer the one read gives nothing to write.
+    void writingFromAnotherFileFails_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        const QByteArray file = list({entry(1), entry(2)});
+        QTest::newRow("longer") << file + ' ';
+        QTest::newRow("shorter") << file.chopped(1);
+        QByteArray moved = file;
+        moved.replace(',', ' ');
+        QTest::newRow("same size, rest elsewhere") << moved;
+    }
+    void writingFromAnotherFileFails()
+    {
+        QFETCH(QByteArray, source);
+        const QByteArray file = list({entry(1), entry(2)});
+        const std::optional<QAListFile::Read> read = readBytes(file, 1, 1 << 20);
+        QVERIFY(read && read->rest);
+        QBuffer in;
+        in.setData(source);
+        in.open(QIODevice::ReadOnly);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        QVERIFY(!QAListFile::write(out, "[]", in, *read->rest));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQAListFile)
+#include "tst_qalistfile.moc"
