@@ -4,9 +4,13 @@
 
 #include <QDateTime>
 #include <QIODevice>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -19,6 +23,8 @@ struct Counter
     void put(char) { ++n; }
     void put(const char *, qsizetype length) { n += length; }
     void putAscii(const char16_t *, qsizetype length) { n += length; }
+    qint64 mark() const { return n; }
+    void repeat(qint64 from, qint64 to) { n += to - from; }
 };
 
 struct Writer
@@ -37,12 +43,46 @@ struct Writer
             out[i] = char(s[i]);
         p = out + length;
     }
+    char *mark() const { return p; }
+    // Writes again what was written from `from` to `to`.
+    void repeat(const char *from, const char *to)
+    {
+        std::memcpy(p, from, size_t(to - from));
+        p += to - from;
+    }
 };
 
 // ASCII written as it is: everything from the space up but " and \.
 constexpr bool isPlainAscii(char16_t u)
 {
     return u >= 0x20 && u < 0x80 && u != u'"' && u != u'\\';
+}
+
+// Where the run of plain ASCII that starts at `p` ends. Copied texts are
+// mostly such runs: eight units are looked at at once where the CPU can.
+const char16_t *plainAsciiEnd(const char16_t *p, const char16_t *const end)
+{
+#ifdef __SSE2__
+    const __m128i space = _mm_set1_epi16(0x20);
+    const __m128i span = _mm_set1_epi16(0x7f - 0x20);
+    const __m128i quote = _mm_set1_epi16(u'"');
+    const __m128i backslash = _mm_set1_epi16(u'\\');
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Below the space the difference wraps around and is out of the span too.
+        const __m128i outside = _mm_subs_epu16(_mm_sub_epi16(units, space), span);
+        const __m128i escaped = _mm_or_si128(_mm_cmpeq_epi16(units, quote), _mm_cmpeq_epi16(units, backslash));
+        const __m128i plain = _mm_andnot_si128(escaped, _mm_cmpeq_epi16(outside, zero));
+        const unsigned mask = unsigned(_mm_movemask_epi8(plain));
+        if (mask != 0xffff)
+            return p + std::countr_zero(~mask) / 2;
+        p += 8;
+    }
+#endif
+    while (p != end && isPlainAscii(*p))
+        ++p;
+    return p;
 }
 
 template<typename Out>
@@ -70,8 +110,7 @@ void putString(Out &out, QStringView s)
     const char16_t *const end = p + s.size();
     while (p != end) {
         const char16_t *const run = p;
-        while (p != end && isPlainAscii(*p))
-            ++p;
+        p = plainAsciiEnd(p, end);
         if (p != run)
             out.putAscii(run, p - run);
         if (p == end)
@@ -171,9 +210,15 @@ void putItem(Out &out, const ClipboardItem &item)
     putKey(out, "source");
     putString(out, item.source());
     putKey(out, "text");
+    const auto textFrom = out.mark();
     putString(out, item.text());
+    const auto textTo = out.mark();
     putKey(out, "title");
-    putString(out, item.title());
+    // A copied text is its own title (one string, shared): escaped once, copied.
+    if (item.title() == item.text())
+        out.repeat(textFrom, textTo);
+    else
+        putString(out, item.title());
     out.put('}');
 }
 

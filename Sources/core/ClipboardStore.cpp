@@ -1,6 +1,7 @@
 #include "ClipboardStore.h"
 
 #include "AccountFiles.h"
+#include "AtomicFile.h"
 #include "AuthStore.h"
 #include "BuildConfig.h"
 #include "CalculatorKeyMonitor.h"
@@ -37,6 +38,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 namespace {
 constexpr int pollIntervalMs = 250;
@@ -81,6 +83,33 @@ QAEntry sampleQAEntry()
 }
 }
 
+// The history files' writes not yet made, taken by whichever write comes
+// next: the newest content of each file, the records of unconfirmed changes
+// always before the history they cover, so a crash never leaves a change in
+// the history without its record.
+struct ClipboardStore::HistoryWrites
+{
+    std::mutex mutex;
+    QMap<QString, QByteArray> records;              // unconfirmed-changes files
+    QMap<QString, std::function<void()>> histories; // history saves
+
+    void run()
+    {
+        QMap<QString, QByteArray> takenRecords;
+        QMap<QString, std::function<void()>> takenHistories;
+        {
+            std::lock_guard lock(mutex);
+            takenRecords.swap(records);
+            takenHistories.swap(histories);
+        }
+        // A failed write is silent like every other file write of the history.
+        for (auto it = takenRecords.cbegin(); it != takenRecords.cend(); ++it)
+            AtomicFile::write(it.key(), it.value(), AtomicFile::Access::OwnerOnly);
+        for (const std::function<void()> &save : std::as_const(takenHistories))
+            save();
+    }
+};
+
 struct ClipboardStore::LoadedFiles
 {
     QUuid account;
@@ -104,6 +133,7 @@ ClipboardStore::ClipboardStore(AuthStore &authStore, Clipboard &clipboard, Works
       m_settings(settings),
       m_files(std::make_unique<AccountFiles>(dataLocation)),
       m_fileQueue(std::make_unique<SerialTaskQueue>()),
+      m_historyWrites(std::make_shared<HistoryWrites>()),
       m_capture(std::make_unique<ClipboardCapture>(workspace, settings)),
       m_sync(new CloudSync(authStore, this)),
       m_ignoreClipboardUntilMs(std::numeric_limits<qint64>::min()),
@@ -113,6 +143,13 @@ ClipboardStore::ClipboardStore(AuthStore &authStore, Clipboard &clipboard, Works
     connect(m_sync, &CloudSync::uploadConfirmed, this,
             [this](const QUuid &account, quint64 stamp) { m_unconfirmed.confirm(account, stamp); });
     connect(&m_qaRunner, &QARecognitionRunner::recognized, this, &ClipboardStore::showQAMatch);
+    m_unconfirmed.setWriter([this](const QString &path, const QByteArray &content) {
+        {
+            std::lock_guard lock(m_historyWrites->mutex);
+            m_historyWrites->records.insert(path, content);
+        }
+        writeHistoryFiles();
+    });
 
     // What is on the clipboard at launch is not captured unless it changes.
     m_lastPasteboardChangeCount = m_clipboard.changeCount();
@@ -373,14 +410,29 @@ void ClipboardStore::writeFile(const QString &path, qint64 bytes, std::function<
         m_fileQueue->post(std::move(write), path);
 }
 
+void ClipboardStore::writeHistoryFiles()
+{
+    // Written here only when nothing is queued: files are written in the order asked.
+    if (ClipboardItemCodec::listSize(m_items) <= inlineFileBytes && m_fileQueue->isIdle())
+        m_historyWrites->run();
+    else
+        m_fileQueue->post([writes = m_historyWrites] { writes->run(); }, QStringLiteral("history files"));
+}
+
 void ClipboardStore::saveItemsLocally()
 {
     const std::optional<QUuid> account = currentAccount();
     if (!account)
         return;
     AccountFiles *files = m_files.get();
-    writeFile(files->historyPath(account), ClipboardItemCodec::listSize(m_items),
-              [files, account = *account, items = m_items] { files->saveHistory(account, items); });
+    {
+        std::lock_guard lock(m_historyWrites->mutex);
+        m_historyWrites->histories.insert(files->historyPath(account),
+                                          [files, account = *account, items = m_items] {
+                                              files->saveHistory(account, items);
+                                          });
+    }
+    writeHistoryFiles();
 }
 
 void ClipboardStore::saveItems()

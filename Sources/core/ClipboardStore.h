@@ -222,6 +222,10 @@ private:
     void publishLoaded(LoadedFiles &loaded);
     void finishLoading();
     void writeFile(const QString &path, qint64 bytes, std::function<void()> write);
+    struct HistoryWrites;
+    // Writes what waits in m_historyWrites: here when the history is small
+    // and the file thread idle, else on the file thread.
+    void writeHistoryFiles();
     void saveItemsLocally();
     void syncFromCloud();
     void scheduleRemoteSync();
@@ -269,6 +273,7 @@ private:
     std::unique_ptr<AccountFiles> m_files;
     std::unique_ptr<SerialTaskQueue> m_fileQueue; // uses m_files: declared after it, so it ends first
     std::shared_ptr<LoadedFiles> m_loading;     // this reload's load, until published
+    std::shared_ptr<HistoryWrites> m_historyWrites; // shared with the file thread
     std::unique_ptr<ClipboardCapture> m_capture;
     CloudSync *m_sync = nullptr;
     QTimer *m_pasteboardTimer = nullptr;

@@ -180,6 +180,10 @@ void UnconfirmedChanges::save() const
 {
     if (!m_account)
         return;
+    if (m_writer) {
+        m_writer(m_filePath, encode());
+        return;
+    }
     // A failed write is silent like every other file write of the history.
     AtomicFile::write(m_filePath, encode(), AtomicFile::Access::OwnerOnly);
 }

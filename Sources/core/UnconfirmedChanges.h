@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QUuid>
+#include <functional>
 #include <optional>
 
 // What this machine did to an account's history since the cloud last
@@ -17,7 +18,8 @@
 //
 // Each change is recorded, and its file written, before the history file is
 // written: a crash between the two leaves a record of a change the history
-// may lack, which a merge handles, never a change without its record.
+// may lack, which a merge handles, never a change without its record. (A
+// writer set by the owner takes over the writing and keeps that order.)
 //
 // A change stays recorded until an upload that carried it succeeds: every
 // record holds the number of the change, and an upload carries the number
@@ -31,6 +33,10 @@ public:
 
     static QString fileName(); // "unconfirmed-changes.json"
 
+    // Writes the file's new content; the default writes it atomically at once.
+    using Writer = std::function<void(const QString &path, const QByteArray &content)>;
+    void setWriter(Writer writer) { m_writer = std::move(writer); }
+
     // Reads the account's file (none: nothing unconfirmed). A file that
     // does not decode counts every entry of `history` as added here, so a
     // merge keeps them all.
@@ -40,7 +46,8 @@ public:
 
     bool isEmpty() const { return m_changes.isEmpty(); }
 
-    // Each writes the file when it changed a record; nothing while unloaded.
+    // Each writes the file (through the writer) when it changed a record;
+    // nothing while unloaded.
     void added(const QList<QUuid> &ids);
     void edited(const QUuid &id, Field field);
     void deleted(const QUuid &id);
@@ -79,4 +86,5 @@ private:
     QString m_filePath;
     QHash<QUuid, Change> m_changes;
     quint64 m_lastNumber = 0;
+    Writer m_writer;
 };

@@ -4,6 +4,47 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
+
+namespace {
+
+// Passes what is written on to the file, and every few megabytes has the
+// system start putting it on the disk, so the sync before the rename finds
+// little left to write.
+class WritebackDevice : public QIODevice
+{
+public:
+    explicit WritebackDevice(QSaveFile &file) : m_file(file) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        const qint64 written = m_file.write(data, size);
+        if (written < 0) {
+            setErrorString(m_file.errorString());
+            return written;
+        }
+        m_unsynced += written;
+        if (m_unsynced >= writebackBytes && m_file.flush()) {
+            const qint64 end = m_file.pos();
+            // Only a hint: the sync at the commit is what counts.
+            ::sync_file_range(m_file.handle(), m_syncedTo, end - m_syncedTo, SYNC_FILE_RANGE_WRITE);
+            m_syncedTo = end;
+            m_unsynced = 0;
+        }
+        return written;
+    }
+
+private:
+    static constexpr qint64 writebackBytes = qint64(4) << 20;
+    QSaveFile &m_file;
+    qint64 m_syncedTo = 0;
+    qint64 m_unsynced = 0;
+};
+
+} // namespace
+
 namespace AtomicFile {
 
 bool write(const QString &path, const QByteArray &bytes, Access access)
@@ -24,7 +65,8 @@ bool write(const QString &path, const std::function<bool(QIODevice &)> &fill, Ac
         file.commit();
         return false;
     }
-    if (!fill(file)) {
+    WritebackDevice device(file);
+    if (!fill(device)) {
         file.cancelWriting();
         file.commit(); // discards the temporary file
         return false;

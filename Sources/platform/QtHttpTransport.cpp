@@ -5,6 +5,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +32,10 @@ bool isStatusOnlyError(QNetworkReply::NetworkError e, int status)
         || e == QNetworkReply::UnknownServerError;
 }
 
+// At most this much of a body is taken per turn of the event loop: a large
+// answer that arrived while the thread was busy is copied in pieces, not at once.
+constexpr qint64 pieceBytes = qint64(2) << 20;
+
 class QtHttpCall : public HttpCall
 {
 public:
@@ -42,7 +47,11 @@ public:
         // Taken as it arrives, so a body is never held twice and a limit
         // stops an endless one early.
         QObject::connect(reply, &QNetworkReply::readyRead, this, [this] { takeBody(); });
-        QObject::connect(reply, &QNetworkReply::finished, this, [this] { onFinished(); });
+        QObject::connect(reply, &QNetworkReply::finished, this, [this] {
+            m_deadline.stop();
+            m_replyFinished = true;
+            finishOnceTaken();
+        });
         if (request.totalTimeoutMs > 0) {
             const int totalMs = request.totalTimeoutMs;
             m_deadline.setSingleShot(true);
@@ -58,7 +67,14 @@ public:
         if (isFinished() || !m_reply)
             return;
         m_aborted = true;
-        m_reply->abort(); // emits finished synchronously; finish() queues our signal
+        if (m_replyFinished) {
+            // The rest of the body was still being taken.
+            m_stopError = HttpResponse::Error::Cancelled;
+            m_stopReason = QStringLiteral("Operation canceled");
+            complete();
+        } else {
+            m_reply->abort(); // emits finished synchronously; finish() queues our signal
+        }
     }
 
 private:
@@ -69,7 +85,8 @@ private:
             return;
         m_stopError = error;
         m_stopReason = reason;
-        m_reply->abort();
+        if (!m_replyFinished)
+            m_reply->abort();
     }
 
     QString tooLargeReason() const
@@ -85,33 +102,67 @@ private:
         const qint64 declared = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
         // Redirects are followed before anything is read; only the final
         // answer's length counts.
-        if (ok && declared > m_maxBodyBytes && m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isNull())
+        if (!ok || !m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isNull())
+            return;
+        if (declared > m_maxBodyBytes)
             stop(HttpResponse::Error::TooLarge, tooLargeReason());
+        else if (!m_sink && declared > 0 && m_body.isEmpty())
+            m_body.reserve(declared); // within the limit: the body is not copied again as it grows
     }
 
+    // Takes one piece of what has arrived; the rest is taken at the next
+    // turn of the event loop.
     void takeBody()
     {
         if (!m_reply || !m_reply->isOpen() || m_stopError != HttpResponse::Error::None)
             return;
-        const QByteArray chunk = m_reply->readAll();
-        if (chunk.isEmpty())
+        const qint64 wanted = std::min(m_reply->bytesAvailable(), pieceBytes);
+        if (wanted <= 0)
             return;
-        m_received += chunk.size();
+        qint64 got = 0;
+        if (!m_sink) {
+            const qsizetype before = m_body.size();
+            m_body.resize(before + wanted);
+            got = std::max<qint64>(0, m_reply->read(m_body.data() + before, wanted));
+            m_body.resize(before + got);
+        } else {
+            const QByteArray chunk = m_reply->read(wanted);
+            got = chunk.size();
+            if (m_sink->write(chunk) != chunk.size()) {
+                stop(HttpResponse::Error::SinkWrite, m_sink->errorString());
+                return;
+            }
+        }
+        m_received += got;
         if (m_maxBodyBytes > 0 && m_received > m_maxBodyBytes) {
             stop(HttpResponse::Error::TooLarge, tooLargeReason());
             return;
         }
-        if (!m_sink) {
-            m_body += chunk;
-        } else if (m_sink->write(chunk) != chunk.size()) {
-            stop(HttpResponse::Error::SinkWrite, m_sink->errorString());
+        if (got > 0 && m_reply->bytesAvailable() > 0 && !m_pieceQueued) {
+            m_pieceQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_pieceQueued = false;
+                if (m_replyFinished)
+                    finishOnceTaken();
+                else
+                    takeBody();
+            });
         }
     }
 
-    void onFinished()
+    // The reply has finished: its answer is complete once every piece is taken.
+    void finishOnceTaken()
     {
-        m_deadline.stop();
-        takeBody(); // whatever arrived with the end
+        if (isFinished() || !m_reply || m_pieceQueued)
+            return;
+        takeBody();
+        if (m_pieceQueued)
+            return; // more to take at the next turn
+        complete();
+    }
+
+    void complete()
+    {
         HttpResponse r;
         const QVariant statusAttr = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         r.isHttp = statusAttr.isValid();
@@ -140,6 +191,7 @@ private:
             || r.error == HttpResponse::Error::Timeout;
         if (!cutOff)
             r.body = std::move(m_body);
+        m_body = QByteArray();
         m_reply->deleteLater();
         m_reply = nullptr;
         finish(std::move(r));
@@ -151,6 +203,8 @@ private:
     QByteArray m_body;
     qint64 m_received = 0;
     bool m_aborted = false;
+    bool m_replyFinished = false;
+    bool m_pieceQueued = false;
     HttpResponse::Error m_stopError = HttpResponse::Error::None;
     QString m_stopReason;
     QTimer m_deadline;

@@ -1,7 +1,10 @@
 #include "ClipboardItemCodec.h"
 #include "CoreTestSupport.h"
+#include "UnconfirmedChanges.h"
 
 #include <QtTest>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 const QString phone = QStringLiteral("13800000071");
@@ -255,6 +258,72 @@ private Q_SLOTS:
         h->store.reset();
         QCOMPARE(names(ClipboardItem::listFromJsonBytes(readFile(path)).value_or(QList<ClipboardItem>())),
                  (QStringList{"two", "one*", "b", "c"}));
+    }
+
+    // The record of changes not yet uploaded reaches the disk before the
+    // history that holds them, also when both are written on the file thread
+    // and edits come while it writes: a crash in between never leaves a
+    // change without its record.
+    void recordWrittenBeforeTheHistory_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("capture") << QStringList{"copy:new"};
+        QTest::newRow("favourite") << QStringList{"favorite:a"};
+        QTest::newRow("edits at once") << QStringList{"favorite:a", "pin:b", "copy:new", "delete:c", "favorite:b"};
+    }
+
+    void recordWrittenBeforeTheHistory()
+    {
+        QFETCH(QStringList, steps);
+        startWith(history({"a", "b", "c"}, largeEntry));
+        const QString record = UnconfirmedChanges::fileName();
+        const QString historyName = QFileInfo(h->historyFile()).fileName();
+        // A file is replaced by renaming, or made by linking, once written: one event each, in order.
+        const int watch = inotify_init1(IN_NONBLOCK);
+        QVERIFY(watch >= 0);
+        QVERIFY(inotify_add_watch(watch, QFile::encodeName(h->accountDir()).constData(), IN_MOVED_TO | IN_CREATE) >= 0);
+
+        for (const QString &step : steps) {
+            const QString verb = step.section(':', 0, 0);
+            const QString name = step.section(':', 1);
+            if (verb == "copy") {
+                h->clipboard.setText(name);
+                h->store->pollPasteboardNow();
+                continue;
+            }
+            const QList<ClipboardItem> items = h->store->items();
+            const qsizetype at = names(items).indexOf(QRegularExpression(QRegularExpression::escape(name) + "\\*?"));
+            QVERIFY(at >= 0);
+            if (verb == "favorite")
+                h->store->toggleFavorite(items.at(at));
+            else if (verb == "pin")
+                h->store->togglePinned(items.at(at));
+            else
+                h->store->deleteItem(items.at(at));
+        }
+        h->store->flushFiles();
+
+        QStringList renamed;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+            for (char *p = buffer; p < buffer + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(p);
+                const QString file = QFile::decodeName(event->name);
+                if (file == record || file == historyName)
+                    renamed << file;
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        ::close(watch);
+        QVERIFY(!renamed.isEmpty());
+        QCOMPARE(renamed.first(), record);
+        QVERIFY2(renamed.lastIndexOf(record) < renamed.lastIndexOf(historyName), qPrintable(renamed.join(' ')));
+        // And the record on disk holds every change of the history on disk.
+        const QByteArray recorded = readFile(h->accountDir() + '/' + record);
+        for (const ClipboardItem &item : savedHistory()) {
+            if (item.title() == "new" || item.favorite() || item.pinned())
+                QVERIFY2(recorded.contains(PlainJson::uuidText(item.id()).toUtf8()), qPrintable(item.title()));
+        }
     }
 
     // A Q&A list too large to read on the main thread is read, prepared for

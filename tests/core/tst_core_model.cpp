@@ -1,3 +1,4 @@
+#include "ClipboardItemCodec.h"
 #include "CloudSync.h"
 #include "MireloCore.h"
 #include "PlainJson.h"
@@ -165,6 +166,9 @@ private Q_SLOTS:
         QTest::newRow("every field") << "hello" << true << at;
         QTest::newRow("escapes") << QStringLiteral("a\"b\\c/d\u007f") << true << at;
         QTest::newRow("control characters") << controls << false << at;
+        // Runs of plain ASCII longer than eight units, each ended by another kind of character.
+        QTest::newRow("long runs") << QStringLiteral("0123456789abcdef\"0123456789\\abcdefghi\u00e9jklmnopqrs\u001ftuvwxyz01234\u007f56789abcdef好")
+                                   << false << at;
         QTest::newRow("chinese and emoji") << QStringLiteral("复制的文字 😀 é") << false << at;
         QTest::newRow("lone high surrogate") << QString(QChar(0xd83d)) + "x" << false << at;
         QTest::newRow("lone low surrogate") << QString(QChar(0xde00)) << false << at;
@@ -275,6 +279,32 @@ private Q_SLOTS:
         QTest::newRow("fraction") << QByteArray("1.5") << 1.5;
         QTest::newRow("integer") << QByteArray("700000000") << 700000000.0;
         QTest::newRow("negative") << QByteArray("-86400") << -86400.0;
+    }
+
+    // The title is written once more from the text's bytes only when it is the text.
+    void writeTitleBesideText_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("another title") << QStringLiteral("标题") << QStringLiteral("正文 \"x\"\n");
+        QTest::newRow("title a prefix of the text") << QStringLiteral("正文") << QStringLiteral("正文 \"x\"\n");
+        QTest::newRow("text a prefix of the title") << QStringLiteral("正文 \"x\"\n") << QStringLiteral("正文");
+        QTest::newRow("empty text") << QStringLiteral("图片") << QString();
+        // Equal, but two strings (as read from two places).
+        QTest::newRow("equal copies") << QStringLiteral("a\tb 好") << QString::fromUtf8("a\tb 好");
+    }
+    void writeTitleBesideText()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        const ClipboardItem item(ClipKind::text, title, text, std::nullopt, std::nullopt, std::nullopt);
+        const QByteArray bytes = ClipboardItem::listToJsonBytes({item});
+        QCOMPARE(bytes, QJsonDocument(ClipboardItem::listToJson({item})).toJson(QJsonDocument::Compact));
+        QCOMPARE(bytes.size(), item.encodedSize() + 2);
+        QBuffer file;
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(ClipboardItemCodec::writeList(file, {item}));
+        QCOMPARE(file.data(), bytes);
     }
 
     void dates()

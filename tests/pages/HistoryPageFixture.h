@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -88,8 +89,14 @@ struct HistoryPageFixture
     {
         if (!cloud->setClipboardItems(phone, ClipboardItem::listToJson(items)))
             return false;
+        QSignalSpy assigned(auth.get(), &AuthStore::currentUserChanged);
         auth->login(phone, password);
-        return QTest::qWaitFor(
+        // The list may arrive through the start's pull already: what counts
+        // is this sign-in's reload, which comes once the account is assigned.
+        if (!assigned.wait(10000))
+            return false;
+        QCoreApplication::processEvents();
+        const bool loaded = QTest::qWaitFor(
             [&] {
                 if (store->items().size() != items.size())
                     return false;
@@ -100,6 +107,8 @@ struct HistoryPageFixture
                 return true;
             },
             10000);
+        store->flushFiles();
+        return loaded;
     }
 
     // A PNG of one colour in the account's images folder (or `folder`).

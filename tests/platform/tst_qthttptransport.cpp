@@ -302,6 +302,10 @@ private Q_SLOTS:
         QTest::newRow("declared past the limit") << qint64(1000) << 1001 << true << 200 << false;
         QTest::newRow("undeclared past the limit") << qint64(1000) << 5000 << false << 200 << false;
         QTest::newRow("error bodies count too") << qint64(10) << 400 << false << 404 << false;
+        // Taken in pieces, also the part still unread when the reply ends.
+        QTest::newRow("many pieces, at the limit") << qint64(9 << 20) << (9 << 20) << true << 200 << true;
+        QTest::newRow("many pieces, undeclared") << qint64(9 << 20) << (9 << 20) << false << 200 << true;
+        QTest::newRow("many pieces, past the limit") << qint64(5 << 20) << (9 << 20) << false << 200 << false;
     }
     void bodyLimit()
     {
@@ -311,14 +315,23 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(bool, fits);
         RawServer server;
-        const QByteArray body(bodySize, 'b');
+        QByteArray body(bodySize, 'b');
+        for (int i = 0; i < bodySize; i += 4096)
+            body[i] = char('a' + i / 4096 % 26); // a piece out of place would show
         server.reply = withLength ? httpReply(status, "X", body)
                                   : "HTTP/1.1 " + QByteArray::number(status) + " X\r\nConnection: close\r\n\r\n" + body;
         QtHttpTransport t;
         HttpRequest req;
         req.url = server.url();
         req.maxBodyBytes = limit;
-        const HttpResponse r = run(t, req);
+        // The body arrives while this thread is busy, so much of it waits
+        // unread when the reply ends.
+        const HttpResponse r = run(t, req, [](HttpCall *call) {
+            while (!call->isFinished()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                QThread::msleep(40);
+            }
+        });
         if (fits) {
             QVERIFY(r.succeeded());
             QCOMPARE(r.body, body);
