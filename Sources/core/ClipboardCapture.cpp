@@ -70,8 +70,8 @@ ClipboardCapture::Result ClipboardCapture::capture(const ClipboardSnapshot &snap
         }
     }
     if (std::optional<ClipboardItem> item = captureFiles(snapshot, lastExternalApplicationName))
-        return {std::move(item), std::nullopt};
-    return {captureImage(snapshot, lastExternalApplicationName, folders), std::nullopt};
+        return {std::move(item), std::nullopt, {}};
+    return {std::nullopt, std::nullopt, captureImage(snapshot, lastExternalApplicationName, folders)};
 }
 
 std::optional<ClipboardCapture::Result> ClipboardCapture::captureText(const ClipboardSnapshot &snapshot,
@@ -118,27 +118,33 @@ std::optional<ClipboardItem> ClipboardCapture::captureFiles(const ClipboardSnaps
     return ClipboardItem(ClipKind::text, title, title, std::nullopt, std::nullopt, std::nullopt, paths, source);
 }
 
-std::optional<ClipboardItem> ClipboardCapture::captureImage(const ClipboardSnapshot &snapshot,
-                                                            const QString &lastExternal,
-                                                            const Folders &folders) const
+std::function<std::optional<ClipboardItem>()> ClipboardCapture::captureImage(const ClipboardSnapshot &snapshot,
+                                                                             const QString &lastExternal,
+                                                                             const Folders &folders) const
 {
     if (!setting("captureImages"))
-        return std::nullopt;
-    // Each type is fetched only when the one before gave nothing usable.
-    for (int type = 0; type < 2; ++type) {
-        const std::optional<QByteArray> data = type == 0 ? snapshot.png() : snapshot.tiff();
-        if (!data)
-            continue;
-        const std::optional<QByteArray> tiff = ImageCodec::tiffFromImageData(*data);
-        if (!tiff)
-            continue;
-        const QString path = freshFileName(folders.images(), QStringLiteral(".tiff"));
-        writeNewFile(path, *tiff); // a failed write still gives the entry
-        const QString source = sourceName(snapshot, lastExternal);
-        return ClipboardItem(ClipKind::image, imageTitle(), QString(), path, std::nullopt, std::nullopt, {},
-                             source);
+        return {};
+    // PNG first, TIFF when the PNG gives nothing usable.
+    QList<QByteArray> candidates;
+    for (const std::optional<QByteArray> &data : {snapshot.png(), snapshot.tiff()}) {
+        if (data && !data->isEmpty())
+            candidates.append(*data);
     }
-    return std::nullopt;
+    if (candidates.isEmpty())
+        return {};
+    const QString source = sourceName(snapshot, lastExternal);
+    const QString path = freshFileName(folders.images(), QStringLiteral(".tiff"));
+    return [candidates, source, path]() -> std::optional<ClipboardItem> {
+        for (const QByteArray &data : candidates) {
+            const std::optional<QByteArray> tiff = ImageCodec::tiffFromImageData(data);
+            if (!tiff)
+                continue;
+            writeNewFile(path, *tiff); // a failed write still gives the entry
+            return ClipboardItem(ClipKind::image, imageTitle(), QString(), path, std::nullopt, std::nullopt, {},
+                                 source);
+        }
+        return std::nullopt;
+    };
 }
 
 bool ClipboardCapture::looksLikeURL(const QString &text)

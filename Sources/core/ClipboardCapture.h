@@ -28,6 +28,10 @@ public:
         std::optional<ClipboardItem> item;
         // The trimmed text of a captured text or link entry, for Q&A recognition.
         std::optional<QString> capturedText;
+        // A picture still to be converted and written: that takes a large
+        // screenshot a few hundred milliseconds, so it runs off the window's
+        // thread. Gives the entry, or none when the data does not decode.
+        std::function<std::optional<ClipboardItem>()> pendingImage;
     };
 
     static QString fileNameSeparator(); // "、"
@@ -55,9 +59,9 @@ private:
                                       const QString &lastExternalApplicationName, const Folders &folders) const;
     std::optional<ClipboardItem> captureFiles(const ClipboardSnapshot &snapshot,
                                               const QString &lastExternalApplicationName) const;
-    std::optional<ClipboardItem> captureImage(const ClipboardSnapshot &snapshot,
-                                              const QString &lastExternalApplicationName,
-                                              const Folders &folders) const;
+    std::function<std::optional<ClipboardItem>()> captureImage(const ClipboardSnapshot &snapshot,
+                                                               const QString &lastExternalApplicationName,
+                                                               const Folders &folders) const;
     bool setting(const char *key) const;
     bool isOwnApplication(const QString &bundleIdentifier, bool isCurrentProcess) const;
 

@@ -624,6 +624,10 @@ void ClipboardStore::captureRead(const ClipboardSnapshot &snapshot, const QStrin
         return;
     const ClipboardCapture::Folders folders{[this] { return imagesPath(); }, [this] { return richDataPath(); }};
     ClipboardCapture::Result result = m_capture->capture(snapshot, m_lastExternalApplicationName, folders);
+    if (result.pendingImage) {
+        convertCapturedImage(std::move(result.pendingImage), changeCount);
+        return;
+    }
     if (!result.item) {
         // The capture wants what was not read (a picture): read it too, unless
         // the content it belongs to is gone already.
@@ -635,6 +639,29 @@ void ClipboardStore::captureRead(const ClipboardSnapshot &snapshot, const QStrin
     insertCaptured(*result.item);
     if (result.capturedText && m_selectedSection == SidebarSection::questionAnswers)
         setQAQuestion(*result.capturedText);
+}
+
+void ClipboardStore::convertCapturedImage(std::function<std::optional<ClipboardItem>()> convert, int changeCount)
+{
+    // Counts as part of the capture's read: a copy made meanwhile is taken
+    // after it, so the history keeps the order of the copies.
+    m_captureReading = true;
+    const quint64 reload = m_reloadCount;
+    const std::optional<QUuid> account = m_pasteboardAccount;
+    whenFinished(this, QtConcurrent::run(std::move(convert)),
+                 [this, reload, account, changeCount](const std::optional<ClipboardItem> &item) {
+                     m_captureReading = false;
+                     const bool current =
+                         reload == m_reloadCount && account == m_pasteboardAccount && account == currentAccount();
+                     if (item && current)
+                         insertCaptured(*item);
+                     else if (item)
+                         QFile::remove(*item->imagePath()); // written before a reload or for an account that has left
+                     if (!current && account == currentAccount())
+                         m_lastPasteboardChangeCount = changeCount - 1; // reloaded meanwhile: look at it again
+                     if (!m_captureReading && m_clipboard.changeCount() != m_lastPasteboardChangeCount)
+                         QMetaObject::invokeMethod(this, &ClipboardStore::pollPasteboard, Qt::QueuedConnection);
+                 });
 }
 
 void ClipboardStore::pollPasteboardNow()

@@ -234,6 +234,8 @@ private:
     // Reads `formats` for a capture of the content seen at `changeCount`.
     void readForCapture(const QStringList &formats, int changeCount);
     void captureRead(const ClipboardSnapshot &snapshot, const QStringList &formats, int changeCount);
+    // Converts and writes a captured picture off the window's thread, then keeps its entry.
+    void convertCapturedImage(std::function<std::optional<ClipboardItem>()> convert, int changeCount);
     void installCalculatorKeyboardMonitor();
     void onCurrentUserAssigned();
     void onApplicationActivated(const RunningApplication &application);

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -73,6 +75,7 @@ class TestCoreCapture : public QObject
         QCoreApplication::processEvents(); // the store reacts to the change
         for (int i = 0; i < 5 && h->clipboard.answerRead(); ++i)
             QCoreApplication::processEvents();
+        h->store->pollPasteboardNow(); // and a picture's conversion, which runs aside
         return h->store->items().size() != before;
     }
 
@@ -342,6 +345,46 @@ private Q_SLOTS:
         while (h->clipboard.answerRead())
             QTest::qWait(300);
         QCOMPARE(titles(h->store->items()), captured);
+    }
+
+    // A picture is converted and written off the window's thread: a copy seen
+    // meanwhile still comes after it, and a picture whose account left
+    // meanwhile leaves neither an entry nor a file.
+    void aPictureIsConvertedAside_data()
+    {
+        QTest::addColumn<QString>("then"); // a copy made meanwhile, or another account
+        QTest::addColumn<QStringList>("captured");
+        QTest::newRow("a copy follows") << "after" << QStringList{"after", "图片"};
+        QTest::newRow("another account signs in") << "13800000022" << QStringList();
+    }
+    void aPictureIsConvertedAside()
+    {
+        QFETCH(QString, then);
+        QFETCH(QStringList, captured);
+        start();
+        const QString images = h->accountDir() + "/images";
+        // The conversion waits for a free worker until the test lets it go.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        QSemaphore release;
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            pool->start([&release] { release.acquire(); });
+        h->clipboard.setContent(mimeOf({{"image/png", encodedImage("png")}}));
+        QTest::qWait(50);
+        QVERIFY(h->store->items().isEmpty());
+        if (then.startsWith("138")) {
+            h->clipboard.setContent(mimeOf({}));
+            QVERIFY(h->login(then));
+        } else {
+            h->clipboard.setText(then);
+            QTest::qWait(50);
+        }
+        release.release(pool->maxThreadCount());
+        h->store->pollPasteboardNow();
+        pool->waitForDone();
+        h->store->pollPasteboardNow();
+        QCOMPARE(titles(h->store->items()), captured);
+        if (captured.isEmpty())
+            QCOMPARE(QDir(images).entryList(QDir::Files), QStringList());
     }
 
     void historyIsCutTo200()
