@@ -1,6 +1,6 @@
 // Copies made by another program (xclip) on the real X clipboard, captured
 // by the signed-in store: a 6 MiB text, a small text half a second after
-// it, and six 6 MiB texts copied 1.5 s apart. For each: the time until the
+// it, six 6 MiB texts copied 1.5 s apart, and a 3840x2160 screenshot. For each: the time until the
 // history file holds it, and the longest stretch the main thread was busy
 // (the largest gap of a 10 ms heartbeat timer). Prints its figures.
 //
@@ -21,7 +21,11 @@
 #include "QtHttpTransport.h"
 #include "Xclip.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -96,8 +100,8 @@ int main(int argc, char **argv)
     Heartbeat heartbeat;
     FileWatch watch(historyPath);
     std::vector<std::unique_ptr<QProcess>> owners;
-    const auto copy = [&](const QByteArray &bytes) {
-        if (auto process = Xclip::own(bytes))
+    const auto copy = [&](const QByteArray &bytes, const QString &target = QString()) {
+        if (auto process = Xclip::own(bytes, target))
             owners.push_back(std::move(process));
     };
     const auto newest = [&] { return store->items().isEmpty() ? QString() : store->items().first().text(); };
@@ -172,6 +176,34 @@ int main(int argc, char **argv)
         std::printf("six 6 MiB texts copied by xclip 1.5 s apart: %d captured, the last %.1f s after the first copy; "
                     "main thread busy at most %.0f ms at a stretch\n",
                     int(captured.size()), msSince(start, nowNs()) / 1000, heartbeat.busyMs());
+    }
+
+    // A 4K screenshot as a PNG: what a screenshot tool puts on the clipboard.
+    {
+        QImage shot(3840, 2160, QImage::Format_RGB32);
+        shot.fill(Qt::white);
+        QPainter painter(&shot);
+        QRandomGenerator random(7);
+        for (int i = 0; i < 4000; ++i) {
+            painter.setPen(QColor::fromRgb(random.generate()));
+            painter.drawText(random.bounded(3800), random.bounded(2100), QStringLiteral("窗口里的文字 window text"));
+        }
+        for (int i = 0; i < 50; ++i)
+            painter.fillRect(random.bounded(3800), random.bounded(2100), 300, 200, QColor::fromRgb(random.generate()));
+        painter.end();
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        shot.save(&buffer, "PNG");
+        heartbeat.reset();
+        copy(png, QStringLiteral("image/png"));
+        const bool captured = QTest::qWaitFor(
+            [&] { return !store->items().isEmpty() && store->items().first().kind() == ClipKind::image; }, 60000);
+        const qint64 shotSaved = captured ? watch.waitForChange(changesAtCapture, 60000) : -1;
+        std::printf("copy of a 3840x2160 screenshot (%.1f MiB of PNG) by xclip: %s, saved after %.0f ms, main thread "
+                    "busy at most %.0f ms at a stretch\n",
+                    png.size() / 1048576.0, captured ? "captured" : "NOT captured", msSince(announcedAt, shotSaved),
+                    heartbeat.busyMs());
     }
 
     Xclip::end(owners);
