@@ -1,6 +1,7 @@
 // Copies made by another program (xclip) on the real X clipboard, captured
 // by the signed-in store: a 6 MiB text, a small text half a second after
-// it, six 6 MiB texts copied 1.5 s apart, and a 3840x2160 screenshot. For each: the time until the
+// it, six 6 MiB texts copied 1.5 s apart, and a 3840x2160 screenshot,
+// captured, then copied back and pasted a few seconds later. For each: the time until the
 // history file holds it, and the longest stretch the main thread was busy
 // (the largest gap of a 10 ms heartbeat timer). Prints its figures.
 //
@@ -204,6 +205,24 @@ int main(int argc, char **argv)
                     "busy at most %.0f ms at a stretch\n",
                     png.size() / 1048576.0, captured ? "captured" : "NOT captured", msSince(announcedAt, shotSaved),
                     heartbeat.busyMs());
+        if (captured) {
+            // Copied back from the history, then pasted by another program
+            // three seconds later, as a user would.
+            QTest::qWait(1000);
+            heartbeat.reset();
+            const qint64 start = nowNs();
+            store->copy(store->items().first());
+            const double copyMs = msSince(start, nowNs());
+            QTest::qWait(3000);
+            const double busyCopy = heartbeat.busyMs();
+            heartbeat.reset();
+            const qint64 pasteStart = nowNs();
+            const QImage pasted = QImage::fromData(Xclip::read(QStringLiteral("image/png")));
+            std::printf("the screenshot copied back: copy() %.0f ms, main thread busy at most %.0f ms in the next 3 s; "
+                        "then pasted as PNG by xclip in %.0f ms (%s), main thread busy at most %.0f ms at a stretch\n",
+                        copyMs, busyCopy, msSince(pasteStart, nowNs()), pasted.size() == shot.size() ? "whole" : "NOT whole",
+                        heartbeat.busyMs());
+        }
     }
 
     Xclip::end(owners);

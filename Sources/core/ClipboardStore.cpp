@@ -10,6 +10,7 @@
 #include "ClipboardItemCodec.h"
 #include "ClipboardSnapshot.h"
 #include "CloudSync.h"
+#include "DeferredImageMimeData.h"
 #include "FileChooser.h"
 #include "HistorySearch.h"
 #include "ImageCodec.h"
@@ -720,11 +721,10 @@ void ClipboardStore::copy(const ClipboardItem &item)
     m_ignoreClipboardUntilMs = clockMs() + ignoreWindowMs;
     auto data = std::make_unique<QMimeData>();
     if (item.kind() == ClipKind::image && item.imagePath()) {
+        // Decoded and encoded aside: a screenshot would hold the window.
         const std::optional<QByteArray> bytes = readEntryFile(*item.imagePath(), maxCopiedFileSize);
-        const QImage image = bytes ? ImageCodec::imageFromData(*bytes) : QImage();
-        if (!image.isNull()) {
-            data->setImageData(image);
-            m_clipboard.setMimeData(std::move(data));
+        if (bytes && ImageCodec::looksDecodable(*bytes)) {
+            m_clipboard.setMimeData(std::make_unique<DeferredImageMimeData>(*bytes));
             return;
         }
     }

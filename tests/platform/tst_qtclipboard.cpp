@@ -1,3 +1,4 @@
+#include "DeferredImageMimeData.h"
 #include "PrivateXServer.h"
 #include "QtClipboard.h"
 #include "Xclip.h"
@@ -393,6 +394,39 @@ private Q_SLOTS:
         m_clipboard->setMimeData(std::move(data));
         const QImage read = QImage::fromData(Xclip::read("image/png"), "PNG");
         QCOMPARE(read.size(), QSize(4, 3));
+    }
+
+    // A picture prepared aside reaches other programs as the picture itself,
+    // in PNG and in the other types Qt writes; one whose data breaks off
+    // after its header gives them nothing, and nothing crashes.
+    void deferredImageIsOffered_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("png") << "image/png" << true;
+        QTest::newRow("bmp") << "image/bmp" << true;
+        QTest::newRow("png of a broken file") << "image/png" << false;
+    }
+    void deferredImageIsOffered()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, whole);
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray tiff;
+        QBuffer buffer(&tiff);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "TIFF"));
+        if (!whole)
+            tiff.truncate(64);
+        m_clipboard->setMimeData(std::make_unique<DeferredImageMimeData>(tiff));
+        QVERIFY(m_clipboard->holdsOwnWrite());
+        const QImage read = QImage::fromData(Xclip::read(type));
+        QCOMPARE(read.isNull(), !whole);
+        if (whole) {
+            QCOMPARE(read.size(), image.size());
+            QCOMPARE(read.pixel(5, 5), image.pixel(5, 5));
+        }
     }
 };
 

@@ -54,4 +54,13 @@ QImage imageFromData(const QByteArray &data)
     return reader.read();
 }
 
+bool looksDecodable(const QByteArray &data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.canRead() && reader.size().isValid();
+}
+
 } // namespace ImageCodec

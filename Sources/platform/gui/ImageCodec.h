@@ -20,5 +20,7 @@ std::optional<QByteArray> tiffFromImage(const QImage &image);
 QImage imageFromFile(const QString &path);
 // A null image when the data does not decode.
 QImage imageFromData(const QByteArray &data);
+// Whether the data starts as an image Qt reads (its header only: cheap).
+bool looksDecodable(const QByteArray &data);
 
 } // namespace ImageCodec
