@@ -176,7 +176,13 @@ ClipboardStore::ClipboardStore(AuthStore &authStore, Clipboard &clipboard, Works
 
 ClipboardStore::~ClipboardStore()
 {
-    // Nothing done is lost: what is queued for the files is written first.
+    // Nothing done is lost: a picture still being converted is kept, and what
+    // is queued for the files is written first.
+    if (m_imageConversion) {
+        const std::optional<ClipboardItem> item = m_imageConversion->future.result();
+        if (item && isCurrent(*m_imageConversion) && addCaptured(*item))
+            saveItemsLocally();
+    }
     m_fileQueue->waitForIdle();
 }
 
@@ -647,22 +653,27 @@ void ClipboardStore::convertCapturedImage(std::function<std::optional<ClipboardI
     // Counts as part of the capture's read: a copy made meanwhile is taken
     // after it, so the history keeps the order of the copies.
     m_captureReading = true;
-    const quint64 reload = m_reloadCount;
-    const std::optional<QUuid> account = m_pasteboardAccount;
-    whenFinished(this, QtConcurrent::run(std::move(convert)),
-                 [this, reload, account, changeCount](const std::optional<ClipboardItem> &item) {
-                     m_captureReading = false;
-                     const bool current =
-                         reload == m_reloadCount && account == m_pasteboardAccount && account == currentAccount();
-                     if (item && current)
-                         insertCaptured(*item);
-                     else if (item)
-                         QFile::remove(*item->imagePath()); // written before a reload or for an account that has left
-                     if (!current && account == currentAccount())
-                         m_lastPasteboardChangeCount = changeCount - 1; // reloaded meanwhile: look at it again
-                     if (!m_captureReading && m_clipboard.changeCount() != m_lastPasteboardChangeCount)
-                         QMetaObject::invokeMethod(this, &ClipboardStore::pollPasteboard, Qt::QueuedConnection);
-                 });
+    m_imageConversion = ImageConversion{QtConcurrent::run(std::move(convert)), m_reloadCount, m_pasteboardAccount};
+    whenFinished(this, m_imageConversion->future, [this, changeCount](const std::optional<ClipboardItem> &item) {
+        const ImageConversion conversion = *m_imageConversion;
+        m_imageConversion.reset();
+        m_captureReading = false;
+        const bool current = isCurrent(conversion);
+        if (item && current)
+            insertCaptured(*item);
+        else if (item)
+            QFile::remove(*item->imagePath()); // written before a reload or for an account that has left
+        if (!current && conversion.account == currentAccount())
+            m_lastPasteboardChangeCount = changeCount - 1; // reloaded meanwhile: look at it again
+        if (!m_captureReading && m_clipboard.changeCount() != m_lastPasteboardChangeCount)
+            QMetaObject::invokeMethod(this, &ClipboardStore::pollPasteboard, Qt::QueuedConnection);
+    });
+}
+
+bool ClipboardStore::isCurrent(const ImageConversion &conversion) const
+{
+    return conversion.reload == m_reloadCount && conversion.account == m_pasteboardAccount
+        && conversion.account == currentAccount();
 }
 
 void ClipboardStore::pollPasteboardNow()
@@ -679,20 +690,27 @@ void ClipboardStore::pollPasteboardNow()
 
 void ClipboardStore::insertCaptured(const ClipboardItem &item)
 {
+    if (!addCaptured(item))
+        return;
+    Q_EMIT itemsChanged();
+    saveItems();
+}
+
+bool ClipboardStore::addCaptured(const ClipboardItem &item)
+{
     // Title, text and HTML of one copy, escaped, can outgrow the whole bound
     // (a text of control characters takes six times its bytes, twice).
     if (!fitsAlone(item)) {
         if (item.rtfPath())
             QFile::remove(*item.rtfPath()); // written for this copy only
-        return;
+        return false;
     }
     m_unconfirmed.added({item.id()});
     m_items.prepend(item);
     if (m_items.size() > historyCap)
         m_items.remove(historyCap, m_items.size() - historyCap);
     fitToSizeBound(m_items, item.id());
-    Q_EMIT itemsChanged();
-    saveItems();
+    return true;
 }
 
 bool ClipboardStore::fitsAlone(const ClipboardItem &item) const

@@ -234,8 +234,18 @@ private:
     // Reads `formats` for a capture of the content seen at `changeCount`.
     void readForCapture(const QStringList &formats, int changeCount);
     void captureRead(const ClipboardSnapshot &snapshot, const QStringList &formats, int changeCount);
+    // A captured picture being converted, and for which load of which account.
+    struct ImageConversion
+    {
+        QFuture<std::optional<ClipboardItem>> future;
+        quint64 reload = 0;
+        std::optional<QUuid> account;
+    };
     // Converts and writes a captured picture off the window's thread, then keeps its entry.
     void convertCapturedImage(std::function<std::optional<ClipboardItem>()> convert, int changeCount);
+    bool isCurrent(const ImageConversion &conversion) const;
+    // Puts a captured entry on top; false when it is too large to keep.
+    bool addCaptured(const ClipboardItem &item);
     void installCalculatorKeyboardMonitor();
     void onCurrentUserAssigned();
     void onApplicationActivated(const RunningApplication &application);
@@ -282,6 +292,7 @@ private:
     std::optional<QUuid> m_pasteboardAccount; // the account the poll timer was started for
     int m_lastPasteboardChangeCount = 0;
     bool m_captureReading = false; // a capture's read is under way: one at a time
+    std::optional<ImageConversion> m_imageConversion;
     qint64 m_ignoreClipboardUntilMs; // wall clock, ms since the epoch
     std::optional<qint64> m_frozenClockMs;
     qint64 m_maxHistoryBytes = maxHistoryBytes;

@@ -348,14 +348,15 @@ private Q_SLOTS:
     }
 
     // A picture is converted and written off the window's thread: a copy seen
-    // meanwhile still comes after it, and a picture whose account left
-    // meanwhile leaves neither an entry nor a file.
+    // meanwhile still comes after it, a picture whose account left meanwhile
+    // leaves neither an entry nor a file, and quitting keeps it.
     void aPictureIsConvertedAside_data()
     {
         QTest::addColumn<QString>("then"); // a copy made meanwhile, or another account
         QTest::addColumn<QStringList>("captured");
         QTest::newRow("a copy follows") << "after" << QStringList{"after", "图片"};
         QTest::newRow("another account signs in") << "13800000022" << QStringList();
+        QTest::newRow("the app quits") << "quit" << QStringList{"图片"};
     }
     void aPictureIsConvertedAside()
     {
@@ -371,6 +372,16 @@ private Q_SLOTS:
         h->clipboard.setContent(mimeOf({{"image/png", encodedImage("png")}}));
         QTest::qWait(50);
         QVERIFY(h->store->items().isEmpty());
+        if (then == "quit") {
+            release.release(pool->maxThreadCount());
+            h->store.reset();
+            pool->waitForDone();
+            const auto saved = ClipboardItem::listFromJsonBytes(readFile(h->historyFile()));
+            QVERIFY(saved);
+            QCOMPARE(titles(*saved), captured);
+            QCOMPARE(QDir(images).entryList(QDir::Files).size(), 1);
+            return;
+        }
         if (then.startsWith("138")) {
             h->clipboard.setContent(mimeOf({}));
             QVERIFY(h->login(then));
