@@ -1075,6 +1075,10 @@ act(find(app, 'push button', '删除'), 'Press')
         QVERIFY(darkPixels(image, notice->geometry()) > 100);
         QVERIFY(notice->geometry().bottom() < list().geometry().top());
 
+        // The notice resized the list, whose rows are laid out again a moment
+        // later; until then a click finds no row.
+        const QPoint removeButton = list().buttonRect(0, QAEntryRowDelegate::Button::remove).center();
+        QTRY_VERIFY(list().indexAt(removeButton).isValid());
         clickRowButton(0, QAEntryRowDelegate::Button::remove);
         QTRY_COMPARE(list().model()->rowCount(), QAListFile::maxEntries - 1);
         QCOMPARE(notice->text(), QStringLiteral("问答列表过大：只显示和识别前 4999 条，导出也只含这些；"
