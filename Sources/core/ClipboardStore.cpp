@@ -180,7 +180,7 @@ ClipboardStore::~ClipboardStore()
     // is queued for the files is written first.
     if (m_imageConversion) {
         const std::optional<ClipboardItem> item = m_imageConversion->future.result();
-        if (item && isCurrent(*m_imageConversion) && addCaptured(*item))
+        if (item && isCurrent(m_imageConversion->step) && addCaptured(*item))
             saveItemsLocally();
     }
     m_fileQueue->waitForIdle();
@@ -608,18 +608,12 @@ void ClipboardStore::pollPasteboard()
 void ClipboardStore::readForCapture(const QStringList &formats, int changeCount)
 {
     m_captureReading = true;
-    const quint64 reload = m_reloadCount;
-    const std::optional<QUuid> account = m_pasteboardAccount;
-    m_clipboard.read(formats, this, [this, formats, changeCount, reload, account](const ClipboardSnapshot &snapshot) {
+    const CaptureStep step{changeCount, m_reloadCount, m_pasteboardAccount};
+    m_clipboard.read(formats, this, [this, formats, step](const ClipboardSnapshot &snapshot) {
         m_captureReading = false;
-        if (reload == m_reloadCount && account == m_pasteboardAccount && account == currentAccount())
-            captureRead(snapshot, formats, changeCount);
-        else if (account == currentAccount())
-            m_lastPasteboardChangeCount = changeCount - 1; // reloaded meanwhile: look at it again
-        // (A read for an account that has left since is dropped.)
-        // Changes made while it read were not looked at yet.
-        if (!m_captureReading && m_clipboard.changeCount() != m_lastPasteboardChangeCount)
-            QMetaObject::invokeMethod(this, &ClipboardStore::pollPasteboard, Qt::QueuedConnection);
+        if (isCurrent(step))
+            captureRead(snapshot, formats, step.changeCount);
+        endCaptureStep(step);
     });
 }
 
@@ -653,27 +647,34 @@ void ClipboardStore::convertCapturedImage(std::function<std::optional<ClipboardI
     // Counts as part of the capture's read: a copy made meanwhile is taken
     // after it, so the history keeps the order of the copies.
     m_captureReading = true;
-    m_imageConversion = ImageConversion{QtConcurrent::run(std::move(convert)), m_reloadCount, m_pasteboardAccount};
-    whenFinished(this, m_imageConversion->future, [this, changeCount](const std::optional<ClipboardItem> &item) {
-        const ImageConversion conversion = *m_imageConversion;
+    m_imageConversion = ImageConversion{QtConcurrent::run(std::move(convert)),
+                                        CaptureStep{changeCount, m_reloadCount, m_pasteboardAccount}};
+    whenFinished(this, m_imageConversion->future, [this](const std::optional<ClipboardItem> &item) {
+        const CaptureStep step = m_imageConversion->step;
         m_imageConversion.reset();
         m_captureReading = false;
-        const bool current = isCurrent(conversion);
-        if (item && current)
+        if (item && isCurrent(step))
             insertCaptured(*item);
         else if (item)
             QFile::remove(*item->imagePath()); // written before a reload or for an account that has left
-        if (!current && conversion.account == currentAccount())
-            m_lastPasteboardChangeCount = changeCount - 1; // reloaded meanwhile: look at it again
-        if (!m_captureReading && m_clipboard.changeCount() != m_lastPasteboardChangeCount)
-            QMetaObject::invokeMethod(this, &ClipboardStore::pollPasteboard, Qt::QueuedConnection);
+        endCaptureStep(step);
     });
 }
 
-bool ClipboardStore::isCurrent(const ImageConversion &conversion) const
+bool ClipboardStore::isCurrent(const CaptureStep &step) const
 {
-    return conversion.reload == m_reloadCount && conversion.account == m_pasteboardAccount
-        && conversion.account == currentAccount();
+    return step.reload == m_reloadCount && step.account == m_pasteboardAccount && step.account == currentAccount();
+}
+
+void ClipboardStore::endCaptureStep(const CaptureStep &step)
+{
+    // A step for an account that has left is dropped; after a reload of the
+    // same account its change is looked at again.
+    if (!isCurrent(step) && step.account == currentAccount())
+        m_lastPasteboardChangeCount = step.changeCount - 1;
+    // Changes made while it ran were not looked at yet.
+    if (!m_captureReading && m_clipboard.changeCount() != m_lastPasteboardChangeCount)
+        QMetaObject::invokeMethod(this, &ClipboardStore::pollPasteboard, Qt::QueuedConnection);
 }
 
 void ClipboardStore::pollPasteboardNow()

@@ -234,16 +234,23 @@ private:
     // Reads `formats` for a capture of the content seen at `changeCount`.
     void readForCapture(const QStringList &formats, int changeCount);
     void captureRead(const ClipboardSnapshot &snapshot, const QStringList &formats, int changeCount);
-    // A captured picture being converted, and for which load of which account.
-    struct ImageConversion
+    // A read or conversion of a capture: for which change, load and account.
+    struct CaptureStep
     {
-        QFuture<std::optional<ClipboardItem>> future;
+        int changeCount = 0;
         quint64 reload = 0;
         std::optional<QUuid> account;
     };
+    struct ImageConversion
+    {
+        QFuture<std::optional<ClipboardItem>> future;
+        CaptureStep step;
+    };
     // Converts and writes a captured picture off the window's thread, then keeps its entry.
     void convertCapturedImage(std::function<std::optional<ClipboardItem>()> convert, int changeCount);
-    bool isCurrent(const ImageConversion &conversion) const;
+    // Whether a step's result still belongs to what the store shows.
+    bool isCurrent(const CaptureStep &step) const;
+    void endCaptureStep(const CaptureStep &step);
     // Puts a captured entry on top; false when it is too large to keep.
     bool addCaptured(const ClipboardItem &item);
     void installCalculatorKeyboardMonitor();
