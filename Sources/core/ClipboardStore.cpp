@@ -209,6 +209,8 @@ void ClipboardStore::setQAEntries(const QList<QAEntry> &entries, QARecognizer pr
 
 void ClipboardStore::setSelectedSection(SidebarSection section)
 {
+    if (section != m_selectedSection)
+        ++m_qaQuestionTurns;
     m_selectedSection = section;
     Q_EMIT selectedSectionChanged();
 }
@@ -860,8 +862,18 @@ void ClipboardStore::deleteItem(const ClipboardItem &item)
 
 void ClipboardStore::setQAQuestion(const QString &text)
 {
+    ++m_qaQuestionTurns;
     setQAQuestionText(text);
     updateQAAnswer();
+}
+
+void ClipboardStore::readQAQuestionFromClipboard()
+{
+    const quint64 turn = ++m_qaQuestionTurns;
+    m_clipboard.read(ClipboardSnapshot::TextFormats, this, [this, turn](const ClipboardSnapshot &snapshot) {
+        if (turn == m_qaQuestionTurns)
+            setQAQuestion(snapshot.text().value_or(QString()));
+    });
 }
 
 void ClipboardStore::updateQAAnswer()

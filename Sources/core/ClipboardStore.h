@@ -131,6 +131,10 @@ public:
 
     // --- Q&A recognition and editing
     void setQAQuestion(const QString &text);
+    // Makes the clipboard's plain text the question, unchanged (no text
+    // empties it). The text is read without the window waiting; a question
+    // set meanwhile, or another section chosen, wins over it.
+    void readQAQuestionFromClipboard();
     void updateQAAnswer();
     std::optional<QARecognition> recognize(const QString &text) const;
     void saveQA(const QAEntry &entry);
@@ -278,6 +282,7 @@ private:
     QARecognitionRunner m_qaRunner;
     bool m_qaHasMatch = false;
     quint64 m_qaRevision = 0; // counts the changes of m_qaEntries
+    quint64 m_qaQuestionTurns = 0; // counts questions set and sections chosen: a clipboard read counts within its turn
     SidebarSection m_selectedSection = SidebarSection::clipboard;
     QString m_qaQuestion;
     QString m_qaAnswer;

@@ -1,6 +1,5 @@
 #include "QuestionAnswersPage.h"
 
-#include "Clipboard.h"
 #include "ClipboardStore.h"
 #include "QAEditorSheet.h"
 #include "QAEntryListModel.h"
@@ -79,23 +78,8 @@ QuestionAnswersPage::QuestionAnswersPage(const AppEnvironment &env, QWidget *par
 
     // Every edit goes to recognition at once; the store's text comes back only
     // when it differs, so the cursor stays where the user left it.
-    connect(m_question, &QLineEdit::textEdited, this, [this](const QString &text) {
-        ++m_clipboardReads; // what the user typed is newer than a read under way
-        m_env.store->setQAQuestion(text);
-    });
-    connect(m_readClipboard, &QPushButton::clicked, this, [this] {
-        const quint64 read = ++m_clipboardReads;
-        if (!m_env.clipboard) {
-            m_env.store->setQAQuestion(QString());
-            return;
-        }
-        // Plain text only, unchanged; no text empties the question. A large
-        // text arrives later; a newer click or edit wins over it.
-        m_env.clipboard->read(ClipboardSnapshot::TextFormats, this, [this, read](const ClipboardSnapshot &snapshot) {
-            if (read == m_clipboardReads)
-                m_env.store->setQAQuestion(snapshot.text().value_or(QString()));
-        });
-    });
+    connect(m_question, &QLineEdit::textEdited, this, [this](const QString &text) { m_env.store->setQAQuestion(text); });
+    connect(m_readClipboard, &QPushButton::clicked, this, [this] { m_env.store->readQAQuestionFromClipboard(); });
     connect(m_copyAnswer, &QPushButton::clicked, this, [this] { m_env.store->copyAnswer(); });
     connect(m_new, &QPushButton::clicked, this, [this] { openEditor(QAEntry(QString(), QString())); });
     connect(m_template, &QPushButton::clicked, this, [this] { m_env.store->exportQA(true); });

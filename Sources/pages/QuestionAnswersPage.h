@@ -70,7 +70,6 @@ private:
     std::optional<QAEntry> m_editingEntry;
     QPointer<QAEditorSheet> m_sheet;
     bool m_showingEditor = false;
-    quint64 m_clipboardReads = 0; // counts the clicks on "读取剪贴板" and the edits of the question
 
     QLineEdit *m_question;
     TintedButton *m_readClipboard;

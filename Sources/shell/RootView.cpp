@@ -1,7 +1,6 @@
 #include "RootView.h"
 
 #include "AuthStore.h"
-#include "Clipboard.h"
 #include "ClipboardPageFilter.h"
 #include "ClipboardStore.h"
 #include "CompactEdgePanel.h"
@@ -219,16 +218,9 @@ void RootView::onSelectedSectionChanged()
     if (section == m_lastSection)
         return; // chosen again: nothing to rebuild, nothing to feed
     m_lastSection = section;
-    const quint64 change = ++m_sectionChanges;
 
-    if (section == SidebarSection::questionAnswers && m_env.clipboard) {
-        // Only plain text becomes the question; anything else clears it. Not
-        // once another section was chosen while it was read.
-        m_env.clipboard->read(ClipboardSnapshot::TextFormats, this, [this, change](const ClipboardSnapshot &snapshot) {
-            if (change == m_sectionChanges)
-                m_env.store->setQAQuestion(snapshot.text().value_or(QString()));
-        });
-    }
+    if (section == SidebarSection::questionAnswers && m_env.clipboard)
+        m_env.store->readQAQuestionFromClipboard(); // only plain text; anything else clears it
     if (m_state == State::expanded && m_pagePanel && section != m_pageSection)
         showPage(!m_env.reduceMotion());
 }

@@ -81,7 +81,6 @@ private:
     QPointer<PagePanel> m_pagePanel;
     SidebarSection m_pageSection = SidebarSection::clipboard;
     SidebarSection m_lastSection;
-    quint64 m_sectionChanges = 0; // a clipboard read for the Q&A page counts only within its change
     QPointer<QDialog> m_settingsSheet;
     bool m_firstShown = false;
 };
