@@ -421,11 +421,8 @@ void ClipboardStore::writeFile(const QString &path, qint64 bytes, std::function<
 
 void ClipboardStore::writeHistoryFiles()
 {
-    // Written here only when nothing is queued: files are written in the order asked.
-    if (ClipboardItemCodec::listSize(m_items) <= inlineFileBytes && m_fileQueue->isIdle())
-        m_historyWrites->run();
-    else
-        m_fileQueue->post([writes = m_historyWrites] { writes->run(); }, QStringLiteral("history files"));
+    writeFile(QStringLiteral("history files"), ClipboardItemCodec::listSize(m_items),
+              [writes = m_historyWrites] { writes->run(); });
 }
 
 void ClipboardStore::saveItemsLocally()
