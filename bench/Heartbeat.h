@@ -28,8 +28,10 @@ public:
         m_last = nowNs();
         m_largest = 0;
     }
+    // The largest gap between ticks, one still going included (10 ms: never busy).
+    double longestGapMs() const { return std::max(m_largest, nowNs() - m_last) / 1e6; }
     // The longest busy stretch: the largest gap less the timer's own interval.
-    double busyMs() const { return std::max<qint64>(0, std::max(m_largest, nowNs() - m_last) - 10'000'000) / 1e6; }
+    double busyMs() const { return std::max(0.0, longestGapMs() - 10); }
 
 private:
     QTimer m_timer;

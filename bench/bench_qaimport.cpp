@@ -12,6 +12,7 @@
 // Offscreen, with the local cloud service in-process and temporary folders.
 #include "CoreTestSupport.h"
 #include "FakeFileChooser.h"
+#include "Heartbeat.h"
 #include "ProcessStatus.h"
 #include "QACsvCodec.h"
 
@@ -33,30 +34,6 @@ const QString phone = QStringLiteral("13800007777");
 // against code without them, for a figure from before they existed.
 constexpr int maxEntries = 5000;
 constexpr qsizetype maxListSize = qsizetype(1) << 20; // of the list's export
-
-// The longest time the heartbeat waited beyond its interval while it ran.
-class Heartbeat
-{
-public:
-    Heartbeat()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(interval);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_clock.restart());
-        });
-        m_clock.start();
-        m_timer.start();
-    }
-    // Counts up to now, so a stretch that is still going counts too.
-    qint64 longestMs() { return std::max(m_longest, m_clock.elapsed()); }
-
-private:
-    static constexpr int interval = 10;
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
 
 bool transferring(const ClipboardStore &store)
 {
@@ -175,7 +152,7 @@ void importOne(const char *label, const QString &path)
         if (!waitForTransfer(*h.store))
             return;
         wallMs.add(wall.elapsed());
-        busyMs.add(heartbeat.longestMs());
+        busyMs.add(heartbeat.longestGapMs());
         entries = h.store->qaEntries().size();
         message = transferMessage(*h.store);
     }
@@ -220,7 +197,7 @@ void launch(const char *label, const std::optional<QString> &csv, int storedEntr
         if (!QTest::qWaitFor([&] { return !h.store->qaEntries().isEmpty(); }, 600000) || !h.settle())
             return;
         shownMs.add(wall.elapsed());
-        busyMs.add(heartbeat.longestMs());
+        busyMs.add(heartbeat.longestGapMs());
         count = h.store->qaEntries().size();
         heldMb = (statusKb("VmRSS:") - before) / 1024;
     }
