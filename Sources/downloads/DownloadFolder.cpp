@@ -11,20 +11,21 @@ bool isTemporaryName(const QString &fileName)
         || fileName.contains(QLatin1String(".part-Frag")) || fileName.contains(QLatin1String(".temp."));
 }
 
-std::optional<QString> newestFile(const QString &folder, const QDateTime &after)
+std::optional<QString> newestFile(const QStringList &files, const QDateTime &after)
 {
     const QDateTime earliest = after.addSecs(-2);
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name);
     std::optional<QString> newest;
     QDateTime newestTime;
-    for (const QFileInfo &entry : entries) {
-        if (!entry.isFile() || isTemporaryName(entry.fileName()))
+    for (const QString &file : files) {
+        const QFileInfo entry(file);
+        if (entry.isSymLink() || !entry.isFile() || entry.fileName().startsWith(QLatin1Char('.'))
+            || isTemporaryName(entry.fileName()))
             continue;
         const QDateTime modified = entry.lastModified();
         if (!modified.isValid() || modified < earliest)
             continue;
         if (!newest || modified > newestTime) {
-            newest = entry.absoluteFilePath();
+            newest = file;
             newestTime = modified;
         }
     }

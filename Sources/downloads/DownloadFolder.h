@@ -2,16 +2,17 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 // File checks in the download folder.
 namespace DownloadFolder {
 
-// The regular file (not hidden, not a link, not one of yt-dlp's temporary
-// files) modified last, at or after `after` minus 2 seconds; the first in
-// name order among equals. None when the folder is missing or has none.
-std::optional<QString> newestFile(const QString &folder, const QDateTime &after);
+// Of `files`, the regular file (not hidden, not a link, not one of yt-dlp's
+// temporary files) modified last, at or after `after` minus 2 seconds; the
+// first in the list among equals. None when there is none.
+std::optional<QString> newestFile(const QStringList &files, const QDateTime &after);
 
 // Whether `yt-dlp` is still writing to this name (".part", ".ytdl",
 // fragments, ".temp." files before a merge).

@@ -31,6 +31,21 @@ std::optional<QString> createFolder(const QString &path)
     return std::nullopt;
 }
 
+// The file among those its run saved that the output named; without one,
+// the newest of them.
+std::optional<QString> ownOutput(const std::optional<QString> &reported, const QList<SavedFile> &saved,
+                                 const QDateTime &startedAt)
+{
+    QStringList paths;
+    for (const SavedFile &file : saved) {
+        // The run worked in its own folder, which the file has left since.
+        if (reported && file.name == QFileInfo(*reported).fileName())
+            return file.path;
+        paths << file.path;
+    }
+    return DownloadFolder::newestFile(paths, startedAt);
+}
+
 } // namespace
 
 DownloadManager::DownloadManager(ProcessRunner &runner, DesktopOpener *opener, DownloadTools tools, QObject *parent)
@@ -38,16 +53,16 @@ DownloadManager::DownloadManager(ProcessRunner &runner, DesktopOpener *opener, D
 {
 }
 
-QStringList DownloadManager::arguments(const QString &scratchName, const std::optional<QString> &ffmpeg,
-                                       DownloadBrowser browser, const QString &link)
+QStringList DownloadManager::arguments(const std::optional<QString> &ffmpeg, DownloadBrowser browser,
+                                       const QString &link)
 {
-    // yt-dlp runs inside the download folder and is never told its name: it
-    // would expand "~" and "$VAR" in it, strip its blanks and read "%" as a
-    // template. Its work files go to the task's own scratch folder, which
-    // goes when the run ends. "--progress": "--print" alone makes yt-dlp
-    // quiet; the path is printed as JSON so that no name can split its line.
-    // The id in the file name keeps two videos apart when restricted names
-    // reduce both titles to "_".
+    // yt-dlp runs inside the task's own folder and is never told a folder's
+    // name: it would expand "~" and "$VAR" in it, strip its blanks and read
+    // "%" as a template. In a folder of its own it never finds a file of the
+    // same name to skip or replace; the runner moves the finished file out.
+    // "--progress": "--print" alone makes yt-dlp quiet; the path is printed
+    // as JSON so that no name can split its line. The id in the file name
+    // keeps two videos apart when restricted names reduce both titles to "_".
     QStringList args{QStringLiteral("--ignore-config"),
                      QStringLiteral("--newline"),
                      QStringLiteral("--progress"),
@@ -55,8 +70,6 @@ QStringList DownloadManager::arguments(const QString &scratchName, const std::op
                      QStringLiteral("--restrict-filenames"),
                      QStringLiteral("--print"),
                      QStringLiteral("after_move:%(filepath)j"),
-                     QStringLiteral("--paths"),
-                     QStringLiteral("temp:") + scratchName,
                      QStringLiteral("--output"),
                      QStringLiteral("%(title)s [%(id)s].%(ext)s")};
     if (ffmpeg) {
@@ -114,9 +127,7 @@ void DownloadManager::start(const QString &urlString, const QUrl &destination, D
 
     ProcessLaunch launch;
     launch.program = *downloader;
-    launch.arguments =
-        arguments(scratchName(id), DownloadTools::firstExecutable(m_tools.ffmpegCandidates), browser, link);
-    launch.workingDirectory = folder;
+    launch.arguments = arguments(DownloadTools::firstExecutable(m_tools.ffmpegCandidates), browser, link);
     launch.scratchFolder = QDir(folder).filePath(scratchName(id));
     Run &run = m_runs[id];
     run.latestMessage = connectingMessage;
@@ -141,7 +152,7 @@ void DownloadManager::start(const QString &urlString, const QUrl &destination, D
         if (run != m_runs.end())
             consume(id, run->decoder.decode(bytes));
     });
-    connect(process, &ChildProcess::exited, this, [this, id](int status) { finish(id, status); });
+    connect(process, &ChildProcess::exited, this, [this, id](const ProcessExit &exit) { finish(id, exit); });
 }
 
 void DownloadManager::cancel(const DownloadTask &task)
@@ -231,9 +242,8 @@ void DownloadManager::consumeLine(const QUuid &id, const QString &rawLine)
     const std::optional<QString> saved = DownloadOutputParser::savedPath(line);
     if (!saved)
         run->latestMessage = line;
-    // yt-dlp works inside the task's folder: a relative path is relative to it.
     if (const auto location = DownloadOutputParser::location(line))
-        run->outputPath = QDir(m_destinations.value(id)).filePath(*location);
+        run->outputPath = *location;
     const std::optional<double> fraction = DownloadOutputParser::percentage(line);
     updateTask(id, [&](DownloadTask &t) {
         if (fraction)
@@ -242,7 +252,7 @@ void DownloadManager::consumeLine(const QUuid &id, const QString &rawLine)
     });
 }
 
-void DownloadManager::finish(const QUuid &id, int status)
+void DownloadManager::finish(const QUuid &id, const ProcessExit &exit)
 {
     auto found = m_runs.find(id);
     if (found == m_runs.end())
@@ -260,10 +270,16 @@ void DownloadManager::finish(const QUuid &id, int status)
     const DownloadTask *task = findTask(id);
     if (!task || task->state == DownloadTaskState::Cancelled)
         return;
-    if (status == 0) {
-        std::optional<QString> output = run.outputPath;
-        if (!output)
-            output = DownloadFolder::newestFile(m_destinations.value(id), task->startedAt);
+    // Only a file this run wrote is its result: one the output names that
+    // was already in the folder is someone else's.
+    const std::optional<QString> output =
+        exit.status == 0 ? ownOutput(run.outputPath, exit.saved, task->startedAt) : std::nullopt;
+    if (exit.status == 0 && !output && !exit.saveError.isEmpty()) {
+        updateTask(id, [&](DownloadTask &t) {
+            t.state = DownloadTaskState::Failed;
+            t.message = exit.saveError;
+        });
+    } else if (exit.status == 0) {
         updateTask(id, [&](DownloadTask &t) {
             t.state = DownloadTaskState::Finished;
             t.progress = 1.0;

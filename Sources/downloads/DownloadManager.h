@@ -12,6 +12,7 @@
 #include <QUrl>
 
 class ChildProcess;
+struct ProcessExit;
 class DesktopOpener;
 class ProcessRunner;
 
@@ -41,13 +42,12 @@ public:
     // Shows the saved file in the file manager when it is a file inside the task's folder.
     void open(const DownloadTask &task);
 
-    // yt-dlp's arguments for one download, run inside the download folder;
-    // `scratchName` is the task's scratch folder in there, `ffmpeg` the media
-    // tool's path when found.
-    static QStringList arguments(const QString &scratchName, const std::optional<QString> &ffmpeg,
-                                 DownloadBrowser browser, const QString &link);
-    // The hidden folder, inside the download folder, that holds a task's
-    // unfinished files; it is removed when the task's run ends.
+    // yt-dlp's arguments for one download, run inside the task's own
+    // folder; `ffmpeg` is the media tool's path when found.
+    static QStringList arguments(const std::optional<QString> &ffmpeg, DownloadBrowser browser, const QString &link);
+    // The hidden folder, inside the download folder, in which a task's run
+    // works; its finished file is moved out of it into the download folder,
+    // and it is removed when the run ends.
     static QString scratchName(const QUuid &id);
 
 Q_SIGNALS:
@@ -61,7 +61,7 @@ private:
         QPointer<ChildProcess> process;
         Utf8StreamDecoder decoder;
         QString pending; // output not yet ended by a line break
-        std::optional<QString> outputPath;
+        std::optional<QString> outputPath; // as reported
         QString latestMessage;
     };
 
@@ -72,7 +72,7 @@ private:
 
     void consume(const QUuid &id, const QString &text);
     void consumeLine(const QUuid &id, const QString &line);
-    void finish(const QUuid &id, int status);
+    void finish(const QUuid &id, const ProcessExit &exit);
 
     ProcessRunner &m_runner;
     DesktopOpener *m_opener;
@@ -80,5 +80,5 @@ private:
     QList<DownloadTask> m_tasks;
     QString m_errorMessage;
     QHash<QUuid, Run> m_runs;
-    QHash<QUuid, QString> m_destinations; // each task's folder, for the newest-file search and reveal
+    QHash<QUuid, QString> m_destinations; // each task's folder, for reveal
 };

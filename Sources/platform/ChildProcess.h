@@ -1,7 +1,21 @@
 #pragma once
 
+#include "SavedFile.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+
+// How a run ended.
+struct ProcessExit
+{
+    int status = 0; // non-zero also when the program was killed by a signal
+    // After a run that ended with status 0 and that nobody asked to stop:
+    // the files it left in its scratch folder, as moved out of it.
+    QList<SavedFile> saved;
+    // Why a file it left could not be moved out (in Chinese); empty when none failed.
+    QString saveError;
+};
 
 // A running external program whose standard output and standard error come
 // through one channel. Its runner owns it and deletes it after `exited`, so
@@ -15,14 +29,15 @@ public:
 
     virtual bool isRunning() const = 0;
     // Asks the program and every process it started to stop (SIGTERM to its
-    // process group); `exited` follows once the program has.
+    // process group), and kills the group a few seconds later if any of it
+    // still runs. Whatever the run then ends with, it saves no file.
     virtual void terminate() = 0;
 
 Q_SIGNALS:
     // Raw bytes as they arrive, in order; never empty.
     void outputReceived(const QByteArray &bytes);
-    // After every byte of output has been delivered and whatever the program
-    // started has been stopped; its scratch folder is on its way out. A
-    // program killed by a signal reports a non-zero status.
-    void exited(int status);
+    // After every byte of output has been delivered, whatever the program
+    // started has been stopped and its finished files have been moved out;
+    // its scratch folder is on its way out.
+    void exited(const ProcessExit &exit);
 };

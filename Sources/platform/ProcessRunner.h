@@ -11,12 +11,16 @@ struct ProcessLaunch
 {
     QString program;
     QStringList arguments;
-    // Empty: the application's own.
+    // Empty: the application's own. Not used with a scratch folder.
     QString workingDirectory;
     // Empty: none. A folder made new for this run (never one that exists
-    // already); it is removed with everything in it when the run ends,
-    // however it ends: the program's own exit, terminate(), or the runner
-    // going away with the application (then before the runner is gone).
+    // already) in an existing folder; the program runs inside it. When the
+    // program ends with status 0 and was not asked to stop, the files it
+    // left there are moved out into the folder that holds it, each under a
+    // name not taken there. Then the scratch folder is removed with what is
+    // left in it, however the run ended: the program's own exit,
+    // terminate(), or the runner going away with the application (then
+    // before the runner is gone).
     QString scratchFolder;
 };
 

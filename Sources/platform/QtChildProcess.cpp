@@ -1,30 +1,31 @@
 #include "QtChildProcess.h"
 
+#include "ScratchFolder.h"
 #include "SystemErrorText.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
+#include <QTimer>
 
-#include <cerrno>
 #include <csignal>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
 QtChildProcess::QtChildProcess(QObject *parent) : ChildProcess(parent)
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    // A session of its own, so that terminate() reaches every process the
-    // program starts, also those that never touch its output.
-    m_process.setChildProcessModifier([] { ::setsid(); });
     connect(&m_process, &QProcess::readyRead, this, &QtChildProcess::forwardOutput);
     connect(&m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         // Whatever is still buffered belongs before the exit.
         forwardOutput();
-        endRun(Removal::InBackground);
-        Q_EMIT exited(status == QProcess::NormalExit ? code : -1);
+        // Nothing the program started may still be writing to the files.
+        stopGroup();
+        ProcessExit exit;
+        exit.status = status == QProcess::NormalExit ? code : -1;
+        if (m_scratchFolder && exit.status == 0 && !m_stopRequested)
+            exit.saved = m_scratchFolder->moveFilesOut(&exit.saveError);
+        removeScratchFolder(Removal::InBackground);
+        Q_EMIT exited(exit);
     });
 }
 
@@ -32,13 +33,13 @@ QtChildProcess::~QtChildProcess()
 {
     disconnect(&m_process, nullptr, this, nullptr);
     if (isRunning()) {
-        if (m_group > 0)
-            ::kill(pid_t(-m_group), SIGKILL);
+        stopGroup();
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+    stopGroup();
     // Done before this returns: the application may be quitting.
-    endRun(Removal::Now);
+    removeScratchFolder(Removal::Now);
 }
 
 bool QtChildProcess::start(const ProcessLaunch &launch, QString *error)
@@ -48,22 +49,37 @@ bool QtChildProcess::start(const ProcessLaunch &launch, QString *error)
             *error = why;
         return false;
     };
+    int folder = -1;
     if (!launch.scratchFolder.isEmpty()) {
-        // Made here and never taken over: only a folder of this run is ever removed.
-        if (::mkdir(QFile::encodeName(launch.scratchFolder).constData(), 0700) != 0)
-            return fail(QStringLiteral("无法创建临时文件夹：") + SystemErrorText::reason(errno));
-        m_scratchFolder = launch.scratchFolder;
+        QString why;
+        m_scratchFolder = ScratchFolder::create(launch.scratchFolder, &why);
+        if (!m_scratchFolder)
+            return fail(QStringLiteral("无法创建临时文件夹：") + why);
+        folder = m_scratchFolder->handle();
+    } else {
+        m_process.setWorkingDirectory(launch.workingDirectory);
     }
+    // A session of its own, so that terminate() reaches every process the
+    // program starts, also those that never touch its output. It enters its
+    // scratch folder through the handle kept since the folder was made, so
+    // whatever has taken the folder's name since is never where it works.
+    m_process.setChildProcessModifier([folder] {
+        ::setsid();
+        if (folder >= 0 && ::fchdir(folder) != 0) {
+            static const char message[] = "ERROR: 无法进入临时文件夹\n";
+            (void)!::write(STDERR_FILENO, message, sizeof message - 1);
+            ::_exit(127);
+        }
+    });
     m_process.setProgram(launch.program);
     m_process.setArguments(launch.arguments);
-    m_process.setWorkingDirectory(launch.workingDirectory);
     // Read-only: the program gets no input to wait for.
     m_process.start(QIODevice::ReadOnly);
     if (m_process.waitForStarted(-1)) {
         m_group = m_process.processId();
         return true;
     }
-    endRun(Removal::Now);
+    removeScratchFolder(Removal::Now);
     // Qt says which call failed ("chdir: ...", "execvp: ...") in English.
     const QString systemText = m_process.errorString();
     const QString why = SystemErrorText::reasonFromText(systemText);
@@ -80,25 +96,32 @@ bool QtChildProcess::isRunning() const
 void QtChildProcess::terminate()
 {
     // Never 0 here: kill(0, ...) would reach this application's own group.
-    if (isRunning() && m_group > 0)
-        ::kill(pid_t(-m_group), SIGTERM);
+    if (!isRunning() || m_group <= 0)
+        return;
+    m_stopRequested = true;
+    ::kill(pid_t(-m_group), SIGTERM);
+    // A program that ignores the request, or is stuck, goes all the same;
+    // once it has been seen ending its group is gone (m_group is 0).
+    QTimer::singleShot(stopGraceMs, this, [this] { stopGroup(); });
 }
 
-void QtChildProcess::endRun(Removal removal)
+void QtChildProcess::stopGroup()
 {
-    // The program has ended (or is being killed): nothing it started may go
-    // on writing into a folder that is about to go.
     if (m_group > 0)
         ::kill(pid_t(-m_group), SIGKILL);
     m_group = 0;
-    const QString folder = std::exchange(m_scratchFolder, QString());
-    if (folder.isEmpty())
+}
+
+void QtChildProcess::removeScratchFolder(Removal removal)
+{
+    std::shared_ptr<ScratchFolder> folder = std::exchange(m_scratchFolder, nullptr);
+    if (!folder)
         return;
     // A cancelled download can leave thousands of fragments: off the main thread.
     if (removal == Removal::InBackground)
-        QThreadPool::globalInstance()->start([folder] { QDir(folder).removeRecursively(); });
+        QThreadPool::globalInstance()->start([folder] { folder->remove(); });
     else
-        QDir(folder).removeRecursively();
+        folder->remove();
 }
 
 void QtChildProcess::forwardOutput()

@@ -5,15 +5,23 @@
 
 #include <QProcess>
 
+#include <memory>
+
+class ScratchFolder;
+
 // ChildProcess over QProcess with merged channels, the program leading a
 // session (and process group) of its own.
 class QtChildProcess : public ChildProcess
 {
     Q_OBJECT
 public:
+    // How long a program asked to stop may take before its group is killed.
+    static constexpr int stopGraceMs = 3000;
+
     explicit QtChildProcess(QObject *parent = nullptr);
     // A program still running is killed with everything it started, and its
-    // scratch folder removed; nothing is signalled any more.
+    // scratch folder removed without saving anything; nothing is signalled
+    // any more.
     ~QtChildProcess() override;
 
     // Makes the scratch folder, launches and waits until the program runs or
@@ -27,10 +35,13 @@ private:
     enum class Removal { Now, InBackground };
 
     void forwardOutput();
-    // Stops what is left of the program's group and removes its scratch folder.
-    void endRun(Removal removal);
+    // Kills what is left of the program's group.
+    void stopGroup();
+    // Removes the scratch folder with whatever is still in it.
+    void removeScratchFolder(Removal removal);
 
     QProcess m_process;
     qint64 m_group = 0; // the program's process id, which is its group's id
-    QString m_scratchFolder;
+    bool m_stopRequested = false;
+    std::shared_ptr<ScratchFolder> m_scratchFolder;
 };

@@ -115,15 +115,14 @@ private Q_SLOTS:
         QVERIFY(runner.last());
         tail.replaceInStrings("FFMPEG", ffmpeg);
         tail.replaceInStrings("LINK", link);
-        // The folder's name is never among them: yt-dlp runs inside it.
+        // No folder's name is among them: yt-dlp runs inside the task's own
+        // folder in the download folder.
         const QString scratch = ".mirelo-" + manager.tasks().first().id.toString(QUuid::WithoutBraces);
         const QStringList expected = QStringList{"--ignore-config", "--newline", "--progress", "--no-playlist",
                                                  "--restrict-filenames", "--print", "after_move:%(filepath)j",
-                                                 "--paths", "temp:" + scratch, "--output",
-                                                 "%(title)s [%(id)s].%(ext)s"}
+                                                 "--output", "%(title)s [%(id)s].%(ext)s"}
             + tail;
         QCOMPARE(runner.last()->arguments, expected);
-        QCOMPARE(runner.last()->workingDirectory, m_folder);
         QCOMPARE(runner.last()->scratchFolder, m_folder + "/" + scratch);
     }
 
@@ -238,50 +237,72 @@ private Q_SLOTS:
                  QStringLiteral("ERROR: Unable to download webpage: HTTP Error 404: Not Found"));
     }
 
+    // The result is a file the run left in its own folder, which the runner
+    // moved into the download folder (`saved`); a file of the user's in
+    // there, new as it is, is never the result.
     void completion_data()
     {
         QTest::addColumn<QByteArray>("output");
         QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("saved");
+        QTest::addColumn<QString>("saveError");
         QTest::addColumn<QString>("file"); // relative to the folder; empty: none
         QTest::addColumn<QString>("message");
+        const QStringList none;
         QTest::newRow("path line wins over Destination")
-            << QByteArray("[download] Destination: FOLDER/x.part\nFOLDER/_ [a1].mp4\n") << 0 << "_ [a1].mp4"
-            << "已保存到下载目录";
-        QTest::newRow("unterminated last line") << QByteArray("FOLDER/_ [b2].mp4") << 0 << "_ [b2].mp4"
-                                                << "已保存到下载目录";
-        QTest::newRow("no location: newest file") << QByteArray("done\n") << 0 << "new.mp4" << "已保存到下载目录";
-        QTest::newRow("nothing printed, failed") << QByteArray() << 2 << "" << "下载失败：正在连接…";
-        QTest::newRow("killed") << QByteArray("[download] 3%\n") << -1 << "" << "下载失败：[download] 3%";
-        // yt-dlp runs inside the folder: its relative paths are relative to it.
+            << QByteArray("[download] Destination: WORK/x.mp4\nWORK/_ [a1].mp4\n") << 0
+            << QStringList{"_ [a1].mp4", "x.mp4"} << "" << "_ [a1].mp4" << "已保存到下载目录";
+        QTest::newRow("unterminated last line") << QByteArray("WORK/_ [b2].mp4") << 0 << QStringList{"_ [b2].mp4"}
+                                                << "" << "_ [b2].mp4" << "已保存到下载目录";
+        QTest::newRow("no location: newest file") << QByteArray("done\n") << 0
+                                                  << QStringList{"new.mp4", "newer.mp4.part"} << "" << "new.mp4"
+                                                  << "已保存到下载目录";
+        QTest::newRow("no location, nothing saved") << QByteArray("done\n") << 0 << none << "" << "" << "下载完成";
+        QTest::newRow("names the user's file") << QByteArray("FOLDER/mine.mp4\n") << 0 << none << "" << ""
+                                               << "下载完成";
+        QTest::newRow("nothing printed, failed") << QByteArray() << 2 << none << "" << "" << "下载失败：正在连接…";
+        QTest::newRow("killed") << QByteArray("[download] 3%\n") << -1 << none << "" << ""
+                                << "下载失败：[download] 3%";
+        // yt-dlp runs inside its own folder: its relative paths are relative to it.
         QTest::newRow("relative Destination") << QByteArray("[download] Destination: _ [c3].mp4\n") << 0
-                                              << "_ [c3].mp4" << "已保存到下载目录";
-        QTest::newRow("JSON path") << QByteArray("[download] 100%\n\"FOLDER/_ [d4].mp4\"\n") << 0 << "_ [d4].mp4"
-                                   << "已保存到下载目录";
-        QTest::newRow("error, then a path") << QByteArray("ERROR: Unable to rename file\n\"FOLDER/_ [e5].mp4\"\n")
-                                            << 1 << "" << "ERROR: Unable to rename file";
-        QTest::newRow("progress, then a path") << QByteArray("[download] 9%\nFOLDER/_ [f6].mp4\n") << 1 << ""
-                                               << "下载失败：[download] 9%";
+                                              << QStringList{"_ [c3].mp4"} << "" << "_ [c3].mp4" << "已保存到下载目录";
+        QTest::newRow("JSON path") << QByteArray("[download] 100%\n\"WORK/_ [d4].mp4\"\n") << 0
+                                   << QStringList{"_ [d4].mp4"} << "" << "_ [d4].mp4" << "已保存到下载目录";
+        QTest::newRow("error, then a path") << QByteArray("ERROR: Unable to rename file\n\"WORK/_ [e5].mp4\"\n")
+                                            << 1 << none << "" << "" << "ERROR: Unable to rename file";
+        QTest::newRow("progress, then a path") << QByteArray("[download] 9%\nWORK/_ [f6].mp4\n") << 1 << none << ""
+                                               << "" << "下载失败：[download] 9%";
+        QTest::newRow("file could not be moved out")
+            << QByteArray("WORK/_ [g7].mp4\n") << 0 << none << "无法保存“_ [g7].mp4”：权限不够" << ""
+            << "无法保存“_ [g7].mp4”：权限不够";
     }
     void completion()
     {
         QFETCH(QByteArray, output);
         QFETCH(int, status);
+        QFETCH(QStringList, saved);
+        QFETCH(QString, saveError);
         QFETCH(QString, file);
         QFETCH(QString, message);
         QTemporaryDir dir;
         FakeProcessRunner runner;
         DownloadManager manager(runner, nullptr, tools());
         manager.start("https://a.example/1", QUrl::fromLocalFile(dir.path()));
-        // A finished file and one still being written.
-        for (const char *name : {"new.mp4", "newer.mp4.part"}) {
+        QList<SavedFile> moved;
+        const QStringList made = saved + QStringList{"mine.mp4"};
+        for (const QString &name : made) {
             QFile f(dir.filePath(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
+            if (name != "mine.mp4")
+                moved << SavedFile{name, dir.filePath(name)};
         }
-        runner.last()->write(output.replace("FOLDER", dir.path().toUtf8()));
-        runner.last()->exit(status);
+        runner.last()->write(output.replace("FOLDER", dir.path().toUtf8())
+                                 .replace("WORK", runner.last()->scratchFolder.toUtf8()));
+        runner.last()->exit(status, moved, saveError);
         const DownloadTask &task = manager.tasks().first();
         QCOMPARE(task.message, message);
-        QCOMPARE(task.state, status == 0 ? DownloadTaskState::Finished : DownloadTaskState::Failed);
+        QCOMPARE(task.state, status == 0 && saveError.isEmpty() ? DownloadTaskState::Finished
+                                                                 : DownloadTaskState::Failed);
         QCOMPARE(task.outputURL.has_value(), !file.isEmpty());
         if (!file.isEmpty()) {
             QCOMPARE(task.outputURL->toLocalFile(), dir.filePath(file));
@@ -330,7 +351,8 @@ private Q_SLOTS:
         DownloadManager manager(runner, &opener, tools());
         manager.start("https://a.example/1", QUrl::fromLocalFile(folder));
         runner.last()->write((reported + "\n").toUtf8());
-        runner.last()->exit(0);
+        // What the runner says it saved, which a fake can make anything.
+        runner.last()->exit(0, {SavedFile{QFileInfo(reported).fileName(), reported}});
         const DownloadTask task = manager.tasks().first();
         QCOMPARE(task.outputURL->toLocalFile(), reported);
         manager.open(task);
@@ -358,20 +380,21 @@ private Q_SLOTS:
         manager.start("https://old.example/1", QUrl::fromLocalFile(oldFolder));
         FakeChildProcess *old = runner.last();
         makeExecutable(oldFolder + "/old.mp4");
+        const QList<SavedFile> oldSaved{SavedFile{"old.mp4", oldFolder + "/old.mp4"}};
         if (!neighbourRunning) {
             old->write((oldFolder + "/old.mp4\n").toUtf8());
-            old->exit(0);
+            old->exit(0, oldSaved);
         }
         manager.start("https://new.example/2", QUrl::fromLocalFile(newFolder));
         makeExecutable(newFolder + "/new.mp4");
         runner.last()->write((newFolder + "/new.mp4\n").toUtf8());
-        runner.last()->exit(0);
+        runner.last()->exit(0, {SavedFile{"new.mp4", newFolder + "/new.mp4"}});
 
         manager.remove(manager.tasks()[0]);
         QCOMPARE(manager.tasks().size(), 1);
         QCOMPARE(manager.tasks()[0].sourceURL, QStringLiteral("https://old.example/1"));
         if (neighbourRunning)
-            old->exit(0); // the newest-file search runs in its own folder
+            old->exit(0, oldSaved); // the newest-file search looks at its own files
         QCOMPARE(manager.tasks()[0].outputURL->toLocalFile(), oldFolder + "/old.mp4");
         manager.open(manager.tasks()[0]);
         QCOMPARE(opener.revealedFiles, QStringList{oldFolder + "/old.mp4"});

@@ -166,23 +166,29 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QDateTime start = QDateTime::currentDateTime();
-        QCOMPARE(DownloadFolder::newestFile(dir.path(), start), std::nullopt);
-        QCOMPARE(DownloadFolder::newestFile(dir.filePath("missing"), start), std::nullopt);
+        const auto newest = [&] {
+            QStringList all;
+            for (const QString &name :
+                 QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                all << dir.filePath(name);
+            return DownloadFolder::newestFile(all + QStringList{dir.filePath("missing.mp4")}, start);
+        };
+        QCOMPARE(newest(), std::nullopt);
 
         touch(dir.filePath("old.mp4"), start.addSecs(-10));
-        QCOMPARE(DownloadFolder::newestFile(dir.path(), start), std::nullopt);
+        QCOMPARE(newest(), std::nullopt);
 
         touch(dir.filePath("a.mp4"), start.addSecs(-1)); // within the 2 s allowance
-        QCOMPARE(DownloadFolder::newestFile(dir.path(), start), dir.filePath("a.mp4"));
+        QCOMPARE(newest(), dir.filePath("a.mp4"));
         touch(dir.filePath("b.mp4"), start.addSecs(3));
-        QCOMPARE(DownloadFolder::newestFile(dir.path(), start), dir.filePath("b.mp4"));
+        QCOMPARE(newest(), dir.filePath("b.mp4"));
 
         // Newer, but not finished downloads, hidden files, folders or links.
         for (const char *name : {"c.mp4.part", "c.mp4.ytdl", "c.f1.mp4.part-Frag3", "c.temp.mp4", ".hidden"})
             touch(dir.filePath(name), start.addSecs(20));
         QVERIFY(QDir(dir.path()).mkdir("folder"));
         QVERIFY(QFile::link(dir.filePath("a.mp4"), dir.filePath("link.mp4")));
-        QCOMPARE(DownloadFolder::newestFile(dir.path(), start), dir.filePath("b.mp4"));
+        QCOMPARE(newest(), dir.filePath("b.mp4"));
     }
 
     void fileInside()

@@ -167,8 +167,9 @@ private Q_SLOTS:
         m_settings.setValue("downloadDirectory", m_dir.filePath("另一个"));
         typeAndStart(QStringLiteral("https://example.com/b"), true);
         QCOMPARE(m_runner->started.size(), 2);
-        QCOMPARE(m_runner->started[0]->workingDirectory, m_dir.filePath("我的下载"));
-        QCOMPARE(m_runner->started[1]->workingDirectory, m_dir.filePath("另一个"));
+        // Each runs in a folder of its own inside the download folder.
+        QCOMPARE(QFileInfo(m_runner->started[0]->scratchFolder).path(), m_dir.filePath("我的下载"));
+        QCOMPARE(QFileInfo(m_runner->started[1]->scratchFolder).path(), m_dir.filePath("另一个"));
         const QStringList args = m_runner->started[1]->arguments;
         const qsizetype at = args.indexOf("--cookies-from-browser");
         QCOMPARE(at < 0 ? QStringList{} : args.mid(at, 2), cookieArguments);
@@ -211,7 +212,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         m_runner->last()->write((folder + "/_ [v].mp4\n").toUtf8());
-        m_runner->last()->exit(0);
+        m_runner->last()->exit(0, {SavedFile{"_ [v].mp4", folder + "/_ [v].mp4"}});
         DownloadTaskRow *row = rows().first();
         QCOMPARE(row->statusLabel()->text(), QStringLiteral("已保存到下载目录"));
         QVERIFY(row->revealButton()->isVisible() && !row->cancelButton()->isVisible());
@@ -224,7 +225,7 @@ private Q_SLOTS:
     }
 
     // Removing the top row leaves the row below acting on its own task: it
-    // ends with its own file (no path printed: found in its folder) and its
+    // ends with its own file (no path printed: the newest it saved) and its
     // reveal shows that file.
     void rowBelowARemovedRowKeepsItsTask()
     {
@@ -244,7 +245,7 @@ private Q_SLOTS:
         QTRY_COMPARE(rows().size(), 1);
         DownloadTaskRow *row = rows().first();
         QCOMPARE(row->task().sourceURL, QStringLiteral("https://example.com/older"));
-        older->exit(0);
+        older->exit(0, {SavedFile{"_ [older].mp4", folder + "/_ [older].mp4"}});
         QCOMPARE(row->statusLabel()->text(), QStringLiteral("已保存到下载目录"));
         QCOMPARE(row->task().outputURL->toLocalFile(), folder + "/_ [older].mp4");
         QTest::mouseClick(row->revealButton(), Qt::LeftButton);
@@ -345,7 +346,7 @@ private Q_SLOTS:
         QVERIFY(video.open(QIODevice::WriteOnly));
         video.close();
         done->write((folder + "/_ [64f0].mp4\n").toUtf8());
-        done->exit(0);
+        done->exit(0, {SavedFile{"_ [64f0].mp4", folder + "/_ [64f0].mp4"}});
         start("https://v.example.com/watch?v=abc");
         FakeChildProcess *running = start("https://www.bilibili.com/video/BV1GJ411x7h7");
         running->write("[download]  42.3% of 12.50MiB at 2.10MiB/s ETA 00:03\n");

@@ -105,8 +105,7 @@ private Q_SLOTS:
         QFile written(dir.filePath("arguments.txt"));
         QVERIFY(written.open(QIODevice::ReadOnly));
         const QStringList got = QString::fromUtf8(written.readAll()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(got, DownloadManager::arguments(DownloadManager::scratchName(manager.tasks().first().id),
-                                                 std::nullopt, DownloadBrowser::None, link));
+        QCOMPARE(got, DownloadManager::arguments(std::nullopt, DownloadBrowser::None, link));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"arguments.txt"});
     }
 

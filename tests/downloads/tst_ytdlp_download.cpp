@@ -3,6 +3,7 @@
 #include "QtProcessRunner.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -10,6 +11,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 namespace {
@@ -27,10 +29,14 @@ public:
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
                 m_sockets << socket;
-                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                     if (socket->property("answered").toBool() || !socket->peek(65536).contains("\r\n\r\n"))
                         return;
                     socket->readAll();
+                    if (m_gone) {
+                        socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+                        return;
+                    }
                     socket->setProperty("answered", true);
                     socket->write("HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: "
                                   + QByteArray::number(bodySize) + "\r\n\r\n");
@@ -53,9 +59,20 @@ public:
         }
     }
 
+    // Drops the connection halfway; asked again, the video is gone.
+    void fail()
+    {
+        m_gone = true;
+        for (QTcpSocket *socket : std::as_const(m_sockets)) {
+            if (socket)
+                socket->abort();
+        }
+    }
+
 private:
     QTcpServer m_server;
     QList<QPointer<QTcpSocket>> m_sockets;
+    bool m_gone = false;
 };
 
 } // namespace
@@ -67,6 +84,8 @@ class TestYtDlpDownload : public QObject
     Q_OBJECT
 
     QTemporaryDir m_site;
+    QTemporaryDir m_bin;
+    QString m_termIgnoring; // yt-dlp run so that it ignores SIGTERM
     QProcess m_server;
     int m_port = 0;
 
@@ -96,6 +115,41 @@ class TestYtDlpDownload : public QObject
                        .toUtf8());
     }
 
+    static QByteArray contents(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+    }
+
+    static bool writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly)
+            && file.write(bytes) == bytes.size();
+    }
+
+    // Every file below `folder` with its bytes; links are listed, not followed.
+    static QMap<QString, QByteArray> snapshot(const QString &folder)
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo entry(it.next());
+            files.insert(QDir(folder).relativeFilePath(entry.filePath()),
+                         entry.isSymLink() ? "-> " + entry.symLinkTarget().toUtf8()
+                                           : entry.isDir() ? QByteArray("folder") : contents(entry.filePath()));
+        }
+        return files;
+    }
+
+    static QStringList sortedEntries(const QString &folder, QDir::Filters filters)
+    {
+        QStringList names = QDir(folder).entryList(filters | QDir::NoDotAndDotDot);
+        names.sort();
+        return names;
+    }
+
     static bool waitForEnd(const DownloadManager &manager)
     {
         return !manager.tasks().isEmpty()
@@ -115,8 +169,15 @@ private Q_SLOTS:
         QVERIFY(makeVideo(m_site.filePath("clip.mp4"), 3));
         QVERIFY(makeVideo(m_site.filePath("one.mp4"), 2));
         QVERIFY(makeVideo(m_site.filePath("two.mp4"), 4));
+        // Restricted names reduce both to "_ [_].mp4".
+        QVERIFY(QFile::copy(m_site.filePath("one.mp4"), m_site.filePath("视频.mp4")));
+        QVERIFY(QFile::copy(m_site.filePath("two.mp4"), m_site.filePath("电影.mp4")));
         writePage(m_site.filePath("one.html"), QStringLiteral("第一个视频"), "one.mp4");
         writePage(m_site.filePath("two.html"), QStringLiteral("第二个视频"), "two.mp4");
+
+        m_termIgnoring = m_bin.filePath("yt-dlp");
+        QVERIFY(QFile::copy(QStringLiteral(MIRELO_TEST_DATA_DIR "/downloads/yt-dlp-ignoring-term.sh"), m_termIgnoring));
+        QVERIFY(QFile::setPermissions(m_termIgnoring, QFile::ReadOwner | QFile::ExeOwner));
 
         m_server.setProcessChannelMode(QProcess::MergedChannels);
         m_server.start("python3", {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", m_site.path()});
@@ -266,6 +327,120 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                      QStringList{"earlier.mp4.part"});
+    }
+
+    // A download deletes, replaces and presents as its result only what it
+    // wrote itself. Files the user had stay byte for byte; each row points at
+    // the file its own run wrote; a link that took the place of a run's
+    // hidden work folder is never followed; a cancelled run saves nothing,
+    // even when the downloader ignores the request to stop.
+    void ownsOnlyWhatItWrote_data()
+    {
+        QTest::addColumn<QStringList>("links"); // one after the other; "HALFWAY": a video held back halfway
+        QTest::addColumn<QStringList>("mine"); // already in the folder
+        QTest::addColumn<QString>("ending"); // of the held video: finish, fail, cancel or quit
+        QTest::addColumn<bool>("linkedWorkFolder"); // the run's hidden folder turned into a link meanwhile
+        QTest::addColumn<bool>("ignoresTerm");
+        QTest::addColumn<QStringList>("saved"); // each link's file in the folder; empty: none
+
+        const QStringList held{"HALFWAY"};
+        for (const QString ending : {"cancel", "fail", "finish", "quit"}) {
+            QTest::addRow("work folder became a link, %s", qPrintable(ending))
+                << held << QStringList() << ending << true << false
+                << QStringList{ending == "finish" ? "long [long].mp4" : ""};
+        }
+        QTest::newRow("two Chinese names, one restricted name")
+            << QStringList{"视频.mp4", "电影.mp4"} << QStringList() << "" << false << false
+            << QStringList{"_ [_].mp4", "_ [_] (2).mp4"};
+        QTest::newRow("the name is the user's file") << QStringList{"视频.mp4"} << QStringList{"_ [_].mp4"} << ""
+                                                      << false << false << QStringList{"_ [_] (2).mp4"};
+        QTest::newRow("cancel, downloader ignores SIGTERM")
+            << held << QStringList() << "cancel" << false << true << QStringList{""};
+    }
+    void ownsOnlyWhatItWrote()
+    {
+        QFETCH(QStringList, links);
+        QFETCH(QStringList, mine);
+        QFETCH(QString, ending);
+        QFETCH(bool, linkedWorkFolder);
+        QFETCH(bool, ignoresTerm);
+        QFETCH(QStringList, saved);
+        QTemporaryDir home;
+        const QString folder = home.filePath("下载");
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString &name : std::as_const(mine))
+            QVERIFY(writeFile(folder + "/" + name, "mine: " + name.toUtf8()));
+        const QString other = home.filePath("其他");
+        QVERIFY(writeFile(other + "/a.txt", "a") && writeFile(other + "/子/b.txt", "b"));
+        const QMap<QString, QByteArray> otherBefore = snapshot(other);
+
+        HalfwayServer server;
+        QVERIFY(server.listen());
+        auto runner = std::make_unique<QtProcessRunner>();
+        DownloadManager manager(*runner, nullptr,
+                                ignoresTerm ? DownloadTools{{m_termIgnoring}, {"/usr/bin/ffmpeg"}} : debianTools());
+        QList<QByteArray> sources;
+        for (const QString &link : std::as_const(links)) {
+            const bool isHeld = link == "HALFWAY";
+            manager.start(isHeld ? server.url() : url(link), QUrl::fromLocalFile(folder));
+            sources << (isHeld ? QByteArray(HalfwayServer::bodySize, 'v') : contents(m_site.filePath(link)));
+            if (!isHeld) {
+                QVERIFY(waitForEnd(manager));
+                continue;
+            }
+            const QString work = folder + "/" + DownloadManager::scratchName(manager.tasks().first().id);
+            QVERIFY2(QTest::qWaitFor([&] {
+                const QFileInfoList files = QDir(work).entryInfoList(QDir::Files);
+                return !files.isEmpty() && files.first().size() > 0;
+            }, 60000), qPrintable(manager.tasks().first().message));
+            if (linkedWorkFolder) {
+                QVERIFY(QDir().rename(work, home.filePath("moved")));
+                QVERIFY(QFile::link(other, work));
+            }
+            if (ending == "cancel") {
+                manager.cancel(manager.tasks().first());
+                QCOMPARE(manager.tasks().first().message, QStringLiteral("已取消"));
+                // Given time to stop, then the rest of the video arrives.
+                (void)QTest::qWaitFor([&] { return runner->children().isEmpty(); }, 10000);
+                server.release();
+                QTRY_VERIFY_WITH_TIMEOUT(runner->children().isEmpty(), 60000);
+                QCOMPARE(manager.tasks().first().state, DownloadTaskState::Cancelled);
+            } else if (ending == "fail") {
+                server.fail();
+                QVERIFY(waitForEnd(manager));
+                QCOMPARE(manager.tasks().first().state, DownloadTaskState::Failed);
+            } else if (ending == "finish") {
+                server.release();
+                QVERIFY(waitForEnd(manager));
+            } else {
+                runner.reset();
+            }
+        }
+
+        QThreadPool::globalInstance()->waitForDone(); // work folders are removed in the background
+        for (const QString &name : std::as_const(mine))
+            QCOMPARE(contents(folder + "/" + name), "mine: " + name.toUtf8());
+        QCOMPARE(snapshot(other), otherBefore);
+        if (runner) {
+            for (qsizetype i = 0; i < links.size(); ++i) {
+                const DownloadTask task = manager.tasks()[links.size() - 1 - i]; // newest first
+                QCOMPARE(task.outputURL.has_value(), !saved[i].isEmpty());
+                if (saved[i].isEmpty())
+                    continue;
+                QCOMPARE(task.message, QStringLiteral("已保存到下载目录"));
+                QCOMPARE(task.outputURL->toLocalFile(), folder + "/" + saved[i]);
+                QVERIFY2(contents(folder + "/" + saved[i]) == sources[i], qPrintable(saved[i]));
+            }
+        }
+        QStringList expected = mine + saved;
+        expected.removeAll(QString());
+        expected.sort();
+        QTRY_COMPARE(sortedEntries(folder, QDir::AllEntries), expected);
+        // The hidden work folders are gone; a link in the place of one is not the download's to remove.
+        if (linkedWorkFolder)
+            expected << DownloadManager::scratchName(manager.tasks().first().id);
+        expected.sort();
+        QTRY_COMPARE(sortedEntries(folder, QDir::AllEntries | QDir::Hidden | QDir::System), expected);
     }
 
     // Restricted names turn both Chinese titles into "_": the id keeps them apart.

@@ -18,10 +18,11 @@ public:
     void terminate() override { ++terminateRequests; }
 
     void write(const QByteArray &bytes) { Q_EMIT outputReceived(bytes); }
-    void exit(int status)
+    // `saved`: the files the run left, as moved out of its scratch folder.
+    void exit(int status, const QList<SavedFile> &saved = {}, const QString &saveError = {})
     {
         running = false;
-        Q_EMIT exited(status);
+        Q_EMIT exited(ProcessExit{status, saved, saveError});
     }
 
     QString program;

@@ -1,11 +1,8 @@
 #!/bin/sh
 # Stands in for yt-dlp: prints what the scenario named in
-# MIRELO_FAKE_SCENARIO asks for. Like yt-dlp it saves into the folder it is
-# started in and keeps unfinished files in the folder given after "temp:".
+# MIRELO_FAKE_SCENARIO asks for. Like yt-dlp it works and saves in the
+# folder it is started in.
 for arg in "$@"; do
-    case "$arg" in
-    temp:*) work="${arg#temp:}" ;;
-    esac
     link="$arg"
 done
 dir=$PWD
@@ -52,7 +49,7 @@ unfinished)
     # the output (its process id in MIRELO_FAKE_PID_FILE) and a long wait.
     for name in 'v [5].f137.mp4' 'v [5].f140.m4a' 'v [5].temp.mp4' 'v [5].mp4.part' 'v [5].mp4.ytdl' \
         'v [5].mp4.part-Frag7'; do
-        printf 'data' >"$work/$name"
+        printf 'data' >"$dir/$name"
     done
     sleep 300 >/dev/null 2>&1 </dev/null &
     printf '%s\n' $! >"$MIRELO_FAKE_PID_FILE"

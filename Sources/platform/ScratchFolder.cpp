@@ -1,0 +1,182 @@
+#include "ScratchFolder.h"
+
+#include "SystemErrorText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Beyond this many numbered names the move gives up.
+constexpr int maxNumber = 9999;
+
+std::vector<QByteArray> entryNames(int folder)
+{
+    std::vector<QByteArray> names;
+    // fdopendir takes over the handle it is given: a copy of ours.
+    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR *dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!dir) {
+        if (copy >= 0)
+            ::close(copy);
+        return names;
+    }
+    ::rewinddir(dir); // the copy shares its position with ours
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes everything in an open folder. A sub-folder is opened without
+// following a link and emptied only when it is the entry just looked at;
+// a link is removed itself.
+void empty(int folder)
+{
+    for (const QByteArray &name : entryNames(folder)) {
+        struct stat entry;
+        if (::fstatat(folder, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISDIR(entry.st_mode)) {
+            ::unlinkat(folder, name.constData(), 0);
+            continue;
+        }
+        const int sub = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0)
+            continue;
+        struct stat opened;
+        if (::fstat(sub, &opened) == 0 && sameFile(opened, entry)) {
+            empty(sub);
+            ::unlinkat(folder, name.constData(), AT_REMOVEDIR);
+        }
+        ::close(sub);
+    }
+}
+
+// 0 once `from` has the name `to`, else the error number; never replaces `to`.
+int moveWithoutReplacing(int fromFolder, const char *from, int toFolder, const char *to)
+{
+    if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    // A file system without that flag: a second name, then the first goes.
+    if (::linkat(fromFolder, from, toFolder, to, 0) != 0)
+        return errno;
+    ::unlinkat(fromFolder, from, 0);
+    return 0;
+}
+
+// "name (n).ext"; a name without an extension gets the number at its end.
+QString numberedName(const QString &name, int number)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = QStringLiteral(" (%1)").arg(number);
+    if (dot <= 0)
+        return name + suffix;
+    return name.left(dot) + suffix + name.mid(dot);
+}
+
+} // namespace
+
+std::unique_ptr<ScratchFolder> ScratchFolder::create(const QString &path, QString *error)
+{
+    const auto fail = [error](int code) {
+        if (error)
+            *error = SystemErrorText::reason(code);
+        return nullptr;
+    };
+    const QFileInfo info(path);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    const int parent = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return fail(errno);
+    if (::mkdirat(parent, name.constData(), 0700) != 0) {
+        const int code = errno;
+        ::close(parent);
+        return fail(code);
+    }
+    const int folder = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat made;
+    if (folder < 0 || ::fstat(folder, &made) != 0) {
+        const int code = errno;
+        if (folder >= 0)
+            ::close(folder);
+        // Empty, and never a link: nothing but what was just made can go.
+        ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
+        ::close(parent);
+        return fail(code);
+    }
+    return std::unique_ptr<ScratchFolder>(
+        new ScratchFolder(info.path(), info.fileName(), parent, folder, made.st_dev, made.st_ino));
+}
+
+ScratchFolder::ScratchFolder(QString parentPath, QString name, int parent, int folder, quint64 device,
+                             quint64 inode)
+    : m_parentPath(std::move(parentPath)), m_name(std::move(name)), m_parent(parent), m_folder(folder),
+      m_device(device), m_inode(inode)
+{
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    ::close(m_folder);
+    ::close(m_parent);
+}
+
+QString ScratchFolder::path() const
+{
+    return QDir(m_parentPath).filePath(m_name);
+}
+
+QList<SavedFile> ScratchFolder::moveFilesOut(QString *error)
+{
+    std::vector<QByteArray> names = entryNames(m_folder);
+    std::sort(names.begin(), names.end());
+    QList<SavedFile> saved;
+    for (const QByteArray &name : names) {
+        struct stat entry;
+        if (::fstatat(m_folder, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(entry.st_mode))
+            continue;
+        const QString fileName = QFile::decodeName(name);
+        int failure = EEXIST;
+        for (int number = 1; number <= maxNumber && failure == EEXIST; ++number) {
+            const QString target = number == 1 ? fileName : numberedName(fileName, number);
+            failure = moveWithoutReplacing(m_folder, name.constData(), m_parent, QFile::encodeName(target).constData());
+            if (failure == 0)
+                saved.append(SavedFile{fileName, QDir(m_parentPath).filePath(target)});
+        }
+        if (failure != 0 && error && error->isEmpty())
+            *error = QStringLiteral("无法保存“%1”：%2").arg(fileName, SystemErrorText::reason(failure));
+    }
+    return saved;
+}
+
+void ScratchFolder::remove()
+{
+    const QByteArray name = QFile::encodeName(m_name);
+    struct stat now;
+    if (::fstatat(m_parent, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(now.st_mode)
+        || quint64(now.st_dev) != m_device || quint64(now.st_ino) != m_inode)
+        return;
+    empty(m_folder);
+    ::unlinkat(m_parent, name.constData(), AT_REMOVEDIR);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "SavedFile.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+// A folder made new for one run, held open from its creation: the run works
+// in it, its finished files are moved out of it without ever replacing a
+// file, and it is removed only while its name still leads to it. Whatever
+// takes its name meanwhile (a link, another folder) is never touched, and
+// links are never followed.
+class ScratchFolder
+{
+public:
+    // Makes the folder `path` (a name that exists already fails) inside its
+    // existing parent; `error` says why it could not, in Chinese.
+    static std::unique_ptr<ScratchFolder> create(const QString &path, QString *error);
+    // Closes the handles; removes nothing.
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder &) = delete;
+    ScratchFolder &operator=(const ScratchFolder &) = delete;
+
+    QString path() const;
+    // An open handle of the folder made, wherever it is now.
+    int handle() const { return m_folder; }
+
+    // Moves each regular file at its top into the parent folder, under its
+    // own name or, when that is taken, the first free "name (2).ext",
+    // "name (3).ext"… An existing file is never replaced, not even for a
+    // moment. `error` gets the reason of the first file that could not be
+    // moved (that file stays); others are still moved.
+    QList<SavedFile> moveFilesOut(QString *error);
+
+    // Empties the folder and removes it, when its name in the parent still
+    // leads to the folder made; otherwise leaves everything alone.
+    void remove();
+
+private:
+    ScratchFolder(QString parentPath, QString name, int parent, int folder, quint64 device, quint64 inode);
+
+    QString m_parentPath;
+    QString m_name;
+    int m_parent;
+    int m_folder;
+    quint64 m_device;
+    quint64 m_inode;
+};
