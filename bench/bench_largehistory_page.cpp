@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSlider>
 #include <QTimer>
@@ -333,9 +334,13 @@ int main(int argc, char **argv)
             settle();
             typed.push_back(ms(t));
         }
+        t.restart();
+        sheet->saveButton()->click();
+        settle();
+        const double save = ms(t);
         std::printf("  note sheet with a 10 MB note (%s): open + first paint %.1f ms, keystrokes median %.1f ms,"
-                    " max %.1f ms\n",
-                    note.first, open, median(typed), maxOf(typed));
+                    " max %.1f ms; edited, saved whole %.1f ms\n",
+                    note.first, open, median(typed), maxOf(typed), save);
     }
 
     // --- the image preview

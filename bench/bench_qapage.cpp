@@ -2,7 +2,8 @@
 // stored question): "读取剪贴板" until the page is painted and until the
 // answer shows, a keystroke in the question field, switching to the page
 // (what the root view does: the clipboard's text becomes the question, then
-// the page is built and painted) and a capture while the page is shown.
+// the page is built and painted), a capture while the page is shown, and the
+// editor sheet with that text as an answer (open, keystrokes, "保存").
 // "busy" is the time the main thread could not react; "answer" is the time
 // until the answer is on screen, with the longest stretch the main thread
 // was busy meanwhile. Prints its figures.
@@ -12,8 +13,10 @@
 #include "HistoryBench.h"
 #include "PrivateXServer.h"
 
+#include "QAEditorSheet.h"
 #include "QuestionAnswersPage.h"
 #include "TintedButton.h"
+#include "VerbatimTextEdit.h"
 #include "WrappingLabel.h"
 
 #include <QApplication>
@@ -194,6 +197,34 @@ int main(int argc, char **argv)
             answered);
     }
     switching.print("switching to the page, 8 MiB text");
+
+    // The editor sheet with the log as an answer: it shows and edits the
+    // beginning. The first key copies the answer away from the list's copy.
+    Figures open, firstKey, laterKeys, save;
+    for (int run = 0; run < 3; ++run) {
+        std::unique_ptr<QAEditorSheet> sheet;
+        measure(open, [&] {
+            sheet = std::make_unique<QAEditorSheet>(QAEntry(question, log), [](const QAEntry &) {});
+            sheet->show();
+            sheet->repaint();
+        });
+        sheet->answerEditor()->setFocus(Qt::OtherFocusReason);
+        for (int key = 0; key < 4; ++key) {
+            measure(key == 0 ? firstKey : laterKeys, [&] {
+                QTest::keyClick(sheet->answerEditor(), Qt::Key_A);
+                sheet->answerEditor()->viewport()->repaint();
+            });
+        }
+        if (sheet->entry().answer.size() != log.size() + 4) {
+            std::fprintf(stderr, "the keys did not reach the answer editor\n");
+            return 1;
+        }
+        measure(save, [&] { sheet->saveButton()->click(); });
+    }
+    open.print("answer editor, 8 MiB answer: open");
+    firstKey.print("answer editor: first keystroke");
+    laterKeys.print("answer editor: later keystrokes");
+    save.print("answer editor: \"保存\"");
 
     page.reset();
     owner->kill();

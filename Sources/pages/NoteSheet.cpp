@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 NoteSheet::NoteSheet(const QString &initial, std::function<void(const QString &)> onSave, QWidget *parent)
-    : QDialog(parent), m_onSave(std::move(onSave)), m_initial(initial)
+    : QDialog(parent), m_onSave(std::move(onSave))
 {
     setWindowTitle(QStringLiteral("添加标签或备注"));
     QPalette pal = palette();
@@ -32,9 +32,10 @@ NoteSheet::NoteSheet(const QString &initial, std::function<void(const QString &)
     m_field = new QLineEdit(this);
     // A line field cuts its text at its length bound and measures all of it at
     // every key: a longer note shows only its start.
-    m_longNote = initial.size() > m_field->maxLength();
-    m_field->setText(m_longNote ? TextLines::prefix(initial) : initial);
-    if (m_longNote)
+    const bool longNote = initial.size() > m_field->maxLength();
+    m_note = PartlyShownText(initial, longNote ? TextLines::shownLimit : initial.size());
+    m_field->setText(m_note.shown());
+    if (longNote)
         m_field->setCursorPosition(0); // its start in view
     m_field->setPlaceholderText(QStringLiteral("备注（可选）"));
     m_field->setAccessibleName(QStringLiteral("备注"));
@@ -45,12 +46,12 @@ NoteSheet::NoteSheet(const QString &initial, std::function<void(const QString &)
                                           "QLineEdit:focus { border: 2px solid rgba(33,184,153,0.6); padding: 3px 5px; }"));
     layout->addWidget(m_field);
 
-    m_longNotice = PageControls::label(QStringLiteral("备注较长，这里只显示开头部分；不修改直接保存时全文不变。"),
+    m_longNotice = PageControls::label(QStringLiteral("备注很长，这里只显示和编辑它的开头，其余部分保存时保持原样。"),
                                        Theme::font(11), Theme::mutedInk(), this);
     m_longNotice->setTextFormat(Qt::PlainText);
     m_longNotice->setWordWrap(true);
     m_longNotice->setFixedWidth(380 - 48);
-    m_longNotice->setVisible(m_longNote);
+    m_longNotice->setVisible(longNote);
     layout->addWidget(m_longNotice);
 
     const SheetButtons buttons = SheetButtons::addTo(layout, this);
@@ -59,8 +60,9 @@ NoteSheet::NoteSheet(const QString &initial, std::function<void(const QString &)
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] {
+        m_note.setShown(m_field->text());
         if (m_onSave)
-            m_onSave(m_longNote && !m_field->isModified() ? m_initial : m_field->text());
+            m_onSave(m_note.text());
         accept();
     });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PartlyShownText.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -11,7 +13,7 @@ class QPushButton;
 // "保存" hands the text over exactly as typed (an empty one clears the note);
 // "取消", Escape or closing the window saves nothing. A note longer than the
 // field can hold (one from another device or an import) shows its start with
-// a line that says so, and is kept whole unless the user edits the field.
+// a line that says so: the field edits that start, and the rest stays after it.
 class NoteSheet : public QDialog
 {
     Q_OBJECT
@@ -26,8 +28,7 @@ public:
 
 private:
     std::function<void(const QString &)> m_onSave;
-    QString m_initial;
-    bool m_longNote = false;
+    PartlyShownText m_note;
     QLineEdit *m_field;
     QLabel *m_longNotice;
     QPushButton *m_cancel;

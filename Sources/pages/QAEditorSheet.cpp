@@ -51,8 +51,8 @@ QAEditorSheet::QAEditorSheet(const QAEntry &entry, SaveCallback onSave, QWidget 
     m_answer->viewport()->setAutoFillBackground(false);
     m_answer->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: rgba(0,0,0,217); }"));
     answerLayout->addWidget(m_answer);
-    // What the user did not touch comes back as it was.
-    connect(m_answer, &VerbatimTextEdit::textEdited, this, [this](const QString &text) { m_entry.answer = text; });
+    // What the user did not touch comes back as it was. The answer is read
+    // when asked for: a copy held here would make every key copy all of it.
     layout->addWidget(answerBox);
     if (m_answer->isCut()) {
         auto *note = new QLabel(QStringLiteral("答案很长，这里只显示和编辑它的开头，其余部分保存时保持原样。"), this);
@@ -83,7 +83,7 @@ QAEditorSheet::QAEditorSheet(const QAEntry &entry, SaveCallback onSave, QWidget 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] {
         if (m_onSave)
-            m_onSave(m_entry);
+            m_onSave(this->entry());
         accept();
     });
 
@@ -100,6 +100,13 @@ QLineEdit *QAEditorSheet::addField(const QString &placeholder, QString QAEntry::
     connect(edit, &QLineEdit::textChanged, this, [this, field](const QString &text) { m_entry.*field = text; });
     static_cast<QBoxLayout *>(layout())->addWidget(edit);
     return edit;
+}
+
+QAEntry QAEditorSheet::entry() const
+{
+    QAEntry edited = m_entry;
+    edited.answer = m_answer->text();
+    return edited;
 }
 
 QString QAEditorSheet::title() const

@@ -26,7 +26,7 @@ public:
     QAEditorSheet(const QAEntry &entry, SaveCallback onSave, QWidget *parent = nullptr);
 
     // The copy as edited so far.
-    const QAEntry &entry() const { return m_entry; }
+    QAEntry entry() const;
     // "新建问答" while the question is empty, "编辑问答" otherwise.
     QString title() const;
 

@@ -18,26 +18,19 @@ bool isCrlf(QStringView text, qsizetype i)
     return text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n';
 }
 
-// How much of `text` the editor shows: a bounded beginning that cuts no
-// paragraph longer than the limit, no "\r\n" and no surrogate pair in two.
+// How much of `text` the editor shows, at most: a bounded beginning that
+// cuts no paragraph longer than the limit.
 qsizetype shownLength(QStringView text)
 {
     const qsizetype end = std::min(text.size(), VerbatimTextEdit::shownLimit);
-    qsizetype cut = end;
     qsizetype paragraphStart = 0;
     for (qsizetype i = 0; i < end; ++i) {
-        if (isParagraphBreak(text.at(i))) {
+        if (isParagraphBreak(text.at(i)))
             paragraphStart = i + 1;
-        } else if (i - paragraphStart >= VerbatimTextEdit::paragraphLimit) {
-            cut = i;
-            break;
-        }
+        else if (i - paragraphStart >= VerbatimTextEdit::paragraphLimit)
+            return i;
     }
-    if (cut == text.size())
-        return cut;
-    if (cut > 0 && ((text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate()) || isCrlf(text, cut - 1)))
-        --cut;
-    return cut;
+    return end;
 }
 
 // A text as the document holds it: each paragraph break one U+2029.
@@ -65,16 +58,15 @@ VerbatimTextEdit::VerbatimTextEdit(QWidget *parent) : QPlainTextEdit(parent)
 
 void VerbatimTextEdit::setText(const QString &text)
 {
-    m_text = text;
-    m_shownEnd = shownLength(m_text);
+    m_text = PartlyShownText(text, shownLength(text));
     m_crlfAt.clear();
-    for (qsizetype i = 0; i + 1 < m_shownEnd; ++i) {
-        if (isCrlf(m_text, i)) {
+    for (qsizetype i = 0; i + 1 < m_text.shownEnd(); ++i) {
+        if (isCrlf(text, i)) {
             m_crlfAt.push_back(i - qsizetype(m_crlfAt.size()));
             ++i;
         }
     }
-    QString shown = m_text.left(m_shownEnd);
+    QString shown = m_text.shown();
     if (isCut() && isReadOnly())
         shown += QChar(0x2026);
     m_settingText = true;
@@ -92,7 +84,7 @@ void VerbatimTextEdit::applyChange(int position, int removed, int added)
 {
     if (m_settingText || isReadOnly())
         return;
-    const qsizetype oldLength = m_shownEnd - qsizetype(m_crlfAt.size());
+    const qsizetype oldLength = m_text.shownEnd() - qsizetype(m_crlfAt.size());
     const qsizetype newLength = document()->characterCount() - 1; // without the closing paragraph end
     qsizetype from = position;
     qsizetype oldTo = std::min<qsizetype>(qsizetype(position) + removed, oldLength);
@@ -109,7 +101,7 @@ void VerbatimTextEdit::applyChange(int position, int removed, int added)
     cursor.setPosition(int(newTo), QTextCursor::KeepAnchor);
     const QString now = cursor.selectedText(); // keeps U+00A0 and U+2028; breaks are U+2029
     const qsizetype textFrom = textIndex(from);
-    const QString before = documentForm(QStringView(m_text).mid(textFrom, textIndex(oldTo) - textFrom));
+    const QString before = documentForm(QStringView(m_text.text()).mid(textFrom, textIndex(oldTo) - textFrom));
 
     // Only what differs is replaced, so a change reported over more than it
     // touched leaves the rest as it was.
@@ -130,14 +122,14 @@ void VerbatimTextEdit::applyChange(int position, int removed, int added)
     const qsizetype replaceFrom = textIndex(changeFrom);
     const qsizetype replaceTo = textIndex(changeTo);
     m_text.replace(replaceFrom, replaceTo - replaceFrom, inserted);
-    m_shownEnd += inserted.size() - (replaceTo - replaceFrom);
 
     // The breaks that stood for "\r\n" in the replaced part are gone; those after it move.
+    // (No new one is made: the text keeps a lone "\r" and a "\n" apart.)
     const auto first = std::lower_bound(m_crlfAt.begin(), m_crlfAt.end(), changeFrom);
     const auto last = std::lower_bound(first, m_crlfAt.end(), changeTo);
     const qsizetype shift = inserted.size() - (changeTo - changeFrom);
     for (auto it = last; it != m_crlfAt.end(); ++it)
         *it += shift;
     m_crlfAt.erase(first, last);
-    Q_EMIT textEdited(m_text);
+    Q_EMIT textEdited(m_text.text());
 }

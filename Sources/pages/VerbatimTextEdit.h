@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PartlyShownText.h"
+
 #include <QPlainTextEdit>
 
 #include <vector>
@@ -9,7 +11,8 @@
 // reads "\r\n", "\r", "\n" and U+2029 alike as one paragraph break, and
 // toPlainText() turns non-breaking spaces and U+2028 into plain ones; so the
 // text is kept here, and each change of the document is applied to it.
-// A paragraph break the user makes is "\n".
+// A paragraph break the user makes is "\n"; breaks that an edit brings
+// together stay as many as the user sees.
 //
 // Laying out a very long text, or one very long paragraph, takes seconds:
 // such a text shows (and edits) only its beginning, and the rest is kept as
@@ -26,9 +29,9 @@ public:
     explicit VerbatimTextEdit(QWidget *parent = nullptr);
 
     void setText(const QString &text);
-    const QString &text() const { return m_text; }
+    const QString &text() const { return m_text.text(); }
     // Whether only the beginning of the text is shown.
-    bool isCut() const { return m_shownEnd < m_text.size(); }
+    bool isCut() const { return m_text.isCut(); }
 
 Q_SIGNALS:
     // After each change the user made, with the whole new text.
@@ -39,8 +42,7 @@ private:
     // Where a position of the document lies in the text.
     qsizetype textIndex(qsizetype position) const;
 
-    QString m_text;
-    qsizetype m_shownEnd = 0; // the document holds m_text up to here
+    PartlyShownText m_text; // the document holds its shown beginning
     // The document positions whose paragraph break stands for "\r\n", ascending.
     std::vector<qsizetype> m_crlfAt;
     bool m_settingText = false;

@@ -634,8 +634,8 @@ private Q_SLOTS:
         QTRY_COMPARE(Xclip::read(QStringLiteral("UTF8_STRING")).size(), text.toUtf8().size());
     }
 
-    // A note too long for the field shows its start and a line that says so;
-    // saved untouched it stays whole, edited it becomes what the field holds.
+    // A note too long for the field shows its start and a line that says so.
+    // Editing the field edits that start, and the rest stays after it.
     void largeNote_data()
     {
         QTest::addColumn<QString>("note");
@@ -650,31 +650,51 @@ private Q_SLOTS:
         QVERIFY(f->load({entry(ClipKind::text, "alpha", "alpha", "Editor", 1, false, note)}));
         showPage();
         const bool tooLong = note.size() > 32767;
+        auto openSheet = [&] {
+            choose(openMenu(0), QStringLiteral("添加标签"));
+            return QTest::qWaitFor([&] { return page->noteSheet() && page->noteSheet()->isVisible(); });
+        };
+        auto save = [&] {
+            QTest::mouseClick(page->noteSheet()->saveButton(), Qt::LeftButton);
+            return QTest::qWaitFor([&] { return !page->noteSheet(); });
+        };
 
-        choose(openMenu(0), QStringLiteral("添加标签"));
-        QTRY_VERIFY(page->noteSheet() && page->noteSheet()->isVisible());
+        QVERIFY(openSheet());
         NoteSheet *sheet = page->noteSheet();
-        QCOMPARE(sheet->field()->text(), tooLong ? TextLines::prefix(note) : note);
+        const QString shown = sheet->field()->text();
+        QCOMPARE(shown, tooLong ? TextLines::prefix(note) : note);
         QCOMPARE(sheet->longNoteNotice()->isVisible(), tooLong);
         if (tooLong)
-            QVERIFY(sheet->longNoteNotice()->text().contains(QStringLiteral("只显示开头")));
+            QCOMPARE(sheet->longNoteNotice()->text(),
+                     QStringLiteral("备注很长，这里只显示和编辑它的开头，其余部分保存时保持原样。"));
         // Saved untouched: the whole note stays.
-        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(!page->noteSheet());
+        QVERIFY(save());
         QCOMPARE(f->store->items().at(0).note(), note);
 
-        // Typed into: the field's text is the note.
-        choose(openMenu(0), QStringLiteral("添加标签"));
-        QTRY_VERIFY(page->noteSheet());
+        // A key typed and taken back again: the whole note stays.
+        QVERIFY(openSheet());
+        sheet = page->noteSheet();
+        sheet->field()->setFocus();
+        sheet->field()->home(false);
+        typeText(sheet->field(), QStringLiteral("x"));
+        QTest::keyClick(sheet->field(), Qt::Key_Backspace);
+        QVERIFY(save());
+        QCOMPARE(f->store->items().at(0).note(), note);
+
+        // Edited at both ends of the field: the rest follows what the field holds.
+        QVERIFY(openSheet());
         sheet = page->noteSheet();
         sheet->field()->setFocus();
         sheet->field()->end(false);
+        QTest::keyClick(sheet->field(), Qt::Key_Backspace);
+        QTest::keyClick(sheet->field(), Qt::Key_Backspace);
         typeText(sheet->field(), QStringLiteral("尾"));
-        const QString typed = sheet->field()->text();
-        QVERIFY(typed.endsWith(QStringLiteral("尾")) || !tooLong);
-        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(!page->noteSheet());
-        QCOMPARE(f->store->items().at(0).note(), typed);
+        sheet->field()->home(false);
+        typeText(sheet->field(), QStringLiteral("头"));
+        const QString edited = QStringLiteral("头") + shown.chopped(2) + QStringLiteral("尾");
+        QCOMPARE(sheet->field()->text(), edited);
+        QVERIFY(save());
+        QCOMPARE(f->store->items().at(0).note(), edited + note.mid(shown.size()));
     }
 
     void gridColumns_data()

@@ -519,6 +519,14 @@ private Q_SLOTS:
                               << QStringLiteral("\t缩进的\t文字");
         QTest::newRow("a typed non-breaking space") << QStringLiteral("甲乙") << 1 << 0 << QStringLiteral("\u00a0")
                                                     << QStringLiteral("甲\u00a0乙");
+        // Old lone-CR line ends stay; a break that comes to stand next to one
+        // goes before it rather than after, so no two breaks become one CRLF.
+        QTest::newRow("Return right after a lone CR")
+            << mixed << 10 << 0 << QStringLiteral("\n") << QStringLiteral("甲\u00a0乙\u2028丙\u2029丁\r\n戊\n\r己\t庚\n");
+        QTest::newRow("deleted between a CR and an LF") << QStringLiteral("一\r二\n三") << 3 << 1 << QString()
+                                                        << QStringLiteral("一\n\r三");
+        QTest::newRow("deleted between CRs and LFs") << QStringLiteral("一\r\r二\n\n三") << 4 << 1 << QString()
+                                                     << QStringLiteral("一\n\n\r\r三");
     }
 
     void answerEditorKeepsWhatWasNotTyped()
@@ -548,9 +556,18 @@ private Q_SLOTS:
                     typeText(editor, QString(c));
             }
         }
+        const QString edited = editor->document()->toRawText();
         QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(!page().showingEditor());
         QCOMPARE(store().qaEntries().first().answer, saved);
+
+        // Opened again, it shows the lines it showed when saved.
+        clickRowButton(0, QAEntryRowDelegate::Button::edit);
+        sheet = waitForSheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->answerEditor()->document()->toRawText(), edited);
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page().showingEditor());
     }
 
     void longAnswersShowTheirBeginning_data()

@@ -1,0 +1,56 @@
+#include "PartlyShownText.h"
+
+#include <QtTest>
+
+// A long text edited through its shown beginning: the rest stays after it,
+// and the line breaks stay as many as they were.
+class TestPartlyShownText : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void editsTheBeginningAndKeepsTheRest_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<QString>("shown"); // after the edit
+        QTest::addColumn<QString>("whole");
+
+        QTest::newRow("a surrogate pair is not cut in two")
+            << QStringLiteral("ab\U0001F600cd") << 3 << 0 << 0 << QString() << QStringLiteral("ab")
+            << QStringLiteral("ab\U0001F600cd");
+        QTest::newRow("a CRLF is not cut in two")
+            << QStringLiteral("ab\r\ncd") << 3 << 0 << 0 << QString() << QStringLiteral("ab") << QStringLiteral("ab\r\ncd");
+        QTest::newRow("typed into the beginning") << QStringLiteral("abcdef") << 3 << 1 << 1 << QStringLiteral("XY")
+                                                  << QStringLiteral("aXYc") << QStringLiteral("aXYcdef");
+        QTest::newRow("the beginning emptied") << QStringLiteral("abcdef") << 3 << 0 << 3 << QString() << QString()
+                                               << QStringLiteral("def");
+        QTest::newRow("a CR of the beginning meets an LF of the rest")
+            << QStringLiteral("a\rX\nb") << 3 << 2 << 1 << QString() << QStringLiteral("a\n") << QStringLiteral("a\n\rb");
+        QTest::newRow("a CR typed before an LF of the rest")
+            << QStringLiteral("aX\nb") << 2 << 1 << 1 << QStringLiteral("\r") << QStringLiteral("a\n") << QStringLiteral("a\n\rb");
+        QTest::newRow("a CRLF that was there stays") << QStringLiteral("a\r\nb") << 4 << 3 << 1 << QStringLiteral("c")
+                                                     << QStringLiteral("a\r\nc") << QStringLiteral("a\r\nc");
+    }
+    void editsTheBeginningAndKeepsTheRest()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, limit);
+        QFETCH(int, from);
+        QFETCH(int, length);
+        QFETCH(QString, with);
+        QFETCH(QString, shown);
+        QFETCH(QString, whole);
+        PartlyShownText partly(text, limit);
+        partly.replace(from, length, with);
+        QCOMPARE(partly.shown(), shown);
+        QCOMPARE(partly.text(), whole);
+        QCOMPARE(partly.isCut(), shown.size() < whole.size());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPartlyShownText)
+#include "tst_partlyshowntext.moc"
