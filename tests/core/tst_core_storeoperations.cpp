@@ -596,7 +596,10 @@ private Q_SLOTS:
         QCOMPARE(h.store->migrationMessage(), QString());
     }
 
-    void legacyImportDuringAPullStaysInFront()
+    // The imported entries join the cloud's by creation time: those the old
+    // file gives no time were made at the import, after the cloud's; the one
+    // it dates long ago goes behind them.
+    void legacyImportDuringAPullJoinsByCreationTime()
     {
         StoreHarness h;
         QVERIFY(h.startSignedIn(phoneA));
@@ -613,7 +616,10 @@ private Q_SLOTS:
         QCOMPARE(imported.size(), 13);
         h.http.releaseAll();
         QVERIFY(h.settle());
-        QCOMPARE(titles(h.store->items()), imported + QStringList({"cloud 0", "cloud 1"}));
+        QStringList expected = imported;
+        QCOMPARE(expected.removeAll(QStringLiteral("dated entry")), 1);
+        expected += QStringList({"cloud 0", "cloud 1", "dated entry"});
+        QCOMPARE(titles(h.store->items()), expected);
         QCOMPARE(storedTitles(h), titles(h.store->items()));
         QTRY_COMPARE(titles(*h.cloud->clipboardItems(phoneA)), titles(h.store->items()));
     }
