@@ -119,6 +119,32 @@ class TestCoreCloudSync : public QObject
         return h;
     }
 
+    // A's cloud list becomes `cloud`; A signs in again and, while its pull is
+    // held back, `steps` are done.
+    static bool actWhilePulling(StoreHarness &h, const QList<ClipboardItem> &cloud, const QStringList &steps)
+    {
+        if (!h.cloud->setClipboardItems(phoneA, ClipboardItem::listToJson(cloud)))
+            return false;
+        h.http.hold = isPull;
+        if (!h.login(phoneA) || h.http.heldCount() != 1)
+            return false;
+        h.cloud->clearReceivedRequests();
+        for (const QString &step : steps) {
+            if (!act(h, step)) {
+                qWarning("could not %s", qPrintable(step));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Lets the held pull answer, and waits for the one upload it leads to.
+    static bool answerThePull(StoreHarness &h)
+    {
+        h.http.releaseAll();
+        return QTest::qWaitFor([&] { return h.requests("PUT") == 1; }, 5000) && h.settle();
+    }
+
     // Quits and starts again on the same files, with the stored session.
     static bool restart(StoreHarness &h)
     {
@@ -720,19 +746,11 @@ private Q_SLOTS:
         QList<ClipboardItem> cloud = *ClipboardItem::listFromJson(*h->cloud->clipboardItems(phoneA));
         cloud[1].setNote("from elsewhere");
         cloud.prepend(textItem("elsewhere"));
-        QVERIFY(h->cloud->setClipboardItems(phoneA, ClipboardItem::listToJson(cloud)));
-        h->http.hold = isPull;
-        QVERIFY(h->login(phoneA));
-        QCOMPARE(h->http.heldCount(), 1);
-        h->cloud->clearReceivedRequests();
-        for (const QString &step : std::as_const(steps))
-            QVERIFY2(act(*h, step), qPrintable(step));
+        QVERIFY(actWhilePulling(*h, cloud, steps));
         QTest::qWait(1000); // past the upload delay: the upload waits for the pull
         QCOMPARE(h->requests("PUT"), 0);
 
-        h->http.releaseAll();
-        QTRY_COMPARE(h->requests("PUT"), 1);
-        QVERIFY(h->settle());
+        QVERIFY(answerThePull(*h));
         QCOMPARE(described(h->store->items()), expected);
         QCOMPARE(describedFile(h->historyFile()), expected);
         QCOMPARE(described(*h->cloud->clipboardItems(phoneA)), expected);
@@ -795,13 +813,7 @@ private Q_SLOTS:
         for (const QString &entry : std::as_const(elsewhere))
             cloud.append(textItem(entry.section('@', 0, 0), now.addSecs(entry.section('@', 1).toInt())));
         cloud += both;
-        QVERIFY(h->cloud->setClipboardItems(phoneA, ClipboardItem::listToJson(cloud)));
-        h->http.hold = isPull;
-        QVERIFY(h->login(phoneA));
-        QCOMPARE(h->http.heldCount(), 1);
-        h->cloud->clearReceivedRequests();
-        for (const QString &step : std::as_const(steps))
-            QVERIFY2(act(*h, step), qPrintable(step));
+        QVERIFY(actWhilePulling(*h, cloud, steps));
         if (bounded) {
             // Each entry as the merge takes it: what was done here wins.
             QHash<QString, ClipboardItem> known;
@@ -821,9 +833,7 @@ private Q_SLOTS:
                                                    + ClipboardItemCodec::envelopeOverhead + 16);
         }
 
-        h->http.releaseAll();
-        QTRY_COMPARE(h->requests("PUT"), 1);
-        QVERIFY(h->settle());
+        QVERIFY(answerThePull(*h));
         QCOMPARE(described(h->store->items()), expected);
         QCOMPARE(describedFile(h->historyFile()), expected);
         QCOMPARE(described(*h->cloud->clipboardItems(phoneA)), expected);

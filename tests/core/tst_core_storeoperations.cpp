@@ -597,8 +597,9 @@ private Q_SLOTS:
     }
 
     // The imported entries join the cloud's by creation time: those the old
-    // file gives no time were made at the import, after the cloud's; the one
-    // it dates long ago goes behind them.
+    // file gives no time were made at the import, after the cloud's (in the
+    // order of the moments each was read); the one it dates long ago goes
+    // behind them.
     void legacyImportDuringAPullJoinsByCreationTime()
     {
         StoreHarness h;
@@ -616,10 +617,15 @@ private Q_SLOTS:
         QCOMPARE(imported.size(), 13);
         h.http.releaseAll();
         QVERIFY(h.settle());
-        QStringList expected = imported;
-        QCOMPARE(expected.removeAll(QStringLiteral("dated entry")), 1);
-        expected += QStringList({"cloud 0", "cloud 1", "dated entry"});
-        QCOMPARE(titles(h.store->items()), expected);
+        QStringList madeAtImport = imported;
+        QCOMPARE(madeAtImport.removeAll(QStringLiteral("dated entry")), 1);
+        const QStringList merged = titles(h.store->items());
+        QCOMPARE(merged.size(), imported.size() + 2);
+        QStringList front = merged.mid(0, madeAtImport.size());
+        front.sort();
+        madeAtImport.sort();
+        QCOMPARE(front, madeAtImport);
+        QCOMPARE(merged.mid(madeAtImport.size()), QStringList({"cloud 0", "cloud 1", "dated entry"}));
         QCOMPARE(storedTitles(h), titles(h.store->items()));
         QTRY_COMPARE(titles(*h.cloud->clipboardItems(phoneA)), titles(h.store->items()));
     }
