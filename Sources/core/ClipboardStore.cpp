@@ -553,8 +553,9 @@ void ClipboardStore::onPulled(const QUuid &account, const QList<ClipboardItem> &
     // Where both changed the same field of one entry, the value here wins: it
     // is what the user last did and saw on this machine, and the entries carry
     // no time of their edits that could tell which came later. See
-    // UnconfirmedChanges::merge for deletions.
-    QList<ClipboardItem> merged = m_unconfirmed.merge(items, m_items, historyCap);
+    // UnconfirmedChanges::merge for deletions and the order. Like any pull it
+    // is not cut to the capture's count; only the size bound applies.
+    QList<ClipboardItem> merged = m_unconfirmed.merge(items, m_items);
     fitToSizeBound(merged, QUuid());
     setItems(merged);
     saveItemsLocally();

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <algorithm>
+#include <limits>
 
 namespace {
 const QString addedKey = QStringLiteral("added");
@@ -27,6 +28,12 @@ constexpr FieldName fieldNames[] = {
     {UnconfirmedChanges::Pinned, "pinned"},
     {UnconfirmedChanges::Note, "note"},
 };
+
+// A time that did not read counts as the oldest.
+qint64 createdMs(const ClipboardItem &item)
+{
+    return item.createdAt().isValid() ? item.createdAt().toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
 
 std::optional<QList<QUuid>> readIds(const QJsonValue &value)
 {
@@ -126,8 +133,7 @@ void UnconfirmedChanges::confirm(const QUuid &account, quint64 stamp)
         save();
 }
 
-QList<ClipboardItem> UnconfirmedChanges::merge(const QList<ClipboardItem> &cloud, const QList<ClipboardItem> &local,
-                                               int cap) const
+QList<ClipboardItem> UnconfirmedChanges::merge(const QList<ClipboardItem> &cloud, const QList<ClipboardItem> &local) const
 {
     QHash<QUuid, qsizetype> localIndex;
     for (qsizetype i = local.size() - 1; i >= 0; --i)
@@ -171,8 +177,12 @@ QList<ClipboardItem> UnconfirmedChanges::merge(const QList<ClipboardItem> &cloud
         }
         }
     }
-    if (result.size() > cap)
-        result.remove(cap, result.size() - cap);
+    // Either machine's entries may stand anywhere in time relative to the
+    // other's; where they stand in the list decides which leave first when
+    // the history is cut, so the oldest must be last.
+    std::stable_sort(result.begin(), result.end(), [](const ClipboardItem &a, const ClipboardItem &b) {
+        return createdMs(a) > createdMs(b);
+    });
     return result;
 }
 

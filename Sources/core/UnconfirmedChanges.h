@@ -60,13 +60,15 @@ public:
 
     // The history after a pull brought `cloud` while changes are recorded:
     // the cloud's list with the entries deleted here taken out and the
-    // fields edited here set to their values in `local`, behind the entries
-    // added here that the cloud lacks (in their order in `local`), cut to
-    // `cap` entries. An entry added here that the cloud has comes as it is
-    // here. An entry only edited here that the cloud no longer has stays
-    // gone: it was deleted elsewhere, and a pin, favourite or note made
-    // here does not bring back what another machine removed.
-    QList<ClipboardItem> merge(const QList<ClipboardItem> &cloud, const QList<ClipboardItem> &local, int cap) const;
+    // fields edited here set to their values in `local`, and the entries
+    // added here that the cloud lacks, all newest first by creation time.
+    // Nothing is cut: a pull keeps every entry of both machines. Entries of
+    // the same time keep their order: those added here first, as in `local`,
+    // then the cloud's, as in its list. An entry added here that the cloud
+    // has comes as it is here. An entry only edited here that the cloud no
+    // longer has stays gone: it was deleted elsewhere, and a pin, favourite
+    // or note made here does not bring back what another machine removed.
+    QList<ClipboardItem> merge(const QList<ClipboardItem> &cloud, const QList<ClipboardItem> &local) const;
 
 private:
     enum class Kind { Added, Edited, Deleted };

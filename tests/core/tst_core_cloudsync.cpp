@@ -1,3 +1,4 @@
+#include "ClipboardItemCodec.h"
 #include "CloudSync.h"
 #include "CoreTestSupport.h"
 #include "LocalHttpServer.h"
@@ -10,13 +11,23 @@ namespace {
 const QString phoneA = QStringLiteral("13800000031");
 const QString phoneB = QStringLiteral("13800000032");
 
-QList<ClipboardItem> numbered(const QString &prefix, int count)
+// `prefix 0` made at `newest`, each next one `apartSecs` earlier.
+QList<ClipboardItem> numbered(const QString &prefix, int count,
+                              const QDateTime &newest = QDateTime::currentDateTimeUtc(), int apartSecs = 1)
 {
     QList<ClipboardItem> items;
-    const QDateTime at = QDateTime::currentDateTimeUtc();
     for (int i = 0; i < count; ++i)
-        items.append(textItem(prefix + QString::number(i), at.addSecs(-i)));
+        items.append(textItem(prefix + QString::number(i), newest.addSecs(-qint64(i) * apartSecs)));
     return items;
+}
+
+// "shared 3" .. "shared 7" and the like, as described().
+QStringList series(const QString &prefix, int from, int to)
+{
+    QStringList out;
+    for (int i = from; i <= to; ++i)
+        out << prefix + QString::number(i);
+    return out;
 }
 
 // A list entry by entry: its title, then the states set on it.
@@ -106,6 +117,32 @@ class TestCoreCloudSync : public QObject
         if (!h || !h->settle() || h->requests("PUT") != 0)
             return nullptr;
         return h;
+    }
+
+    // A's cloud list becomes `cloud`; A signs in again and, while its pull is
+    // held back, `steps` are done.
+    static bool actWhilePulling(StoreHarness &h, const QList<ClipboardItem> &cloud, const QStringList &steps)
+    {
+        if (!h.cloud->setClipboardItems(phoneA, ClipboardItem::listToJson(cloud)))
+            return false;
+        h.http.hold = isPull;
+        if (!h.login(phoneA) || h.http.heldCount() != 1)
+            return false;
+        h.cloud->clearReceivedRequests();
+        for (const QString &step : steps) {
+            if (!act(h, step)) {
+                qWarning("could not %s", qPrintable(step));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Lets the held pull answer, and waits for the one upload it leads to.
+    static bool answerThePull(StoreHarness &h)
+    {
+        h.http.releaseAll();
+        return QTest::qWaitFor([&] { return h.requests("PUT") == 1; }, 5000) && h.settle();
     }
 
     // Quits and starts again on the same files, with the stored session.
@@ -606,7 +643,7 @@ private Q_SLOTS:
         const QString elsewhere = "elsewhere";
         QTest::newRow("network down: two captures")
             << "down" << QStringList{"copy:offline 1", "copy:offline 2"}
-            << QStringList{"offline 2", "offline 1", elsewhere, "shared 0", "shared 1"};
+            << QStringList{elsewhere, "offline 2", "offline 1", "shared 0", "shared 1"};
         QTest::newRow("network down: favourite")
             << "down" << QStringList{"favorite:shared 1"} << QStringList{elsewhere, "shared 0", "shared 1 fav"};
         QTest::newRow("network down: pin")
@@ -617,16 +654,16 @@ private Q_SLOTS:
             << "down" << QStringList{"delete:shared 0"} << QStringList{elsewhere, "shared 1"};
         QTest::newRow("answered 500: capture, then its favourite")
             << "500" << QStringList{"copy:captured", "favorite:captured"}
-            << QStringList{"captured fav", elsewhere, "shared 0", "shared 1"};
+            << QStringList{elsewhere, "captured fav", "shared 0", "shared 1"};
         QTest::newRow("timed out: note and delete")
             << "timeout" << QStringList{"note:shared 0=later", "delete:shared 1"}
             << QStringList{elsewhere, "shared 0 note:later"};
         QTest::newRow("quit within the upload delay: pin and capture")
             << "quit" << QStringList{"pin:shared 1", "copy:captured"}
-            << QStringList{"captured", elsewhere, "shared 0", "shared 1 pinned"};
+            << QStringList{elsewhere, "captured", "shared 0", "shared 1 pinned"};
         QTest::newRow("quit while the pull was outstanding: capture and favourite")
             << "slow pull" << QStringList{"copy:captured", "favorite:shared 0"}
-            << QStringList{"captured", elsewhere, "shared 0 fav", "shared 1"};
+            << QStringList{elsewhere, "captured", "shared 0 fav", "shared 1"};
     }
 
     void changesTheCloudNeverConfirmedSurviveTheNextStart()
@@ -664,9 +701,9 @@ private Q_SLOTS:
         }
         QCOMPARE(described(*h->cloud->clipboardItems(phoneA)), QStringList({"shared 0", "shared 1"}));
 
-        // Meanwhile another machine adds an entry.
+        // Then another machine adds an entry, a moment after everything done here.
         QJsonArray cloud = *h->cloud->clipboardItems(phoneA);
-        cloud.prepend(textItem("elsewhere").toJson());
+        cloud.prepend(textItem("elsewhere", QDateTime::currentDateTimeUtc().addSecs(1)).toJson());
         QVERIFY(h->cloud->setClipboardItems(phoneA, cloud));
 
         QVERIFY(restart(*h));
@@ -709,24 +746,97 @@ private Q_SLOTS:
         QList<ClipboardItem> cloud = *ClipboardItem::listFromJson(*h->cloud->clipboardItems(phoneA));
         cloud[1].setNote("from elsewhere");
         cloud.prepend(textItem("elsewhere"));
-        QVERIFY(h->cloud->setClipboardItems(phoneA, ClipboardItem::listToJson(cloud)));
-        h->http.hold = isPull;
-        QVERIFY(h->login(phoneA));
-        QCOMPARE(h->http.heldCount(), 1);
-        h->cloud->clearReceivedRequests();
-        for (const QString &step : std::as_const(steps))
-            QVERIFY2(act(*h, step), qPrintable(step));
+        QVERIFY(actWhilePulling(*h, cloud, steps));
         QTest::qWait(1000); // past the upload delay: the upload waits for the pull
         QCOMPARE(h->requests("PUT"), 0);
 
-        h->http.releaseAll();
-        QTRY_COMPARE(h->requests("PUT"), 1);
-        QVERIFY(h->settle());
+        QVERIFY(answerThePull(*h));
         QCOMPARE(described(h->store->items()), expected);
         QCOMPARE(describedFile(h->historyFile()), expected);
         QCOMPARE(described(*h->cloud->clipboardItems(phoneA)), expected);
         QTest::qWait(1000);
         QCOMPARE(h->requests("PUT"), 1);
+    }
+
+    // The pull meets what was done here while it was outstanding, after
+    // another machine added `elsewhere` ("title@seconds from now") to the
+    // cloud's list in front of the `shared` entries both machines hold (made
+    // an hour ago and before, `apart` seconds from each other). The merged
+    // list holds both machines' entries newest first by creation time, is
+    // not cut to the 200 of a capture, and only the size bound (when
+    // `bounded`, what `expected` takes) cuts it, the oldest unpinned first.
+    void pullMeetingChangesHereKeepsEveryEntryByTime_data()
+    {
+        QTest::addColumn<int>("shared");
+        QTest::addColumn<int>("apart");
+        QTest::addColumn<QStringList>("elsewhere");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("bounded");
+        QTest::addColumn<QStringList>("expected");
+
+        // The capture here cuts the history to 200 and so drops "shared 199";
+        // that is no deletion, and the cloud brings it back.
+        QTest::newRow("an entry pinned here past the 200th stays")
+            << 200 << 1 << QStringList{"elsewhere@60"} << QStringList{"copy:offline", "pin:shared 198"} << false
+            << QStringList{"elsewhere", "offline"} + series("shared ", 0, 197) + QStringList{"shared 198 pinned", "shared 199"};
+        QTest::newRow("both machines' entries by creation time")
+            << 2 << 1 << QStringList{"elsewhere later@60", "elsewhere earlier@-1800"} << QStringList{"copy:offline"}
+            << false << QStringList{"elsewhere later", "offline", "elsewhere earlier", "shared 0", "shared 1"};
+        QStringList hundred;
+        for (int i = 0; i < 100; ++i)
+            hundred << QStringLiteral("elsewhere %1@%2").arg(i).arg(-600 - i);
+        QTest::newRow("a merged list past 200 is not cut")
+            << 150 << 1 << hundred << QStringList{"copy:offline"} << false
+            << QStringList{"offline"} + series("elsewhere ", 0, 99) + series("shared ", 0, 149);
+        // Of the 206 entries, the three oldest unpinned leave, not the pinned one older than two of them.
+        QTest::newRow("past 200, the size bound takes the oldest unpinned")
+            << 200 << 1 << hundred.mid(0, 5) << QStringList{"copy:offline", "pin:shared 198"} << true
+            << QStringList{"offline"} + series("elsewhere ", 0, 4) + series("shared ", 0, 195) + QStringList{"shared 198 pinned"};
+        QTest::newRow("entries of one time keep their order")
+            << 20 << 0 << QStringList{"elsewhere@60"} << QStringList{"copy:offline"} << false
+            << QStringList{"elsewhere", "offline"} + series("shared ", 0, 19);
+    }
+
+    void pullMeetingChangesHereKeepsEveryEntryByTime()
+    {
+        QFETCH(int, shared);
+        QFETCH(int, apart);
+        QFETCH(QStringList, elsewhere);
+        QFETCH(QStringList, steps);
+        QFETCH(bool, bounded);
+        QFETCH(QStringList, expected);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QList<ClipboardItem> both = numbered("shared ", shared, now.addSecs(-3600), apart);
+        auto h = signedIn(both, both);
+        QVERIFY(h && h->settle());
+        QList<ClipboardItem> cloud;
+        for (const QString &entry : std::as_const(elsewhere))
+            cloud.append(textItem(entry.section('@', 0, 0), now.addSecs(entry.section('@', 1).toInt())));
+        cloud += both;
+        QVERIFY(actWhilePulling(*h, cloud, steps));
+        if (bounded) {
+            // Each entry as the merge takes it: what was done here wins.
+            QHash<QString, ClipboardItem> known;
+            for (const QList<ClipboardItem> &list : {cloud, h->store->items()}) {
+                const QStringList lines = described(list);
+                for (qsizetype i = 0; i < list.size(); ++i)
+                    known.insert(lines.at(i), list.at(i));
+            }
+            QList<ClipboardItem> kept;
+            for (const QString &line : std::as_const(expected)) {
+                const auto entry = known.constFind(line);
+                QVERIFY2(entry != known.cend(), qPrintable(line));
+                kept.append(*entry);
+            }
+            // `kept` fits; any one entry more does not.
+            h->store->setMaxHistoryBytesForTesting(ClipboardItem::listToJsonBytes(kept).size()
+                                                   + ClipboardItemCodec::envelopeOverhead + 16);
+        }
+
+        QVERIFY(answerThePull(*h));
+        QCOMPARE(described(h->store->items()), expected);
+        QCOMPARE(describedFile(h->historyFile()), expected);
+        QCOMPARE(described(*h->cloud->clipboardItems(phoneA)), expected);
     }
 
     // A machine with no history and nothing done on it takes the cloud's list.
@@ -756,7 +866,8 @@ private Q_SLOTS:
         QVERIFY(h->startSignedIn(phoneA));
         QVERIFY(writeFile(h->historyFile(), ClipboardItem::listToJsonBytes(numbered("local ", 2))));
         QVERIFY(writeFile(h->accountDir() + '/' + UnconfirmedChanges::fileName(), "{\"added\":[1]}"));
-        QVERIFY(h->cloud->setClipboardItems(phoneA, ClipboardItem::listToJson(numbered("cloud ", 1))));
+        const QDateTime older = QDateTime::currentDateTimeUtc().addSecs(-60);
+        QVERIFY(h->cloud->setClipboardItems(phoneA, ClipboardItem::listToJson(numbered("cloud ", 1, older))));
         h->cloud->clearReceivedRequests();
         QVERIFY(h->login(phoneA));
         const QStringList expected{"local 0", "local 1", "cloud 0"};

@@ -596,7 +596,11 @@ private Q_SLOTS:
         QCOMPARE(h.store->migrationMessage(), QString());
     }
 
-    void legacyImportDuringAPullStaysInFront()
+    // The imported entries join the cloud's by creation time: those the old
+    // file gives no time were made at the import, after the cloud's (in the
+    // order of the moments each was read); the one it dates long ago goes
+    // behind them.
+    void legacyImportDuringAPullJoinsByCreationTime()
     {
         StoreHarness h;
         QVERIFY(h.startSignedIn(phoneA));
@@ -613,7 +617,15 @@ private Q_SLOTS:
         QCOMPARE(imported.size(), 13);
         h.http.releaseAll();
         QVERIFY(h.settle());
-        QCOMPARE(titles(h.store->items()), imported + QStringList({"cloud 0", "cloud 1"}));
+        QStringList madeAtImport = imported;
+        QCOMPARE(madeAtImport.removeAll(QStringLiteral("dated entry")), 1);
+        const QStringList merged = titles(h.store->items());
+        QCOMPARE(merged.size(), imported.size() + 2);
+        QStringList front = merged.mid(0, madeAtImport.size());
+        front.sort();
+        madeAtImport.sort();
+        QCOMPARE(front, madeAtImport);
+        QCOMPARE(merged.mid(madeAtImport.size()), QStringList({"cloud 0", "cloud 1", "dated entry"}));
         QCOMPARE(storedTitles(h), titles(h.store->items()));
         QTRY_COMPARE(titles(*h.cloud->clipboardItems(phoneA)), titles(h.store->items()));
     }
