@@ -45,6 +45,18 @@ QByteArray indented(const QList<QAEntry> &entries)
     return QJsonDocument(QAEntry::listToJson(entries)).toJson(QJsonDocument::Indented);
 }
 
+// Signed in with `file` as the account's Q&A file, loaded.
+bool startWithQAFile(StoreHarness &h, const QByteArray &file)
+{
+    if (!h.startSignedIn(phone))
+        return false;
+    h.store->flushFiles();
+    if (!writeFile(h.qaFile(), file) || !h.login(phone))
+        return false;
+    h.store->flushFiles();
+    return true;
+}
+
 QStringList setAsideFiles(const StoreHarness &h)
 {
     return QDir(h.accountDir()).entryList({QStringLiteral("qa-entries.json.unreadable-*")}, QDir::Files);
@@ -227,11 +239,7 @@ private Q_SLOTS:
         const QByteArray file = indented(entries);
 
         StoreHarness h;
-        QVERIFY(h.startSignedIn(phone));
-        h.store->flushFiles();
-        QVERIFY(writeFile(h.qaFile(), file));
-        QVERIFY(h.login(phone));
-        h.store->flushFiles();
+        QVERIFY(startWithQAFile(h, file));
         ClipboardStore &store = *h.store;
         QCOMPARE(store.qaEntries(), entries.mid(0, loaded));
         QCOMPARE(store.qaEntriesLeftInFile(), count - loaded);
@@ -299,11 +307,7 @@ private Q_SLOTS:
         const QByteArray file = indented(entries);
 
         StoreHarness h;
-        QVERIFY(h.startSignedIn(phone));
-        h.store->flushFiles();
-        QVERIFY(writeFile(h.qaFile(), file));
-        QVERIFY(h.login(phone));
-        h.store->flushFiles();
+        QVERIFY(startWithQAFile(h, file));
         QCOMPARE(h.store->qaEntriesLeftInFile(), 3);
 
         QList<QAEntry> restAfter = entries.mid(bound);
