@@ -174,29 +174,48 @@ bool AccountFiles::saveHistory(const QUuid &account, const QList<ClipboardItem> 
                  [&items](QIODevice &file) { return ClipboardItemCodec::writeList(file, items); });
 }
 
-bool AccountFiles::saveQA(const QUuid &account, const QList<QAEntry> &entries)
+std::optional<qsizetype> AccountFiles::saveQA(const QUuid &account, const QList<QAEntry> &entries)
 {
     return saveQAJson(account, QAEntry::listToJsonBytes(entries));
 }
 
-bool AccountFiles::saveQAJson(const QUuid &account, const QByteArray &json)
+std::optional<qsizetype> AccountFiles::saveQAJson(const QUuid &account, const QByteArray &json)
 {
     const QString path = qaPath(account);
-    const auto rest = m_qaRests.constFind(path);
-    if (rest == m_qaRests.cend())
-        return write(path, json);
+    if (m_qaRests.contains(path)) {
+        bool changed = false;
+        if (const std::optional<qsizetype> left = saveQAWithRest(path, json, changed))
+            return left;
+        if (!changed)
+            return std::nullopt;
+        // Restored, synced or edited since it was read: what lies past the
+        // bounds now is found, and judged, again.
+        loadQA(account);
+        if (m_qaRests.contains(path))
+            return saveQAWithRest(path, json, changed);
+    }
+    if (!write(path, json))
+        return std::nullopt;
+    return 0;
+}
+
+std::optional<qsizetype> AccountFiles::saveQAWithRest(const QString &path, const QByteArray &json, bool &sourceChanged)
+{
     // The entries that were not loaded are copied from the file being replaced.
+    const QAListFile::Rest rest = m_qaRests.value(path);
     QFile source(path);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
+    if (!source.open(QIODevice::ReadOnly)) {
+        sourceChanged = true;
+        return std::nullopt;
+    }
     std::optional<QAListFile::Rest> written;
     if (!write(path, [&](QIODevice &out) {
-            written = QAListFile::write(out, json, source, *rest);
+            written = QAListFile::write(out, json, source, rest, &sourceChanged);
             return written.has_value();
         }))
-        return false;
+        return std::nullopt;
     m_qaRests.insert(path, *written);
-    return true;
+    return written->count;
 }
 
 bool AccountFiles::write(const QString &path, const QByteArray &bytes)

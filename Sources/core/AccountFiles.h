@@ -27,7 +27,9 @@ class QIODevice;
 // refused until the next load.
 //
 // Of a Q&A list past QAListFile's bounds only the first entries are loaded;
-// the rest stays in the file and each save of the list keeps it there.
+// the rest stays in the file and each save of the list keeps it there. When
+// the file changed after it was read, a save looks for the rest again, by
+// the rule of a load (a file that is no list any more is set aside).
 class AccountFiles
 {
 public:
@@ -67,9 +69,11 @@ public:
     Loaded<QAEntry> loadQA(const QUuid &account);
     // Atomic; false when encoding, writing or committing failed (the file keeps its old content).
     bool saveHistory(const QUuid &account, const QList<ClipboardItem> &items);
-    bool saveQA(const QUuid &account, const QList<QAEntry> &entries);
+    // The same; gives how many entries the file holds past the list (the
+    // entries not loaded), nothing when the list was not stored.
+    std::optional<qsizetype> saveQA(const QUuid &account, const QList<QAEntry> &entries);
     // The same with the list already in its stored form (QAEntry::listToJsonBytes).
-    bool saveQAJson(const QUuid &account, const QByteArray &json);
+    std::optional<qsizetype> saveQAJson(const QUuid &account, const QByteArray &json);
 
 private:
     template<typename T, typename Decode>
@@ -77,6 +81,8 @@ private:
     template<typename T>
     static bool decodeWhole(QFile &file, Loaded<T> &loaded);
     bool setAside(const QString &path);
+    // Writes the list with the rest found at the last load of `path`.
+    std::optional<qsizetype> saveQAWithRest(const QString &path, const QByteArray &json, bool &sourceChanged);
     bool write(const QString &path, const QByteArray &bytes);
     bool write(const QString &path, const std::function<bool(QIODevice &)> &fill);
 

@@ -15,10 +15,7 @@
 #include "HistorySearch.h"
 #include "ImageCodec.h"
 #include "LegacyHistoryImport.h"
-#include "QAExport.h"
-#include "QAImport.h"
-#include "QAEntryEditing.h"
-#include "QARecognizer.h"
+#include "QAList.h"
 #include "RegularFileReader.h"
 #include "SerialTaskQueue.h"
 #include "SettingsStore.h"
@@ -65,23 +62,6 @@ public:
     std::optional<QString> saveFile(const QString &, const QStringList &) override { return std::nullopt; }
     std::optional<QString> chooseFolder(const QString &, const QString &) override { return std::nullopt; }
 };
-
-// About what the Q&A list takes in its file (a few bytes a character, and the keys).
-qint64 qaListBytes(const QList<QAEntry> &entries)
-{
-    qint64 chars = 0;
-    for (const QAEntry &e : entries)
-        chars += e.question.size() + e.answer.size() + e.aliases.size() + e.keywords.size() + e.category.size()
-            + e.note.size();
-    return 3 * chars + 200 * entries.size();
-}
-
-QAEntry sampleQAEntry()
-{
-    return QAEntry(QStringLiteral("怎么申请退款？"), QStringLiteral("请提供订单号和商品照片，我们核实后为你处理。"),
-                   QStringLiteral("如何退款|我要退款"), QStringLiteral("退款|售后"), QStringLiteral("售后"),
-                   QString(), true);
-}
 }
 
 // The history files' writes not yet made, taken by whichever write comes
@@ -116,8 +96,7 @@ struct ClipboardStore::LoadedFiles
     QUuid account;
     bool migrate = false;
     AccountFiles::Loaded<ClipboardItem> history;
-    AccountFiles::Loaded<QAEntry> qa;
-    std::optional<QARecognizer> recognizer; // prepared on the file thread
+    QAList::Loaded qa;
 };
 
 QString ClipboardStore::defaultDataLocation()
@@ -133,6 +112,11 @@ ClipboardStore::ClipboardStore(AuthStore &authStore, Clipboard &clipboard, Works
       m_workspace(workspace),
       m_settings(settings),
       m_files(std::make_unique<AccountFiles>(dataLocation)),
+      m_qaList(std::make_unique<QAList>(
+          *m_files, [this] { return currentAccount(); },
+          [this](const QString &key, qint64 bytes, std::function<void()> write) {
+              writeFile(key, bytes, std::move(write));
+          })),
       m_fileQueue(std::make_unique<SerialTaskQueue>()),
       m_historyWrites(std::make_shared<HistoryWrites>()),
       m_capture(std::make_unique<ClipboardCapture>(workspace, settings)),
@@ -144,6 +128,12 @@ ClipboardStore::ClipboardStore(AuthStore &authStore, Clipboard &clipboard, Works
     connect(m_sync, &CloudSync::uploadConfirmed, this,
             [this](const QUuid &account, quint64 stamp) { m_unconfirmed.confirm(account, stamp); });
     connect(&m_qaRunner, &QARecognitionRunner::recognized, this, &ClipboardStore::showQAMatch);
+    connect(m_qaList.get(), &QAList::entriesChanged, this, &ClipboardStore::qaEntriesChanged);
+    connect(m_qaList.get(), &QAList::transferChanged, this, [this] {
+        Q_EMIT isTransferringQAChanged();
+        Q_EMIT qaTransferMessageChanged();
+    });
+    connect(m_qaList.get(), &QAList::imported, this, &ClipboardStore::updateQAAnswer);
     m_unconfirmed.setWriter([this](const QString &path, const QByteArray &content) {
         {
             std::lock_guard lock(m_historyWrites->mutex);
@@ -194,17 +184,24 @@ void ClipboardStore::setItems(const QList<ClipboardItem> &items)
     Q_EMIT itemsChanged();
 }
 
-void ClipboardStore::setQAEntries(const QList<QAEntry> &entries)
+const QList<QAEntry> &ClipboardStore::qaEntries() const
 {
-    setQAEntries(entries, QARecognizer(entries));
+    return m_qaList->entries();
 }
 
-void ClipboardStore::setQAEntries(const QList<QAEntry> &entries, QARecognizer prepared)
+qsizetype ClipboardStore::qaEntriesLeftInFile() const
 {
-    m_qaEntries = entries;
-    m_recognizer = std::make_shared<const QARecognizer>(std::move(prepared));
-    ++m_qaRevision;
-    Q_EMIT qaEntriesChanged();
+    return m_qaList->leftInFile();
+}
+
+QString ClipboardStore::qaTransferMessage() const
+{
+    return m_qaList->transferMessage();
+}
+
+bool ClipboardStore::isTransferringQA() const
+{
+    return m_qaList->isTransferring();
 }
 
 void ClipboardStore::setSelectedSection(SidebarSection section)
@@ -243,14 +240,6 @@ void ClipboardStore::setMigrationMessage(const QString &text)
 {
     m_migrationMessage = text;
     Q_EMIT migrationMessageChanged();
-}
-
-void ClipboardStore::setQATransfer(bool running, const QString &message)
-{
-    m_qaTransferring = running;
-    m_qaTransferMessage = message;
-    Q_EMIT isTransferringQAChanged();
-    Q_EMIT qaTransferMessageChanged();
 }
 
 // --- account following, reload, storage
@@ -311,15 +300,12 @@ void ClipboardStore::reloadForCurrentUser()
     }
     m_pasteboardAccount.reset();
     setItems({});
-    m_qaLeftInFile = 0;
-    setQAEntries({});
+    m_qaList->clear();
     setQAQuestionText(QString());
     m_qaRunner.cancel();
     showQAMatch(std::nullopt);
     setMigrationMessage(QString());
-    // A Q&A import or export still running belongs to the list that just went.
     ++m_reloadCount;
-    setQATransfer(false, QString());
     m_historyLoadFailed = false;
     m_pullAnswered = false;
     m_pushHeldBack = false;
@@ -345,10 +331,9 @@ void ClipboardStore::reloadForCurrentUser()
     // Decoded on the file thread; published when it is done, unless another
     // reload came first.
     m_loading = loaded;
+    m_qaList->loadStarted();
     m_fileQueue->post([this, loaded] {
         readFiles(*loaded);
-        if (loaded->qa.status == AccountFiles::Loaded<QAEntry>::Status::Loaded)
-            loaded->recognizer = QARecognizer(loaded->qa.list);
         QMetaObject::invokeMethod(this, [this, loaded] { finishLoad(loaded); }, Qt::QueuedConnection);
     });
 }
@@ -359,7 +344,7 @@ void ClipboardStore::readFiles(LoadedFiles &loaded) const
     if (loaded.migrate)
         m_files->migrateLegacyDataIfNeeded(loaded.account);
     loaded.history = m_files->loadHistory(loaded.account);
-    loaded.qa = m_files->loadQA(loaded.account);
+    loaded.qa = QAList::read(*m_files, loaded.account);
 }
 
 void ClipboardStore::finishLoad(std::shared_ptr<LoadedFiles> loaded)
@@ -383,6 +368,8 @@ void ClipboardStore::flushFiles()
 {
     finishLoading();
     m_fileQueue->waitForIdle();
+    // What the Q&A list's saves came to (a rest found anew, a failure) is published too.
+    QCoreApplication::sendPostedEvents(m_qaList.get(), QEvent::MetaCall);
 }
 
 void ClipboardStore::publishLoaded(LoadedFiles &loaded)
@@ -392,17 +379,7 @@ void ClipboardStore::publishLoaded(LoadedFiles &loaded)
         setItems(loaded.history.list);
     m_historyLoadFailed = loaded.history.status == AccountFiles::Loaded<ClipboardItem>::Status::Unreadable;
 
-    if (loaded.qa.status == AccountFiles::Loaded<QAEntry>::Status::Loaded) {
-        m_qaLeftInFile = loaded.qa.leftInFile;
-        if (loaded.recognizer)
-            setQAEntries(loaded.qa.list, *loaded.recognizer);
-        else
-            setQAEntries(loaded.qa.list);
-    }
-    if (m_qaEntries.isEmpty()) {
-        setQAEntries({sampleQAEntry()});
-        saveQAEntries();
-    }
+    m_qaList->publish(loaded.qa);
     loaded = LoadedFiles(); // the lists live on in the published state only
     m_unconfirmed.load(account, m_files->accountPath(account) + QLatin1Char('/') + UnconfirmedChanges::fileName(),
                        m_items);
@@ -451,21 +428,7 @@ void ClipboardStore::saveItems()
 
 void ClipboardStore::saveQAEntries()
 {
-    writeQAFile(qaListBytes(m_qaEntries),
-                [entries = m_qaEntries](AccountFiles &files, const QUuid &account) { files.saveQA(account, entries); });
-}
-
-void ClipboardStore::writeQAFile(qint64 bytes, std::function<void(AccountFiles &, const QUuid &)> write)
-{
-    const std::optional<QUuid> account = currentAccount();
-    if (!account)
-        return;
-    // Entries left in the file are copied along, on the file thread.
-    if (m_qaLeftInFile > 0)
-        bytes = std::numeric_limits<qint64>::max();
-    AccountFiles *files = m_files.get();
-    writeFile(files->qaPath(account), bytes,
-              [files, account = *account, write = std::move(write)] { write(*files, account); });
+    m_qaList->save();
 }
 
 QString ClipboardStore::imagesPath() const
@@ -879,7 +842,7 @@ void ClipboardStore::updateQAAnswer()
     // Megabytes of text (a copied log) are recognised off the main thread;
     // until the answer comes nothing is matched.
     if (QARecognitionRunner::takesLong(m_qaQuestion)) {
-        m_qaRunner.start(m_recognizer, m_qaQuestion);
+        m_qaRunner.start(m_qaList->recognizer(), m_qaQuestion);
         showQAMatch(std::nullopt);
         return;
     }
@@ -896,26 +859,20 @@ void ClipboardStore::showQAMatch(const std::optional<QARecognition> &match)
 
 std::optional<QARecognition> ClipboardStore::recognize(const QString &text) const
 {
-    return m_recognizer->recognize(text);
+    return m_qaList->recognizer()->recognize(text);
 }
 
 void ClipboardStore::saveQA(const QAEntry &entry)
 {
     finishLoading();
-    QList<QAEntry> entries = m_qaEntries;
-    QAEntryEditing::save(entries, entry);
-    setQAEntries(entries);
-    saveQAEntries();
+    m_qaList->saveEntry(entry);
     updateQAAnswer();
 }
 
 void ClipboardStore::removeQA(const QAEntry &entry)
 {
     finishLoading();
-    QList<QAEntry> entries = m_qaEntries;
-    QAEntryEditing::remove(entries, entry);
-    setQAEntries(entries);
-    saveQAEntries();
+    m_qaList->removeEntry(entry);
     updateQAAnswer();
 }
 
@@ -923,63 +880,14 @@ void ClipboardStore::removeQA(const QAEntry &entry)
 
 void ClipboardStore::importQA()
 {
-    if (m_qaTransferring)
-        return;
-    if (!m_qaTransferMessage.isEmpty())
-        setQATransfer(false, QString());
     NoFileChooser none;
-    const std::optional<QString> path = QAImport::chooseFile(m_fileChooser ? *m_fileChooser : none);
-    if (!path)
-        return;
-    setQATransfer(true, QStringLiteral("正在导入…"));
-    applyImportedQA(QtConcurrent::run(&QAImport::importFile, *path, m_qaEntries));
-}
-
-// The job merged into the list as it was when the job started. An edit of
-// the list meanwhile makes it merge again into the edited list, so no edit is
-// lost; a reload meanwhile drops it.
-void ClipboardStore::applyImportedQA(QFuture<QAImport::Merged> job)
-{
-    const quint64 reload = m_reloadCount;
-    const quint64 revision = m_qaRevision;
-    whenFinished(this, std::move(job), [this, reload, revision](const QAImport::Merged &merged) {
-        if (reload != m_reloadCount)
-            return;
-        if (revision != m_qaRevision && merged.imported) {
-            applyImportedQA(QtConcurrent::run(&QAImport::mergeWithinBounds, m_qaEntries, *merged.imported));
-            return;
-        }
-        if (!merged.refused) {
-            // An import that merged nothing assigns nothing, but still stores and re-recognises.
-            if (merged.changed)
-                setQAEntries(merged.entries, merged.recognizer);
-            writeQAFile(merged.json.size(), [json = merged.json](AccountFiles &files, const QUuid &account) {
-                files.saveQAJson(account, json);
-            });
-            updateQAAnswer();
-        }
-        setQATransfer(false, merged.message);
-    });
+    m_qaList->importFile(m_fileChooser ? *m_fileChooser : none);
 }
 
 void ClipboardStore::exportQA(bool asTemplate)
 {
-    finishLoading();
-    if (m_qaTransferring)
-        return;
-    if (!m_qaTransferMessage.isEmpty())
-        setQATransfer(false, QString());
     NoFileChooser none;
-    const std::optional<QString> path = QAExport::chooseFile(m_fileChooser ? *m_fileChooser : none, asTemplate);
-    if (!path)
-        return;
-    setQATransfer(true, QStringLiteral("正在导出…"));
-    const quint64 reload = m_reloadCount;
-    const QList<QAEntry> entries = asTemplate ? QList<QAEntry>() : m_qaEntries;
-    whenFinished(this, QtConcurrent::run(&QAExport::write, *path, entries), [this, reload](const QString &failure) {
-        if (reload == m_reloadCount)
-            setQATransfer(false, failure);
-    });
+    m_qaList->exportFile(m_fileChooser ? *m_fileChooser : none, asTemplate);
 }
 
 // --- calculator

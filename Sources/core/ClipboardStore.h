@@ -31,6 +31,7 @@ class ClipboardCapture;
 class ClipboardSnapshot;
 class CloudSync;
 class FileChooser;
+class QAList;
 class QTimer;
 class SerialTaskQueue;
 struct RunningApplication;
@@ -91,11 +92,11 @@ public:
 
     // --- published state
     const QList<ClipboardItem> &items() const { return m_items; }
-    const QList<QAEntry> &qaEntries() const { return m_qaEntries; }
+    const QList<QAEntry> &qaEntries() const;
     // Entries of a list file past QAListFile's bounds (an older version's)
     // that were not loaded: they are neither shown, recognised nor exported,
     // and stay in the file, after the list, through every save.
-    qsizetype qaEntriesLeftInFile() const { return m_qaLeftInFile; }
+    qsizetype qaEntriesLeftInFile() const;
     SidebarSection selectedSection() const { return m_selectedSection; }
     void setSelectedSection(SidebarSection section); // the navigation assigns it directly
     QString qaQuestion() const { return m_qaQuestion; }
@@ -112,9 +113,10 @@ public:
     void setCalculatorHistory(const QStringList &history); // the calculator page empties it directly
     QString migrationMessage() const { return m_migrationMessage; }
     // What the last Q&A import or export came to: "正在导入…" or "正在导出…"
-    // while it runs, then why it failed, or empty once it succeeded.
-    QString qaTransferMessage() const { return m_qaTransferMessage; }
-    bool isTransferringQA() const { return m_qaTransferring; }
+    // while it runs, then why it failed, or empty once it succeeded; without
+    // such a message, why the list's last save failed.
+    QString qaTransferMessage() const;
+    bool isTransferringQA() const;
 
     // --- history queries and edits (entries are matched by id only)
     // Display order: pinned first, then newest first; stable.
@@ -143,8 +145,9 @@ public:
     // --- Q&A import and export (through the file chooser's panels)
     // The panel is shown here; the file is read, decoded and merged (or
     // written) on a worker thread and the result applied here afterwards, as
-    // long as no reload came between. One at a time: a call while one runs
-    // does nothing. Outcomes are published in qaTransferMessage.
+    // long as no reload came between; both work on the list a load under way
+    // brings, without the window waiting for it. One at a time: a call while
+    // one runs does nothing. Outcomes are published in qaTransferMessage.
     void importQA();
     void exportQA(bool asTemplate = false);
 
@@ -159,12 +162,13 @@ public:
     // thread of the store's own, one after another in the order asked; a
     // write waiting there is replaced by a newer one of the same file. While
     // such a load runs, the history and Q&A list are empty and nothing is
-    // captured; an edit or import meanwhile waits for the load first.
+    // captured; an edit meanwhile waits for the load first, an import or
+    // export goes on once it is done.
     void saveItems();      // writes the history file and schedules the upload
     void saveQAEntries(); // writes the Q&A file
     // Waits until every read and write of the files asked for so far is done
-    // and a load under way is published. The store's destruction (quitting)
-    // waits the same way.
+    // and a load under way, and what the Q&A list's saves came to, is
+    // published. The store's destruction (quitting) waits the same way.
     void flushFiles();
 
     // Sends an upload that is still inside its delay right now and returns
@@ -208,16 +212,11 @@ Q_SIGNALS:
 
 private:
     void setItems(const QList<ClipboardItem> &items);
-    void setQAEntries(const QList<QAEntry> &entries);
-    void setQAEntries(const QList<QAEntry> &entries, QARecognizer prepared);
-    void writeQAFile(qint64 bytes, std::function<void(AccountFiles &files, const QUuid &account)> write);
     void setQAQuestionText(const QString &text);
     void setQAAnswer(const QString &text);
     void setQAMatchedQuestion(const QString &text);
     void showQAMatch(const std::optional<QARecognition> &match);
     void setMigrationMessage(const QString &text);
-    void setQATransfer(bool running, const QString &message);
-    void applyImportedQA(QFuture<QAImport::Merged> job);
 
     struct LoadedFiles;
     void reloadForCurrentUser();
@@ -275,13 +274,8 @@ private:
     SettingsStore &m_settings;
 
     QList<ClipboardItem> m_items;
-    QList<QAEntry> m_qaEntries;
-    qsizetype m_qaLeftInFile = 0;
-    // m_qaEntries prepared for recognition; shared with a recognition under way.
-    std::shared_ptr<const QARecognizer> m_recognizer = std::make_shared<const QARecognizer>();
     QARecognitionRunner m_qaRunner;
     bool m_qaHasMatch = false;
-    quint64 m_qaRevision = 0; // counts the changes of m_qaEntries
     quint64 m_qaQuestionTurns = 0; // counts questions set and sections chosen: a clipboard read counts within its turn
     SidebarSection m_selectedSection = SidebarSection::clipboard;
     QString m_qaQuestion;
@@ -290,12 +284,12 @@ private:
     // Belongs to the run, not to an account: reloads leave it alone.
     CalculatorEngine m_calculator;
     QString m_migrationMessage;
-    QString m_qaTransferMessage;
-    bool m_qaTransferring = false;
     quint64 m_reloadCount = 0; // a worker's result is applied only within the reload that started it
 
     std::unique_ptr<AccountFiles> m_files;
-    std::unique_ptr<SerialTaskQueue> m_fileQueue; // uses m_files: declared after it, so it ends first
+    std::unique_ptr<QAList> m_qaList; // the Q&A list with its file, imports and exports
+    // Its tasks use m_files and m_qaList: declared after them, so it ends first.
+    std::unique_ptr<SerialTaskQueue> m_fileQueue;
     std::shared_ptr<LoadedFiles> m_loading;     // this reload's load, until published
     std::shared_ptr<HistoryWrites> m_historyWrites; // shared with the file thread
     std::unique_ptr<ClipboardCapture> m_capture;

@@ -9,11 +9,13 @@
 
 class QIODevice;
 
-// The stored Q&A list (a JSON array of entries) read only as far as its
+// The stored Q&A list (a JSON array of entries) loaded only as far as its
 // bounds: older versions imported lists of a million entries, which cost
-// every launch seconds and a gigabyte. The entries past the bounds are only
-// located, never decoded, and every save copies them back after the list,
-// byte for byte, so nothing of the user's file is lost.
+// every launch seconds and a gigabyte. The entries past the bounds are
+// judged by the same rule as the loaded ones, a few at a time, and not kept;
+// every save copies them back after the list, byte for byte, so nothing of
+// the user's file is lost, and whether a file loads does not depend on how
+// much of it is loaded.
 class QAListFile
 {
 public:
@@ -29,6 +31,7 @@ public:
         qint64 end = 0;
         qint64 fileSize = 0;
         qsizetype count = 0;
+        QByteArray digest; // of its bytes: tells a rest that changed on disk from the one judged
     };
 
     struct Read
@@ -38,13 +41,15 @@ public:
     };
     // The leading entries that end within both bounds (none when the first
     // alone is past them), and where the rest lies. Nothing when the file is
-    // no JSON array of entries (its rest is checked for its JSON structure only).
+    // no JSON array of entries, past the bounds or not.
     static std::optional<Read> read(QIODevice &file, qsizetype maxEntries = QAListFile::maxEntries,
                                     qint64 maxBytes = QAListFile::maxBytes);
 
     // Writes `json` (a list in its stored form, QAEntry::listToJsonBytes) with
     // the rest of `source` (the file the rest was found in) after its entries;
     // gives where the rest now lies in what was written. Nothing when a write
-    // failed or `source` is no longer the file that was read.
-    static std::optional<Rest> write(QIODevice &out, const QByteArray &json, QIODevice &source, const Rest &rest);
+    // failed or `source` no longer holds that rest where it was read; the
+    // latter also sets `sourceChanged`.
+    static std::optional<Rest> write(QIODevice &out, const QByteArray &json, QIODevice &source, const Rest &rest,
+                                     bool *sourceChanged = nullptr);
 };

@@ -29,6 +29,39 @@ private:
     QObject m_context;
 };
 
+// `count` entries "第<i>个问题" with answers of `answerSize` characters and ids made of their number.
+QList<QAEntry> numberedEntries(int count, int answerSize, int first = 0)
+{
+    QList<QAEntry> entries;
+    for (int i = first; i < first + count; ++i)
+        entries.append(QAEntry(QStringLiteral("第%1个问题").arg(i), QString(answerSize, u'答'), {}, {}, {}, {}, true,
+                               QUuid(quint32(i), 0, 0x4000, 0x80, 0, 0, 0, 0, 0, 0, 0)));
+    return entries;
+}
+
+// Laid out unlike this version's files, so a rewritten rest would show.
+QByteArray indented(const QList<QAEntry> &entries)
+{
+    return QJsonDocument(QAEntry::listToJson(entries)).toJson(QJsonDocument::Indented);
+}
+
+// Signed in with `file` as the account's Q&A file, loaded.
+bool startWithQAFile(StoreHarness &h, const QByteArray &file)
+{
+    if (!h.startSignedIn(phone))
+        return false;
+    h.store->flushFiles();
+    if (!writeFile(h.qaFile(), file) || !h.login(phone))
+        return false;
+    h.store->flushFiles();
+    return true;
+}
+
+QStringList setAsideFiles(const StoreHarness &h)
+{
+    return QDir(h.accountDir()).entryList({QStringLiteral("qa-entries.json.unreadable-*")}, QDir::Files);
+}
+
 } // namespace
 
 // The editing operations of the store: each publishes the list, stores it in
@@ -202,19 +235,11 @@ private Q_SLOTS:
         QFETCH(int, count);
         QFETCH(int, answerSize);
         QFETCH(int, loaded);
-        QList<QAEntry> entries;
-        for (int i = 0; i < count; ++i)
-            entries.append(QAEntry(QStringLiteral("第%1个问题").arg(i), QString(answerSize, u'答'), {}, {}, {}, {}, true,
-                                   QUuid(quint32(i), 0, 0x4000, 0x80, 0, 0, 0, 0, 0, 0, 0)));
-        // Laid out unlike this version's files, so a rewritten rest would show.
-        const QByteArray file = QJsonDocument(QAEntry::listToJson(entries)).toJson(QJsonDocument::Indented);
+        const QList<QAEntry> entries = numberedEntries(count, answerSize);
+        const QByteArray file = indented(entries);
 
         StoreHarness h;
-        QVERIFY(h.startSignedIn(phone));
-        h.store->flushFiles();
-        QVERIFY(writeFile(h.qaFile(), file));
-        QVERIFY(h.login(phone));
-        h.store->flushFiles();
+        QVERIFY(startWithQAFile(h, file));
         ClipboardStore &store = *h.store;
         QCOMPARE(store.qaEntries(), entries.mid(0, loaded));
         QCOMPARE(store.qaEntriesLeftInFile(), count - loaded);
@@ -257,6 +282,128 @@ private Q_SLOTS:
         QCOMPARE(h.store->qaEntries().mid(0, shown.size()), shown);
         QCOMPARE(h.store->qaEntries().size() + h.store->qaEntriesLeftInFile(), shown.size() + count - loaded);
         QCOMPARE(readFile(h.qaFile()), saved);
+    }
+
+    // A list file past the bounds that changed on disk after it was read (a
+    // restore, a sync tool, an editor adding a final line break): the next
+    // save finds what now lies past the bounds and keeps that after the list;
+    // a file that is no list any more is set aside. The edit is stored and
+    // shows at the next launch.
+    void aChangedListFileIsReadAgainBySaves_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a final line break") << "line break";
+        QTest::newRow("restored with more entries") << "more";
+        QTest::newRow("replaced by a list within the bounds") << "within";
+        QTest::newRow("removed") << "removed";
+        QTest::newRow("no longer a list") << "garbage";
+        QTest::newRow("an entry past the bounds broken, the size kept") << "broken rest";
+    }
+    void aChangedListFileIsReadAgainBySaves()
+    {
+        QFETCH(QString, change);
+        const int bound = int(QAListFile::maxEntries);
+        const QList<QAEntry> entries = numberedEntries(bound + 3, 8);
+        const QByteArray file = indented(entries);
+
+        StoreHarness h;
+        QVERIFY(startWithQAFile(h, file));
+        QCOMPARE(h.store->qaEntriesLeftInFile(), 3);
+
+        QList<QAEntry> restAfter = entries.mid(bound);
+        QByteArray now;
+        if (change == QLatin1String("line break")) {
+            now = file + '\n';
+        } else if (change == QLatin1String("more")) {
+            const QList<QAEntry> more = numberedEntries(2, 8, bound + 3);
+            now = indented(entries + more);
+            restAfter += more;
+        } else if (change == QLatin1String("within")) {
+            now = QAEntry::listToJsonBytes(entries.mid(0, 3));
+            restAfter.clear();
+        } else if (change == QLatin1String("garbage")) {
+            now = "garbage";
+            restAfter.clear();
+        } else if (change == QLatin1String("broken rest")) {
+            now = file;
+            const qsizetype at = now.lastIndexOf("\"enabled\": true");
+            QVERIFY(at > 0);
+            now.replace(at, 15, "\"enabled\": \"ab\"");
+            QCOMPARE(now.size(), file.size());
+            restAfter.clear();
+        } else {
+            restAfter.clear();
+        }
+        if (change == QLatin1String("removed"))
+            QVERIFY(QFile::remove(h.qaFile()));
+        else
+            QVERIFY(writeFile(h.qaFile(), now));
+
+        QAEntry edited = h.store->qaEntries().first();
+        edited.answer = QStringLiteral("改过的答案");
+        h.store->saveQA(edited);
+        h.store->flushFiles();
+        const QList<QAEntry> shown = h.store->qaEntries();
+        QCOMPARE(shown.first(), edited);
+        QCOMPARE(h.store->qaTransferMessage(), QString());
+        QCOMPARE(h.store->qaEntriesLeftInFile(), restAfter.size());
+        QCOMPARE(QAEntry::listFromJsonBytes(readFile(h.qaFile())), std::optional(shown + restAfter));
+        const bool setAside = change == QLatin1String("garbage") || change == QLatin1String("broken rest");
+        const QStringList aside = setAsideFiles(h);
+        QCOMPARE(aside.size(), setAside ? 1 : 0);
+        if (setAside)
+            QCOMPARE(readFile(h.accountDir() + QLatin1Char('/') + aside.first()), now);
+
+        QVERIFY(h.login(phone));
+        h.store->flushFiles();
+        QCOMPARE(h.store->qaEntries(), shown);
+        QCOMPARE(h.store->qaEntriesLeftInFile(), restAfter.size());
+    }
+
+    // A save that cannot be made says so where imports and exports report,
+    // and an import whose list is not stored does not report success; the
+    // next save that succeeds stores the whole list, and the word goes.
+    void aSaveThatFailsSaysSo_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("an edit") << "edit";
+        QTest::newRow("a deletion") << "remove";
+        QTest::newRow("an import") << "import";
+    }
+    void aSaveThatFailsSaysSo()
+    {
+        QFETCH(QString, change);
+        StoreHarness h;
+        QVERIFY(h.startSignedIn(phone));
+        ClipboardStore &store = *h.store;
+        store.saveQA(QAEntry(QStringLiteral("留着的"), QStringLiteral("答")));
+        const QList<QAEntry> before = store.qaEntries();
+        // A folder where the file was: no write replaces it.
+        QVERIFY(QFile::remove(h.qaFile()));
+        QVERIFY(QDir().mkpath(h.qaFile() + QStringLiteral("/inside")));
+        QTemporaryDir folder;
+        FakeFileChooser chooser;
+        store.setFileChooser(&chooser);
+
+        if (change == QLatin1String("edit")) {
+            store.saveQA(QAEntry(QStringLiteral("新问题"), QStringLiteral("新答案")));
+        } else if (change == QLatin1String("remove")) {
+            store.removeQA(before.first());
+        } else {
+            chooser.openResult = folder.filePath(QStringLiteral("导入.csv"));
+            QVERIFY(writeFile(*chooser.openResult, QStringLiteral("问题,答案\n导入的问题,导入的答案").toUtf8()));
+            store.importQA();
+            QTRY_VERIFY(!store.isTransferringQA());
+        }
+        store.flushFiles();
+        QVERIFY(store.qaEntries() != before); // the change stays in the list
+        QCOMPARE(store.qaTransferMessage(), QStringLiteral("问答列表未能保存：无法写入问答文件"));
+
+        QVERIFY(QDir(h.qaFile()).removeRecursively());
+        store.saveQA(QAEntry(QStringLiteral("再加一个"), QStringLiteral("答")));
+        store.flushFiles();
+        QCOMPARE(store.qaTransferMessage(), QString());
+        QCOMPARE(stored(h), store.qaEntries());
     }
 
 private:

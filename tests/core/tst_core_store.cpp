@@ -393,7 +393,7 @@ private Q_SLOTS:
         };
         const auto save = [&] {
             return history ? files.saveHistory(account, {textItem(QStringLiteral("new"))})
-                           : files.saveQA(account, {QAEntry(QStringLiteral("q"), QStringLiteral("a"))});
+                           : files.saveQA(account, {QAEntry(QStringLiteral("q"), QStringLiteral("a"))}).has_value();
         };
         QVERIFY(writeFile(path, "{broken"));
 

@@ -8,9 +8,13 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -111,6 +115,46 @@ private:
     bool m_released = false;
 };
 
+// Writes `bytes` into the pipe at `path` once released, or after ten
+// seconds (a store that waits for the pipe on its window's thread is fed all
+// the same), as soon as a reader has it open.
+class PipeFeeder
+{
+public:
+    PipeFeeder(const QString &path, const QByteArray &bytes)
+        : m_thread([this, path = QFile::encodeName(path), bytes] {
+              m_gate.tryAcquire(1, 10000);
+              int fd = -1;
+              for (int tries = 0; fd < 0 && tries < 2000; ++tries) {
+                  fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+                  if (fd < 0)
+                      QThread::msleep(10); // no reader yet
+              }
+              if (fd < 0)
+                  return;
+              ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+              for (qsizetype done = 0; done < bytes.size();) {
+                  const ssize_t n = ::write(fd, bytes.constData() + done, bytes.size() - done);
+                  if (n <= 0)
+                      break;
+                  done += n;
+              }
+              ::close(fd);
+          })
+    {
+    }
+    ~PipeFeeder()
+    {
+        release();
+        m_thread.join();
+    }
+    void release() { m_gate.release(); }
+
+private:
+    QSemaphore m_gate;
+    std::thread m_thread;
+};
+
 const QString phone = QStringLiteral("13800000477");
 
 const QUuid idA = QUuid::fromString(QStringLiteral("AAAAAAAA-0000-4000-8000-000000000001"));
@@ -142,6 +186,8 @@ private Q_SLOTS:
     void exportThroughTheStore();
     void importMeetsAReloadOrAnEdit_data();
     void importMeetsAReloadOrAnEdit();
+    void aTransferWaitsForTheLoad_data();
+    void aTransferWaitsForTheLoad();
     void mergeRules_data();
     void mergeRules();
     void mergeGivesCollidingIdsAFreshOne();
@@ -629,6 +675,65 @@ void TestQAImportExport::importMeetsAReloadOrAnEdit()
         QCOMPARE(h.store->qaTransferMessage(), QString());
         QCOMPARE(questions(h.store->qaEntries()), questions(listMeanwhile) + QStringList({"发货要多久？", "营业时间"}));
         QCOMPARE(QAEntry::listFromJsonBytes(readFile(fileA)), std::optional<Entries>(h.store->qaEntries()));
+    }
+}
+
+void TestQAImportExport::aTransferWaitsForTheLoad_data()
+{
+    QTest::addColumn<bool>("importing"); // else exporting
+    QTest::newRow("import") << true;
+    QTest::newRow("export") << false;
+}
+
+// An import or export chosen while the account's files still load (right
+// after sign-in, a large history, a slow disk) works on the list the load
+// brings, and the window does not wait for the load meanwhile. The Q&A file
+// is a pipe here, so the load lasts until the test feeds it.
+void TestQAImportExport::aTransferWaitsForTheLoad()
+{
+    QFETCH(bool, importing);
+
+    StoreHarness h;
+    QVERIFY(h.startSignedIn(phone));
+    h.store->flushFiles();
+    const Entries own{QAEntry(QStringLiteral("我的问题一"), QStringLiteral("我的答案一")),
+                      QAEntry(QStringLiteral("我的问题二"), QStringLiteral("我的答案二"))};
+    // A history this large is loaded on the store's file thread.
+    QVERIFY(writeFile(h.historyFile(), ClipboardItem::listToJsonBytes({textItem(QString(600 * 1024, u'x'))})));
+    QVERIFY(QFile::remove(h.qaFile()));
+    QCOMPARE(::mkfifo(QFile::encodeName(h.qaFile()).constData(), 0600), 0);
+    PipeFeeder feeder(h.qaFile(), QAEntry::listToJsonBytes(own));
+    QVERIFY(h.login(phone));
+    QTRY_VERIFY(h.store->qaEntries().isEmpty()); // the reload's load is under way
+
+    QTemporaryDir dir;
+    FakeFileChooser chooser;
+    h.store->setFileChooser(&chooser);
+    if (importing) {
+        chooser.openResult = dir.filePath(QStringLiteral("list.csv"));
+        QVERIFY(writeFile(*chooser.openResult, (header + "\n发货要多久？,两天\n营业时间,9:00").toUtf8()));
+        h.store->importQA();
+    } else {
+        chooser.saveResult = dir.filePath(QStringLiteral("out.csv"));
+        h.store->exportQA();
+    }
+    QVERIFY(h.store->qaEntries().isEmpty());
+    QVERIFY(h.store->isTransferringQA());
+    // The file is read and merged before the load ends.
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(50);
+    feeder.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!h.store->isTransferringQA(), 20000);
+    h.store->flushFiles();
+
+    QCOMPARE(h.store->qaTransferMessage(), QString());
+    if (importing) {
+        QCOMPARE(questions(h.store->qaEntries()), questions(own) + QStringList({"发货要多久？", "营业时间"}));
+        QCOMPARE(h.store->qaEntries().mid(0, own.size()), own);
+        QCOMPARE(QAEntry::listFromJsonBytes(readFile(h.qaFile())), std::optional<Entries>(h.store->qaEntries()));
+    } else {
+        QCOMPARE(h.store->qaEntries(), own);
+        QCOMPARE(readFile(*chooser.saveResult), QACsvCodec::encode(own));
     }
 }
 

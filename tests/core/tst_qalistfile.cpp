@@ -76,14 +76,25 @@ private Q_SLOTS:
         const QByteArray odd = entry(4, QStringLiteral("引号\"，括号]}[{，逗号, 反斜杠\\"));
         QTest::newRow("rest kept as written") << "\n[\n  " + e1 + ",\n  " + e2 + " ,\n\t" + odd + "\n]\n" << 1 << wide
                                               << true << QStringList{"问题1"} << 2 << "\n  " + e2 + " ,\n\t" + odd + "\n";
-        // The rest is checked for its structure only.
-        QTest::newRow("a rest that is no entry") << list({e1, e2, "{\"x\":[1,2]}", "7"}) << 2 << wide << true
-                                                 << first2 << 2 << QByteArray("{\"x\":[1,2]},7");
+        // Thousands of entries past the bounds, more than are judged at a time.
+        QList<QByteArray> many;
+        for (int n = 1; many.size() < 30000; ++n)
+            many.append(entry(n));
+        QTest::newRow("a long rest") << list(many) << 1 << wide << true << QStringList{"问题1"} << int(many.size() - 1)
+                                     << many.mid(1).join(',');
 
-        const auto broken = [&](const char *name, const QByteArray &file) {
-            QTest::newRow(name) << file << 2 << wide << false << QStringList{} << 0 << QByteArray();
+        const auto broken = [&](const char *name, const QByteArray &file, qint64 maxBytes = 1 << 20) {
+            QTest::newRow(name) << file << 2 << maxBytes << false << QStringList{} << 0 << QByteArray();
         };
         broken("a loaded entry that is no entry", list({e1, "{\"x\":1}", e3}));
+        // The entries past the bounds are judged as the loaded ones are: whether
+        // a file loads does not change once edits bring it within the bounds.
+        broken("a rest that is no entry", list({e1, e2, "{\"x\":[1,2]}", "7"}));
+        QByteArray noNote = e3;
+        noNote.replace("\"note\":\"\",", "");
+        broken("a rest entry without a key", list({e1, e2, noNote}));
+        broken("first entry past the byte bound, a later one no entry", list({e1, e2, "[]"}), 10);
+        broken("a long rest whose last entry is no entry", list(many + QList<QByteArray>{"{}"}));
         broken("rest cut short inside a string", "[" + e1 + "," + e2 + ",{\"question\":\"abc");
         broken("rest without the closing bracket", "[" + e1 + "," + e2 + "," + e3);
         broken("mismatched brackets in the rest", list({e1, e2, "{]}"}));
@@ -160,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(restOf(bytes, *again->rest), rest);
     }
 
-    // A file that is no longer the one read gives nothing to write.
+    // A file that no longer holds the rest read, where it was read, gives nothing to write.
     void writingFromAnotherFileFails_data()
     {
         QTest::addColumn<QByteArray>("source");
@@ -170,6 +181,8 @@ private Q_SLOTS:
         QByteArray moved = file;
         moved.replace(',', ' ');
         QTest::newRow("same size, rest elsewhere") << moved;
+        // An entry of the rest no longer the one read, though of its length.
+        QTest::newRow("same size, another rest") << list({entry(1), entry(3)});
     }
     void writingFromAnotherFileFails()
     {
@@ -182,7 +195,9 @@ private Q_SLOTS:
         in.open(QIODevice::ReadOnly);
         QBuffer out;
         out.open(QIODevice::WriteOnly);
-        QVERIFY(!QAListFile::write(out, "[]", in, *read->rest));
+        bool changed = false;
+        QVERIFY(!QAListFile::write(out, "[]", in, *read->rest, &changed));
+        QVERIFY(changed); // so the rest is looked for again
     }
 };
 

@@ -1,0 +1,271 @@
+#include "QAList.h"
+
+#include "QAEntryEditing.h"
+#include "QAExport.h"
+#include "WhenFinished.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <limits>
+
+namespace {
+
+// About what the list takes in its file (a few bytes a character, and the keys).
+qint64 listBytes(const QList<QAEntry> &entries)
+{
+    qint64 chars = 0;
+    for (const QAEntry &e : entries)
+        chars += e.question.size() + e.answer.size() + e.aliases.size() + e.keywords.size() + e.category.size()
+            + e.note.size();
+    return 3 * chars + 200 * entries.size();
+}
+
+QAEntry sampleEntry()
+{
+    return QAEntry(QStringLiteral("怎么申请退款？"), QStringLiteral("请提供订单号和商品照片，我们核实后为你处理。"),
+                   QStringLiteral("如何退款|我要退款"), QStringLiteral("退款|售后"), QStringLiteral("售后"),
+                   QString(), true);
+}
+
+QString saveFailedMessage()
+{
+    return QStringLiteral("问答列表未能保存：无法写入问答文件");
+}
+
+} // namespace
+
+QAList::QAList(AccountFiles &files, AccountSource account, FileWriter writer, QObject *parent)
+    : QObject(parent), m_files(files), m_account(std::move(account)), m_writer(std::move(writer))
+{
+}
+
+QString QAList::transferMessage() const
+{
+    if (m_transferring || !m_transferMessage.isEmpty() || !m_saveFailed)
+        return m_transferMessage;
+    return saveFailedMessage();
+}
+
+void QAList::setEntries(const QList<QAEntry> &entries, QARecognizer prepared)
+{
+    m_entries = entries;
+    m_recognizer = std::make_shared<const QARecognizer>(std::move(prepared));
+    ++m_revision;
+    Q_EMIT entriesChanged();
+}
+
+void QAList::setEntries(const QList<QAEntry> &entries)
+{
+    setEntries(entries, QARecognizer(entries));
+}
+
+// --- loading
+
+QAList::Loaded QAList::read(AccountFiles &files, const QUuid &account)
+{
+    Loaded loaded;
+    loaded.file = files.loadQA(account);
+    if (loaded.file.status == AccountFiles::Loaded<QAEntry>::Status::Loaded)
+        loaded.recognizer = QARecognizer(loaded.file.list);
+    return loaded;
+}
+
+void QAList::clear()
+{
+    ++m_generation;
+    m_loading = false;
+    m_afterLoad = nullptr;
+    m_importSave.reset();
+    m_saveFailed = false;
+    m_leftInFile = 0;
+    setEntries({}, QARecognizer());
+    // A transfer still running belongs to the list that just went.
+    m_transferring = false;
+    m_transferMessage.clear();
+    Q_EMIT transferChanged();
+}
+
+void QAList::loadStarted()
+{
+    m_loading = true;
+}
+
+void QAList::publish(Loaded &loaded)
+{
+    if (loaded.file.status == AccountFiles::Loaded<QAEntry>::Status::Loaded) {
+        m_leftInFile = loaded.file.leftInFile;
+        setEntries(loaded.file.list, loaded.recognizer ? std::move(*loaded.recognizer) : QARecognizer(loaded.file.list));
+    }
+    if (m_entries.isEmpty()) {
+        setEntries({sampleEntry()});
+        save();
+    }
+    m_loading = false;
+    if (const std::function<void()> task = std::exchange(m_afterLoad, nullptr))
+        task();
+}
+
+void QAList::whenLoaded(std::function<void()> task)
+{
+    if (m_loading)
+        m_afterLoad = std::move(task); // one transfer at a time
+    else
+        task();
+}
+
+// --- edits and saving
+
+void QAList::saveEntry(const QAEntry &entry)
+{
+    QList<QAEntry> entries = m_entries;
+    QAEntryEditing::save(entries, entry);
+    setEntries(entries);
+    save();
+}
+
+void QAList::removeEntry(const QAEntry &entry)
+{
+    QList<QAEntry> entries = m_entries;
+    QAEntryEditing::remove(entries, entry);
+    setEntries(entries);
+    save();
+}
+
+void QAList::save()
+{
+    write(listBytes(m_entries),
+          [entries = m_entries](AccountFiles &files, const QUuid &account) { return files.saveQA(account, entries); });
+}
+
+void QAList::write(qint64 bytes, std::function<std::optional<qsizetype>(AccountFiles &, const QUuid &)> store)
+{
+    const quint64 save = ++m_saves;
+    const std::optional<QUuid> account = m_account();
+    if (!account) {
+        // Signed out: nothing is written, and nothing failed.
+        if (m_importSave) {
+            m_importSave.reset();
+            endTransfer(m_importMessage);
+        }
+        return;
+    }
+    // Entries left in the file are copied along, on the file thread.
+    if (m_leftInFile > 0)
+        bytes = std::numeric_limits<qint64>::max();
+    AccountFiles *files = &m_files;
+    const quint64 generation = m_generation;
+    m_writer(files->qaPath(account), bytes,
+             [this, files, account = *account, store = std::move(store), generation, save] {
+                 const std::optional<qsizetype> left = store(*files, account);
+                 // At once when written here, queued from the file thread.
+                 QMetaObject::invokeMethod(this, [this, generation, save, left] { saved(generation, save, left); });
+             });
+}
+
+void QAList::saved(quint64 generation, quint64 save, std::optional<qsizetype> left)
+{
+    if (generation != m_generation)
+        return;
+    // A file changed on disk may hold another rest now.
+    if (left && *left != m_leftInFile) {
+        m_leftInFile = *left;
+        Q_EMIT entriesChanged();
+    }
+    const bool announce = m_saveFailed != !left;
+    m_saveFailed = !left;
+    // A later save that replaced the one an import waits for stores its list too.
+    if (m_importSave && *m_importSave <= save) {
+        m_importSave.reset();
+        endTransfer(m_importMessage);
+    } else if (announce) {
+        Q_EMIT transferChanged();
+    }
+}
+
+// --- import and export
+
+void QAList::beginTransfer(const QString &message)
+{
+    m_transferring = true;
+    m_transferMessage = message;
+    Q_EMIT transferChanged();
+}
+
+void QAList::endTransfer(const QString &message)
+{
+    m_transferring = false;
+    m_transferMessage = message;
+    Q_EMIT transferChanged();
+}
+
+void QAList::clearMessage()
+{
+    if (m_transferMessage.isEmpty())
+        return;
+    m_transferMessage.clear();
+    Q_EMIT transferChanged();
+}
+
+void QAList::importFile(FileChooser &chooser)
+{
+    if (m_transferring)
+        return;
+    clearMessage();
+    const std::optional<QString> path = QAImport::chooseFile(chooser);
+    if (!path)
+        return;
+    beginTransfer(QStringLiteral("正在导入…"));
+    applyImport(QtConcurrent::run(&QAImport::importFile, *path, m_entries));
+}
+
+// The job merged into the list as it was when the job started. It waits for
+// a load under way, and a change of the list since (the load's, an edit)
+// makes it merge again into the list as it is now, so nothing is lost; a
+// reload drops it. It ends once its list is stored.
+void QAList::applyImport(QFuture<QAImport::Merged> job)
+{
+    const quint64 generation = m_generation;
+    const quint64 revision = m_revision;
+    whenFinished(this, std::move(job), [this, generation, revision](const QAImport::Merged &merged) {
+        if (generation != m_generation)
+            return;
+        whenLoaded([this, merged, revision] {
+            if (revision != m_revision && merged.imported) {
+                applyImport(QtConcurrent::run(&QAImport::mergeWithinBounds, m_entries, *merged.imported));
+                return;
+            }
+            if (merged.refused) {
+                endTransfer(merged.message);
+                return;
+            }
+            // An import that merged nothing assigns nothing, but still stores and re-recognises.
+            if (merged.changed)
+                setEntries(merged.entries, merged.recognizer);
+            Q_EMIT imported();
+            m_importSave = m_saves + 1;
+            m_importMessage = merged.message;
+            write(merged.json.size(), [json = merged.json](AccountFiles &files, const QUuid &account) {
+                return files.saveQAJson(account, json);
+            });
+        });
+    });
+}
+
+void QAList::exportFile(FileChooser &chooser, bool asTemplate)
+{
+    if (m_transferring)
+        return;
+    clearMessage();
+    const std::optional<QString> path = QAExport::chooseFile(chooser, asTemplate);
+    if (!path)
+        return;
+    beginTransfer(QStringLiteral("正在导出…"));
+    const quint64 generation = m_generation;
+    whenLoaded([this, path = *path, asTemplate, generation] {
+        const QList<QAEntry> entries = asTemplate ? QList<QAEntry>() : m_entries;
+        whenFinished(this, QtConcurrent::run(&QAExport::write, path, entries),
+                     [this, generation](const QString &failure) {
+                         if (generation == m_generation)
+                             endTransfer(failure);
+                     });
+    });
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "AccountFiles.h"
+#include "QAEntry.h"
+#include "QAImport.h"
+#include "QARecognizer.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class FileChooser;
+
+// The signed-in account's Q&A list as the store publishes it: loaded from
+// the account's file, stored there after every change, merged with imports
+// and written to exports. Imports and exports run on workers, one at a
+// time; a load still under way is waited for without the window waiting,
+// so they always work on the list the load brings. Lives on the main thread.
+class QAList : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The signed-in account, asked at every save (none: nothing is written).
+    using AccountSource = std::function<std::optional<QUuid>()>;
+    // Runs `write` (of a file of about `bytes` bytes, known by `key`) here or
+    // on the store's file thread, after every file task asked for before.
+    using FileWriter = std::function<void(const QString &key, qint64 bytes, std::function<void()> write)>;
+
+    QAList(AccountFiles &files, AccountSource account, FileWriter writer, QObject *parent = nullptr);
+
+    const QList<QAEntry> &entries() const { return m_entries; }
+    // Entries of a list file past QAListFile's bounds that were not loaded.
+    qsizetype leftInFile() const { return m_leftInFile; }
+    // entries() prepared for recognition.
+    const std::shared_ptr<const QARecognizer> &recognizer() const { return m_recognizer; }
+    // "正在导入…" or "正在导出…" while a transfer runs, then why it failed;
+    // else why the list's last save failed; else empty.
+    QString transferMessage() const;
+    bool isTransferring() const { return m_transferring; }
+
+    // --- loading; the store decides where and when
+    struct Loaded
+    {
+        AccountFiles::Loaded<QAEntry> file;
+        std::optional<QARecognizer> recognizer; // for the file's entries
+    };
+    // Reads the account's file and prepares its entries; on any one thread at a time.
+    static Loaded read(AccountFiles &files, const QUuid &account);
+    // A reload: the list empties and a transfer under way is dropped.
+    void clear();
+    // The reload's load runs on the file thread: transfers wait for publish().
+    void loadStarted();
+    // Publishes what was loaded, or a sample entry (stored) when that is
+    // nothing; transfers waiting for the load go on.
+    void publish(Loaded &loaded);
+
+    // --- edits; each publishes the list and stores it
+    void saveEntry(const QAEntry &entry);
+    void removeEntry(const QAEntry &entry);
+    void save();
+
+    // --- transfers through the chooser's panels; a call while one runs does nothing
+    void importFile(FileChooser &chooser);
+    void exportFile(FileChooser &chooser, bool asTemplate);
+
+Q_SIGNALS:
+    void entriesChanged(); // also when leftInFile() changed
+    void transferChanged();
+    void imported(); // an import was merged (or merged nothing): recognise again
+
+private:
+    void setEntries(const QList<QAEntry> &entries, QARecognizer prepared);
+    void setEntries(const QList<QAEntry> &entries);
+    // Stores the list through `write`, which gives the entries left in the file.
+    void write(qint64 bytes, std::function<std::optional<qsizetype>(AccountFiles &, const QUuid &)> write);
+    void saved(quint64 generation, quint64 save, std::optional<qsizetype> left);
+    void whenLoaded(std::function<void()> task);
+    void applyImport(QFuture<QAImport::Merged> job);
+    void beginTransfer(const QString &message);
+    void endTransfer(const QString &message);
+    void clearMessage();
+
+    AccountFiles &m_files;
+    AccountSource m_account;
+    FileWriter m_writer;
+
+    QList<QAEntry> m_entries;
+    qsizetype m_leftInFile = 0;
+    std::shared_ptr<const QARecognizer> m_recognizer = std::make_shared<const QARecognizer>();
+    quint64 m_revision = 0;   // counts the changes of m_entries
+    quint64 m_generation = 0; // counts the reloads: what a worker or a save reports counts only within its own
+    bool m_loading = false;
+    std::function<void()> m_afterLoad;
+    quint64 m_saves = 0;      // counts the saves asked for
+    bool m_saveFailed = false; // the last save that reported failed
+    std::optional<quint64> m_importSave; // the save an import waits for before it ends
+    QString m_importMessage;  // what that import ends with
+    bool m_transferring = false;
+    QString m_transferMessage;
+};
