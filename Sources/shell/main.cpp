@@ -1,3 +1,4 @@
+#include "MallocArenas.h"
 #include "MireloApplication.h"
 #include "QuitSignals.h"
 
@@ -6,6 +7,7 @@
 
 int main(int argc, char *argv[])
 {
+    MallocArenas::shareOne(); // before the first thread
     QApplication app(argc, argv);
     // Outlives the application object: a second signal while that winds
     // down does not cut its last writes short.
