@@ -1,6 +1,6 @@
 // The program as installed, ended the way a session ends it (SIGTERM at
-// logout or shutdown, SIGINT, SIGHUP when its terminal goes): it quits the
-// normal way, so a copy it already holds is in the history file afterwards,
+// logout or shutdown, SIGINT, SIGHUP when its terminal goes, the X session
+// manager's "die"): it quits the normal way, so a copy it already holds is in the history file afterwards,
 // also when the history is large enough to be written on the file thread.
 //
 // Runs the real binary signed in: on a display, a D-Bus session and a
@@ -13,6 +13,7 @@
 #include "PrivateKeyring.h"
 #include "PrivateXServer.h"
 #include "UnconfirmedChanges.h"
+#include "XSessionManager.h"
 #include "Xclip.h"
 
 #include <QCoreApplication>
@@ -49,6 +50,7 @@ class TestSessionEnd : public QObject
 
     QTemporaryDir home;
     PrivateKeyring keyring;
+    XSessionManager sessionManager;
     std::unique_ptr<DevCloudServer> cloud;
     QString accountDir;
     QByteArray largeHistory;
@@ -72,6 +74,10 @@ private Q_SLOTS:
         const QString dataHome = home.filePath(QStringLiteral("data"));
         const QByteArray error = keyring.start(dataHome);
         QVERIFY2(error.isEmpty(), error.constData());
+        // No authentication data: the manager lets local programs in without.
+        qputenv("ICEAUTHORITY", QFile::encodeName(home.filePath(QStringLiteral("ICEauthority"))));
+        const QByteArray managerError = sessionManager.start();
+        QVERIFY2(managerError.isEmpty(), managerError.constData());
 
         cloud = std::make_unique<DevCloudServer>(home.filePath(QStringLiteral("cloud")));
         cloud->setPasswordIterations(1000);
@@ -114,10 +120,11 @@ private Q_SLOTS:
 
     void quitsWithTheCopyItHolds_data()
     {
-        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("signal"); // 0: the session manager ends the session
         QTest::newRow("SIGTERM") << SIGTERM;
         QTest::newRow("SIGINT") << SIGINT;
         QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::newRow("session manager") << 0;
     }
     void quitsWithTheCopyItHolds()
     {
@@ -135,7 +142,11 @@ private Q_SLOTS:
         QProcessEnvironment env = keyring.env();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        env.remove(QStringLiteral("SESSION_MANAGER"));
+        env.insert(QStringLiteral("ICEAUTHORITY"), qEnvironmentVariable("ICEAUTHORITY"));
+        if (signal == 0)
+            env.insert(QStringLiteral("SESSION_MANAGER"), QString::fromLocal8Bit(sessionManager.address()));
+        else
+            env.remove(QStringLiteral("SESSION_MANAGER"));
         QProcess app;
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -160,6 +171,7 @@ private Q_SLOTS:
             },
             60000));
         QCOMPARE(app.state(), QProcess::Running);
+        QCOMPARE(sessionManager.hasClient(), signal == 0);
 
         // Another program copies; the store takes it in, records the change
         // and starts writing the large history: the session ends then.
@@ -168,13 +180,18 @@ private Q_SLOTS:
         std::unique_ptr<QProcess> owner = Xclip::own(copied.toUtf8());
         QVERIFY(owner);
         QVERIFY(QTest::qWaitFor([&] { return fileState(recordPath) != recordBefore; }, 20000));
-        QVERIFY(::kill(pid_t(app.processId()), signal) == 0);
+        if (signal == 0)
+            sessionManager.endSession();
+        else
+            QVERIFY(::kill(pid_t(app.processId()), signal) == 0);
 
-        // Within a few seconds, the way a quit ends.
-        const bool ended = app.waitForFinished(10000);
+        // Within a few seconds, the way a quit ends. The session manager and
+        // the cloud service answer meanwhile.
+        const bool ended = QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, 10000);
         owner->kill();
         owner->waitForFinished();
         QVERIFY2(ended, "still running 10 s after the signal");
+        QCOMPARE(sessionManager.saidDie(), signal == 0);
 
         QFile file(historyPath);
         QVERIFY(file.open(QIODevice::ReadOnly));
