@@ -26,8 +26,9 @@ public:
     }
 
     // Empty when the bus and the keyring run, else why not. The keyring
-    // keeps its files under `dataHome`, which programs run in env() share.
-    QByteArray start(const QString &dataHome)
+    // keeps its files under `dataHome` (by default a folder of its own),
+    // which programs run in env() share.
+    QByteArray start(const QString &dataHome = QString())
     {
         if (!m_home.isValid())
             return "no temporary folder";
@@ -39,9 +40,11 @@ public:
         const QString address = QString::fromUtf8(m_bus.readLine().trimmed());
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-        m_env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+        m_env.insert(QStringLiteral("XDG_DATA_HOME"),
+                     dataHome.isEmpty() ? m_home.filePath(QStringLiteral("data")) : dataHome);
         // The keyring's control socket goes here; the test's own folders may not exist yet.
         m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.path());
+        m_env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.path());
         m_keyring.setProcessEnvironment(m_env);
         m_keyring.start(QStringLiteral("gnome-keyring-daemon"), {"--foreground", "--unlock", "--components=secrets"});
         if (!m_keyring.waitForStarted(10000))
