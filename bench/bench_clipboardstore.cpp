@@ -1,7 +1,8 @@
 // Costs of the clipboard store while it watches the clipboard: an idle poll
 // tick, idle CPU while signed in, copy-to-saved latency into a 200-entry
 // history, saving 200 and 500 entries with HTML, peak memory after 200
-// captures of which 50 are 1920x1080 images, then copy-to-saved latency and
+// captures of which 50 are 1920x1080 images and what stays resident after
+// them (the program's bound: under 90 MiB), then copy-to-saved latency and
 // stored size of such images. Prints its figures.
 //
 // Runs on the offscreen platform with the in-memory clipboard fake, the local
@@ -14,6 +15,7 @@
 #include "FakeKeychain.h"
 #include "FakeSettingsStore.h"
 #include "FakeWorkspace.h"
+#include "MallocArenas.h"
 #include "ProcessStatus.h"
 #include "QtHttpTransport.h"
 
@@ -198,6 +200,7 @@ Latencies measureCaptures(Harness &h, int copies, const std::function<void(int)>
 
 int main(int argc, char **argv)
 {
+    MallocArenas::shareOne(); // as the program does at start
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const int idleSeconds = argc > 1 ? QByteArray(argv[1]).toInt() : 10;
@@ -313,9 +316,10 @@ int main(int argc, char **argv)
         }
         poll->setInterval(250);
         QTest::qWait(1500); // the upload after the last save
-        std::printf("after 200 captures (50 images 1920x1080, PNG %.0f KB each) in %.1f s: peak RSS %.1f MB, RSS %.1f MB (was %.1f MB before)\n",
+        std::printf("after 200 captures (50 images 1920x1080, PNG %.0f KB each) in %.1f s: peak RSS %.1f MiB, RSS %.1f MiB "
+                    "(was %.1f MiB before), %.1f MiB of it anonymous; bound: under 90 MiB\n",
                     pngs[0].size() / 1024.0, total.elapsed() / 1000.0, statusKb("VmHWM:") / 1024.0,
-                    statusKb("VmRSS:") / 1024.0, rssBefore / 1024.0);
+                    statusKb("VmRSS:") / 1024.0, rssBefore / 1024.0, statusKb("RssAnon:") / 1024.0);
     }
 
     // 6. Copy-to-saved latency of 1920x1080 images into the 200 entries of step 5 (decode,

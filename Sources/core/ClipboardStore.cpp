@@ -167,11 +167,16 @@ ClipboardStore::ClipboardStore(AuthStore &authStore, Clipboard &clipboard, Works
 ClipboardStore::~ClipboardStore()
 {
     // Nothing done is lost: a picture still being converted is kept, and what
-    // is queued for the files is written first.
+    // is queued for the files is written first. One converted for an account
+    // that has left goes, as it would at the account change.
     if (m_imageConversion) {
         const std::optional<ClipboardItem> item = m_imageConversion->future.result();
-        if (item && isCurrent(m_imageConversion->step) && addCaptured(*item))
-            saveItemsLocally();
+        if (item && isCurrent(m_imageConversion->step)) {
+            if (addCaptured(*item))
+                saveItemsLocally();
+        } else if (item) {
+            QFile::remove(*item->imagePath());
+        }
     }
     m_fileQueue->waitForIdle();
 }

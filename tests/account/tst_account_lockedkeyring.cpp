@@ -6,11 +6,10 @@
 // never disturbs the other suites' keyring.
 #include "AuthStore.h"
 #include "FakeHttpTransport.h"
+#include "PrivateKeyring.h"
 #include "SecretServiceKeychain.h"
 #include "TimeLimitedKeychain.h"
 
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -30,28 +29,10 @@ class TestLockedKeyring : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir home;
-    QProcess bus;
-    QProcess keyring;
-    QProcessEnvironment env;
+    PrivateKeyring keyring; // on a bus of its own, so locking it never disturbs the other suites
     FakeHttpTransport http;
 
-    // A command of the keyring's session; its standard output, or a null array when it failed.
-    QByteArray run(const QString &program, const QStringList &args, const QByteArray &input = {})
-    {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(program, args);
-        p.write(input);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(20000) || p.exitCode() != 0) {
-            p.kill();
-            p.waitForFinished(1000);
-            qWarning() << program << args << p.readAllStandardError();
-            return {};
-        }
-        return p.readAllStandardOutput();
-    }
+    QByteArray run(const QString &program, const QStringList &args) { return keyring.run(program, args); }
     QByteArray secretService(const QString &method, const QString &argument)
     {
         return run(QStringLiteral("gdbus"),
@@ -83,48 +64,10 @@ private Q_SLOTS:
         // opens invisibly and waits for good; without one it fails at once.
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs a display for the keyring's unlock prompt (scripts/test runs one)");
-        QVERIFY(home.isValid());
-        bus.start(QStringLiteral("dbus-daemon"),
-                  {"--session", "--nofork", "--print-address=1",
-                   "--address=unix:path=" + home.filePath(QStringLiteral("bus"))});
-        QVERIFY(bus.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(bus.canReadLine(), 10000);
-        const QByteArray address = bus.readLine().trimmed();
-        QVERIFY(!address.isEmpty());
+        const QByteArray error = keyring.start();
+        QVERIFY2(error.isEmpty(), error.constData());
         // Before the first keychain call of this process, which binds it to the bus.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        // Its control socket goes here; the test's own folders may not exist yet.
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path());
-        keyring.setProcessEnvironment(env);
-        keyring.start(QStringLiteral("gnome-keyring-daemon"),
-                      {"--foreground", "--unlock", "--components=secrets"});
-        QVERIFY(keyring.waitForStarted(10000));
-        keyring.write("mirelo-locked-test");
-        keyring.closeWriteChannel();
-        QTRY_VERIFY_WITH_TIMEOUT(!run(QStringLiteral("gdbus"),
-                                      {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
-                                       "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner",
-                                       "org.freedesktop.secrets"})
-                                      .contains("false"),
-                                 10000);
-        QVERIFY2(keyring.state() == QProcess::Running, keyring.readAllStandardError().constData());
-    }
-    void cleanupTestCase()
-    {
-        // The bus goes last: the prompt it started ends with it.
-        for (QProcess *p : {&keyring, &bus}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(5000)) {
-                    p->kill();
-                    p->waitForFinished(5000);
-                }
-            }
-        }
+        qputenv("DBUS_SESSION_BUS_ADDRESS", keyring.env().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")).toUtf8());
     }
     void init()
     {

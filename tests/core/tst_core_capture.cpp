@@ -357,6 +357,7 @@ private Q_SLOTS:
         QTest::newRow("a copy follows") << "after" << QStringList{"after", "图片"};
         QTest::newRow("another account signs in") << "13800000022" << QStringList();
         QTest::newRow("the app quits") << "quit" << QStringList{"图片"};
+        QTest::newRow("the account signs out, then the app quits") << "sign out, quit" << QStringList();
     }
     void aPictureIsConvertedAside()
     {
@@ -364,6 +365,7 @@ private Q_SLOTS:
         QFETCH(QStringList, captured);
         start();
         const QString images = h->accountDir() + "/images";
+        const QString history = h->historyFile();
         // The conversion waits for a free worker until the test lets it go.
         QThreadPool *pool = QThreadPool::globalInstance();
         QSemaphore release;
@@ -372,14 +374,19 @@ private Q_SLOTS:
         h->clipboard.setContent(mimeOf({{"image/png", encodedImage("png")}}));
         QTest::qWait(50);
         QVERIFY(h->store->items().isEmpty());
-        if (then == "quit") {
+        if (then.endsWith("quit")) {
+            if (then.startsWith("sign out")) {
+                h->auth->logout();
+                QTRY_VERIFY(!h->auth->currentUser());
+            }
             release.release(pool->maxThreadCount());
             h->store.reset();
             pool->waitForDone();
-            const auto saved = ClipboardItem::listFromJsonBytes(readFile(h->historyFile()));
+            const QByteArray bytes = readFile(history);
+            const auto saved = bytes.isEmpty() ? std::optional(QList<ClipboardItem>()) : ClipboardItem::listFromJsonBytes(bytes);
             QVERIFY(saved);
             QCOMPARE(titles(*saved), captured);
-            QCOMPARE(QDir(images).entryList(QDir::Files).size(), 1);
+            QCOMPARE(QDir(images).entryList(QDir::Files).size(), captured.size());
             return;
         }
         if (then.startsWith("138")) {

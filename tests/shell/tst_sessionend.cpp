@@ -1,0 +1,208 @@
+// The program as installed, ended the way a session ends it (SIGTERM at
+// logout or shutdown, SIGINT, SIGHUP when its terminal goes, the X session
+// manager's "die"): it quits the normal way, so a copy it already holds is in the history file afterwards,
+// also when the history is large enough to be written on the file thread.
+//
+// Runs the real binary signed in: on a display, a D-Bus session and a
+// keyring of the test's own, against the local cloud service on the
+// program's built-in address.
+#include "AccountFiles.h"
+#include "BuildConfig.h"
+#include "ClipboardItem.h"
+#include "DevCloudServer.h"
+#include "PrivateKeyring.h"
+#include "PrivateXServer.h"
+#include "UnconfirmedChanges.h"
+#include "XSessionManager.h"
+#include "Xclip.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
+
+namespace {
+
+const QString phone = QStringLiteral("13800000071");
+const QString password = QStringLiteral("pass-1234");
+
+// What stat() says of a file, to see it replaced.
+QByteArray fileState(const QString &path)
+{
+    struct stat s {};
+    if (::stat(QFile::encodeName(path).constData(), &s) != 0)
+        return {};
+    return QByteArray::number(qulonglong(s.st_ino)) + ' ' + QByteArray::number(qlonglong(s.st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qlonglong(s.st_mtim.tv_nsec)) + ' ' + QByteArray::number(qlonglong(s.st_size));
+}
+
+} // namespace
+
+class TestSessionEnd : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir home;
+    PrivateKeyring keyring;
+    XSessionManager sessionManager;
+    std::unique_ptr<DevCloudServer> cloud;
+    QString accountDir;
+    QByteArray largeHistory;
+    int historySize = 0;
+
+    int uploads() const
+    {
+        int n = 0;
+        for (const DevCloudServer::ReceivedRequest &r : cloud->receivedRequests())
+            n += r.method == "PUT" && r.path == QLatin1String("/v1/clipboard") ? 1 : 0;
+        return n;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(home.isValid());
+        const QUrl builtIn(BuildConfig::apiBaseUrl());
+        if (builtIn.host() != QLatin1String("127.0.0.1"))
+            QSKIP("built for a cloud service other than the local one");
+        const QString dataHome = home.filePath(QStringLiteral("data"));
+        const QByteArray error = keyring.start(dataHome);
+        QVERIFY2(error.isEmpty(), error.constData());
+        // No authentication data: the manager lets local programs in without.
+        qputenv("ICEAUTHORITY", QFile::encodeName(home.filePath(QStringLiteral("ICEauthority"))));
+        const QByteArray managerError = sessionManager.start();
+        QVERIFY2(managerError.isEmpty(), managerError.constData());
+
+        cloud = std::make_unique<DevCloudServer>(home.filePath(QStringLiteral("cloud")));
+        cloud->setPasswordIterations(1000);
+        QVERIFY2(cloud->listen(quint16(builtIn.port())),
+                 qPrintable(QStringLiteral("the program's cloud address %1 is taken (a running mirelo-devcloud?): %2")
+                                .arg(builtIn.toString(), cloud->errorString())));
+        // The list offered at sign-in is read and refused, not kept: the
+        // next start finds the cloud empty again.
+        cloud->setUploadFault(DevCloudServer::UploadFault::ServerError);
+        QVERIFY(cloud->addAccount(phone, password));
+        const QString token = cloud->issueToken(phone).value_or(QString());
+        QVERIFY(!token.isEmpty());
+        QVERIFY(keyring.store(BuildConfig::bundleId() + QStringLiteral(".auth"), QStringLiteral("access-token"),
+                              token.toUtf8()));
+
+        QNetworkAccessManager network;
+        QNetworkRequest me(cloud->baseUrl().resolved(QUrl(QStringLiteral("/v1/auth/me"))));
+        me.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        std::unique_ptr<QNetworkReply> reply(network.get(me));
+        QTRY_VERIFY(reply->isFinished());
+        const QUuid account(QJsonDocument::fromJson(reply->readAll())
+                                .object()
+                                .value(QStringLiteral("user"))
+                                .toObject()
+                                .value(QStringLiteral("id"))
+                                .toString());
+        QVERIFY(!account.isNull());
+        accountDir = QFileInfo(AccountFiles(dataHome).historyPath(account)).absolutePath();
+
+        // About 30 MB: saved on the store's file thread, and long enough
+        // to write that the signal comes while it is under way.
+        QList<ClipboardItem> items;
+        const QString text = QString(200 * 1024, QLatin1Char('x'));
+        for (int i = 0; i < 150; ++i)
+            items.append(ClipboardItem(ClipKind::text, QString::number(i), text + QString::number(i), std::nullopt,
+                                       std::nullopt, std::nullopt, {}, QStringLiteral("编辑器")));
+        largeHistory = ClipboardItem::listToJsonBytes(items);
+        historySize = int(items.size());
+    }
+
+    void quitsWithTheCopyItHolds_data()
+    {
+        QTest::addColumn<int>("signal"); // 0: the session manager ends the session
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::newRow("session manager") << 0;
+    }
+    void quitsWithTheCopyItHolds()
+    {
+        QFETCH(int, signal);
+        const QString historyPath = accountDir + QStringLiteral("/clipboard-items.json");
+        const QString recordPath = accountDir + QLatin1Char('/') + UnconfirmedChanges::fileName();
+        QVERIFY(QDir().mkpath(accountDir));
+        QFile::remove(recordPath);
+        {
+            QFile file(historyPath);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QVERIFY(file.write(largeHistory) == largeHistory.size());
+        }
+
+        QProcessEnvironment env = keyring.env();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("ICEAUTHORITY"), qEnvironmentVariable("ICEAUTHORITY"));
+        if (signal == 0)
+            env.insert(QStringLiteral("SESSION_MANAGER"), QString::fromLocal8Bit(sessionManager.address()));
+        else
+            env.remove(QStringLiteral("SESSION_MANAGER"));
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const int uploadsBefore = uploads();
+        app.start(QStringLiteral(MIRELO_BINARY), QStringList());
+        QVERIFY(app.waitForStarted(10000));
+
+        // Signed in, the history loaded and offered to the empty cloud, and
+        // the history file written again after the pull: all settled.
+        QTRY_VERIFY_WITH_TIMEOUT(uploads() > uploadsBefore, 60000);
+        QByteArray last = fileState(historyPath);
+        QElapsedTimer still;
+        still.start();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QByteArray now = fileState(historyPath);
+                if (now != last) {
+                    last = now;
+                    still.restart();
+                }
+                return still.elapsed() > 1500;
+            },
+            60000));
+        QCOMPARE(app.state(), QProcess::Running);
+        QCOMPARE(sessionManager.hasClient(), signal == 0);
+
+        // Another program copies; the store takes it in, records the change
+        // and starts writing the large history: the session ends then.
+        const QString copied = QStringLiteral("会话结束前复制的文字 %1").arg(QTest::currentDataTag());
+        const QByteArray recordBefore = fileState(recordPath);
+        std::unique_ptr<QProcess> owner = Xclip::own(copied.toUtf8());
+        QVERIFY(owner);
+        QVERIFY(QTest::qWaitFor([&] { return fileState(recordPath) != recordBefore; }, 20000));
+        if (signal == 0)
+            sessionManager.endSession();
+        else
+            QVERIFY(::kill(pid_t(app.processId()), signal) == 0);
+
+        // Within a few seconds, the way a quit ends. The session manager and
+        // the cloud service answer meanwhile.
+        const bool ended = QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, 10000);
+        owner->kill();
+        owner->waitForFinished();
+        QVERIFY2(ended, "still running 10 s after the signal");
+        QCOMPARE(sessionManager.saidDie(), signal == 0);
+
+        QFile file(historyPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const auto saved = ClipboardItem::listFromJsonBytes(file.readAll());
+        QVERIFY(saved);
+        QCOMPARE(saved->size(), historySize + 1);
+        QCOMPARE(saved->first().text(), copied);
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+    }
+};
+
+MIRELO_TEST_MAIN_AFTER(TestSessionEnd, QCoreApplication, PrivateXServer, "1280x800x24")
+#include "tst_sessionend.moc"
