@@ -204,7 +204,9 @@ private Q_SLOTS:
         QTRY_COMPARE(view->mode(), mode);
         QCOMPARE(view->loginMethod(), method);
         // The register form has no method tabs: only the tab list above it shows.
-        QCOMPARE(this->selection(tabLists()), selection);
+        // The bus learns of the change after the view does; a loaded machine
+        // can report the tab lists between the two.
+        QTRY_COMPARE_WITH_TIMEOUT(this->selection(tabLists()), selection, 30000);
     }
 };
 
