@@ -205,4 +205,4 @@ private Q_SLOTS:
 };
 
 MIRELO_TEST_MAIN_AFTER(TestSessionEnd, QCoreApplication, PrivateXServer, "1280x800x24")
-#include "tst_sessionend.moc"
+#include "tst_shell_sessionend.moc"
