@@ -15,6 +15,7 @@
 #include "FakeKeychain.h"
 #include "FakeSettingsStore.h"
 #include "FakeWorkspace.h"
+#include "Heartbeat.h"
 #include "MallocArenas.h"
 #include "ProcessStatus.h"
 #include "QtHttpTransport.h"
@@ -146,8 +147,9 @@ struct Harness
     }
 };
 
-// Copy-to-saved figures of a series of copies: the poll's own work and the
-// wall time from the copy to the end of the poll that saved it.
+// Copy-to-saved figures of a series of copies: the longest stretch the main
+// thread was busy meanwhile (the read and a picture's conversion run on
+// workers), and the wall time from the copy until the entry is in the history.
 struct Latencies
 {
     std::vector<double> work;
@@ -162,37 +164,22 @@ double maxOf(const std::vector<double> &v)
 Latencies measureCaptures(Harness &h, int copies, const std::function<void(int)> &copy)
 {
     Latencies out;
-    QElapsedTimer clock;
-    qint64 tickStart = 0;
-    qint64 tickEnd = 0;
-    struct TickWatch : QObject
-    {
-        QElapsedTimer *clock;
-        qint64 *start;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            if (e->type() == QEvent::Timer)
-                *start = clock->nsecsElapsed();
-            return false;
-        }
-    } watch;
-    watch.clock = &clock;
-    watch.start = &tickStart;
-    QTimer *timer = h.pollTimer();
-    timer->installEventFilter(&watch);
-    // Connected after the store's own slot: runs when the poll has returned.
-    QObject::connect(timer, &QTimer::timeout, &watch, [&] { tickEnd = clock.nsecsElapsed(); });
-    clock.start();
+    Heartbeat heartbeat;
+    qint64 savedAt = 0;
+    const QMetaObject::Connection saved =
+        QObject::connect(h.store.get(), &ClipboardStore::itemsChanged, [&] { savedAt = nowNs(); });
     for (int i = 0; i < copies; ++i) {
         idle(1000 + 37 * (i % 7)); // the previous upload is out; copies land at different phases of the poll
         const QUuid first = h.store->items().first().id();
-        const qint64 copiedAt = clock.nsecsElapsed();
+        heartbeat.reset();
+        savedAt = 0;
+        const qint64 copiedAt = nowNs();
         copy(i);
         (void)QTest::qWaitFor([&] { return h.store->items().first().id() != first; }, 5000);
-        out.work.push_back((tickEnd - tickStart) / 1e6);
-        out.wall.push_back((tickEnd - copiedAt) / 1e6);
+        out.work.push_back(heartbeat.busyMs());
+        out.wall.push_back(savedAt ? (savedAt - copiedAt) / 1e6 : 5000);
     }
-    timer->removeEventFilter(&watch);
+    QObject::disconnect(saved);
     return out;
 }
 
@@ -250,15 +237,15 @@ int main(int argc, char **argv)
     }
     timer->start();
 
-    // 3. Copy-to-saved latency into a 200-entry history with HTML: the poll's own work
-    //    (read, build, insert, cut, encode, atomic write) and the wall time from the copy,
-    //    which includes waiting for the next tick.
+    // 3. Copy-to-saved latency into a 200-entry history with HTML: the change is taken at
+    //    once (read, build, insert, cut, encode, atomic write); the longest stretch the
+    //    main thread was busy meanwhile, and the wall time from the copy.
     {
         h.fillHistory(200);
         const Latencies text = measureCaptures(h, 20, [&](int i) {
             h.clipboard.setText(QStringLiteral("新复制的文字 %1").arg(i));
         });
-        std::printf("capture of one text into 200 entries: poll work median %.2f ms (max %.2f); copy-to-saved median %.1f ms (max %.1f)\n",
+        std::printf("capture of one text into 200 entries: longest busy stretch median %.2f ms (max %.2f); copy-to-saved median %.1f ms (max %.1f)\n",
                     median(text.work), maxOf(text.work), median(text.wall), maxOf(text.wall));
     }
 
@@ -341,7 +328,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < int(pngs.size()); ++i) // the newest entry is the last copy
             sizes += QStringLiteral(" %1 MB").arg(
                 QFile(h.store->items().at(copies - 1 - i).imagePath().value_or(QString())).size() / 1e6, 0, 'f', 2);
-        std::printf("capture of one 1920x1080 image into 200 entries: poll work median %.1f ms (max %.1f); copy-to-saved median %.1f ms (max %.1f)\n",
+        std::printf("capture of one 1920x1080 image into 200 entries: longest busy stretch median %.1f ms (max %.1f); copy-to-saved median %.1f ms (max %.1f)\n",
                     median(image.work), maxOf(image.work), median(image.wall), maxOf(image.wall));
         std::printf("stored TIFF of each 1920x1080 test image (raw RGB %.2f MB):%s; the 50 images of step 5: %.1f MB in all\n",
                     1920 * 1080 * 3 / 1e6, qPrintable(sizes), stored50 / 1e6);
