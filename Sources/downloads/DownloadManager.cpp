@@ -271,25 +271,26 @@ void DownloadManager::finish(const QUuid &id, const ProcessExit &exit)
     if (!task || task->state == DownloadTaskState::Cancelled)
         return;
     // Only a file this run wrote is its result: one the output names that
-    // was already in the folder is someone else's.
-    const std::optional<QString> output =
-        exit.status == 0 ? ownOutput(run.outputPath, exit.saved, task->startedAt) : std::nullopt;
-    if (exit.status == 0 && !output && !exit.saveError.isEmpty()) {
-        updateTask(id, [&](DownloadTask &t) {
-            t.state = DownloadTaskState::Failed;
-            t.message = exit.saveError;
-        });
-    } else if (exit.status == 0) {
-        updateTask(id, [&](DownloadTask &t) {
-            t.state = DownloadTaskState::Finished;
-            t.progress = 1.0;
-            t.outputURL = output ? std::optional<QUrl>(QUrl::fromLocalFile(*output)) : std::nullopt;
-            t.message = output ? QStringLiteral("已保存到下载目录") : QStringLiteral("下载完成");
-        });
+    // was already in the folder is someone else's. A run whose only file
+    // could not be moved out of its work folder saved nothing.
+    std::optional<QString> output;
+    std::optional<QString> failure;
+    if (exit.status != 0) {
+        failure = DownloadOutputParser::failureMessage(run.latestMessage);
     } else {
-        updateTask(id, [&](DownloadTask &t) {
-            t.state = DownloadTaskState::Failed;
-            t.message = DownloadOutputParser::failureMessage(run.latestMessage);
-        });
+        output = ownOutput(run.outputPath, exit.saved, task->startedAt);
+        if (!output && !exit.saveError.isEmpty())
+            failure = exit.saveError;
     }
+    updateTask(id, [&](DownloadTask &t) {
+        if (failure) {
+            t.state = DownloadTaskState::Failed;
+            t.message = *failure;
+            return;
+        }
+        t.state = DownloadTaskState::Finished;
+        t.progress = 1.0;
+        t.outputURL = output ? std::optional<QUrl>(QUrl::fromLocalFile(*output)) : std::nullopt;
+        t.message = output ? QStringLiteral("已保存到下载目录") : QStringLiteral("下载完成");
+    });
 }

@@ -32,12 +32,12 @@ QtChildProcess::QtChildProcess(QObject *parent) : ChildProcess(parent)
 QtChildProcess::~QtChildProcess()
 {
     disconnect(&m_process, nullptr, this, nullptr);
+    // Everything the program started goes, whether or not it still runs itself.
+    stopGroup();
     if (isRunning()) {
-        stopGroup();
         m_process.kill();
         m_process.waitForFinished(5000);
     }
-    stopGroup();
     // Done before this returns: the application may be quitting.
     removeScratchFolder(Removal::Now);
 }
