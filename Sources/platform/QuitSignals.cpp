@@ -16,6 +16,7 @@ constexpr std::array<int, 3> quitSignals = {SIGTERM, SIGINT, SIGHUP};
 std::atomic<int> handlerFd{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
 std::array<struct sigaction, quitSignals.size()> previousActions;
+std::array<bool, quitSignals.size()> handled{};
 
 extern "C" void onQuitSignal(int)
 {
@@ -46,16 +47,25 @@ QuitSignals::QuitSignals(QObject *parent) : QObject(parent)
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART; // other threads' reads and writes go on
-    for (std::size_t i = 0; i < quitSignals.size(); ++i)
-        ::sigaction(quitSignals[i], &action, &previousActions[i]);
+    for (std::size_t i = 0; i < quitSignals.size(); ++i) {
+        // A signal ignored at start stays ignored: that is how nohup and a
+        // script's background job ask to outlive the terminal or Ctrl+C.
+        // SIGTERM is the session's end and always quits.
+        ::sigaction(quitSignals[i], nullptr, &previousActions[i]);
+        handled[i] = quitSignals[i] == SIGTERM || previousActions[i].sa_handler != SIG_IGN;
+        if (handled[i])
+            ::sigaction(quitSignals[i], &action, nullptr);
+    }
 }
 
 QuitSignals::~QuitSignals()
 {
     if (!m_notifier)
         return;
-    for (std::size_t i = 0; i < quitSignals.size(); ++i)
-        ::sigaction(quitSignals[i], &previousActions[i], nullptr);
+    for (std::size_t i = 0; i < quitSignals.size(); ++i) {
+        if (handled[i])
+            ::sigaction(quitSignals[i], &previousActions[i], nullptr);
+    }
     handlerFd.store(-1);
     delete m_notifier; // before its descriptor closes
     ::close(m_writeFd);

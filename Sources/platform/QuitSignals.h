@@ -9,6 +9,7 @@ class QSocketNotifier;
 // program can quit the normal way instead of ending on the spot. The
 // handler only writes a byte to a pipe. One at a time in a process; until
 // it is destroyed, these signals no longer end the process by themselves.
+// SIGINT and SIGHUP stay ignored when they were ignored at start.
 class QuitSignals : public QObject
 {
     Q_OBJECT

@@ -2,6 +2,8 @@
 // logout or shutdown, SIGINT, SIGHUP when its terminal goes, the X session
 // manager's "die"): it quits the normal way, so a copy it already holds is in the history file afterwards,
 // also when the history is large enough to be written on the file thread.
+// SIGHUP and SIGINT ignored at start (nohup, a script's background job) stay
+// ignored; SIGTERM always quits.
 //
 // Runs the real binary signed in: on a display, a D-Bus session and a
 // keyring of the test's own, against the local cloud service on the
@@ -121,14 +123,22 @@ private Q_SLOTS:
     void quitsWithTheCopyItHolds_data()
     {
         QTest::addColumn<int>("signal"); // 0: the session manager ends the session
-        QTest::newRow("SIGTERM") << SIGTERM;
-        QTest::newRow("SIGINT") << SIGINT;
-        QTest::newRow("SIGHUP") << SIGHUP;
-        QTest::newRow("session manager") << 0;
+        // Ignored when the program starts, as nohup and a script's "&" leave
+        // SIGHUP and SIGINT: sent once before the copy, it must not end it.
+        QTest::addColumn<int>("ignoredAtStart");
+        QTest::newRow("SIGTERM") << SIGTERM << 0;
+        QTest::newRow("SIGINT") << SIGINT << 0;
+        QTest::newRow("SIGHUP") << SIGHUP << 0;
+        QTest::newRow("started by nohup: SIGHUP stays ignored") << SIGTERM << SIGHUP;
+        QTest::newRow("a script's background job: SIGINT stays ignored") << SIGTERM << SIGINT;
+        QTest::newRow("SIGTERM ignored at start still quits") << SIGTERM << SIGTERM;
+        // Last: the manager remembers that it said "die".
+        QTest::newRow("session manager") << 0 << 0;
     }
     void quitsWithTheCopyItHolds()
     {
         QFETCH(int, signal);
+        QFETCH(int, ignoredAtStart);
         const QString historyPath = accountDir + QStringLiteral("/clipboard-items.json");
         const QString recordPath = accountDir + QLatin1Char('/') + UnconfirmedChanges::fileName();
         QVERIFY(QDir().mkpath(accountDir));
@@ -150,6 +160,8 @@ private Q_SLOTS:
         QProcess app;
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (ignoredAtStart != 0)
+            app.setChildProcessModifier([ignoredAtStart] { ::signal(ignoredAtStart, SIG_IGN); });
         const int uploadsBefore = uploads();
         app.start(QStringLiteral(MIRELO_BINARY), QStringList());
         QVERIFY(app.waitForStarted(10000));
@@ -172,6 +184,11 @@ private Q_SLOTS:
             60000));
         QCOMPARE(app.state(), QProcess::Running);
         QCOMPARE(sessionManager.hasClient(), signal == 0);
+        if (ignoredAtStart != 0 && ignoredAtStart != signal) {
+            QVERIFY(::kill(pid_t(app.processId()), ignoredAtStart) == 0);
+            QTest::qWait(3000);
+            QVERIFY2(app.state() == QProcess::Running, "an ignored signal ended it");
+        }
 
         // Another program copies; the store takes it in, records the change
         // and starts writing the large history: the session ends then.
