@@ -6,14 +6,43 @@ PartlyShownText::PartlyShownText(const QString &text, qsizetype limit) : m_text(
 {
     qsizetype end = std::clamp<qsizetype>(limit, 0, text.size());
     if (end > 0 && end < text.size()
-        && ((text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate()) || isCrlfAt(end)))
+        && ((text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate()) || crMeetsLfAt(end)))
         --end;
     m_shownEnd = end;
 }
 
-bool PartlyShownText::isCrlfAt(qsizetype i) const
+bool PartlyShownText::crMeetsLfAt(qsizetype i) const
 {
     return i > 0 && i < m_text.size() && m_text.at(i - 1) == u'\r' && m_text.at(i) == u'\n';
+}
+
+bool PartlyShownText::isCrlfAt(qsizetype i) const
+{
+    return crMeetsLfAt(i) && !std::binary_search(m_apartAt.cbegin(), m_apartAt.cend(), i);
+}
+
+// Where a "\r" and a "\n" are kept as two breaks, the "\n"s that follow go
+// before the "\r"s, where they pair with nothing. Only a text that such an
+// edit touched is copied.
+QString PartlyShownText::text() const
+{
+    if (m_apartAt.empty())
+        return m_text;
+    QString out = m_text;
+    QChar *chars = out.data();
+    for (const qsizetype at : m_apartAt) {
+        // Read in `out`: CRs an earlier junction moved back join this run,
+        // so no CR ends up before an LF.
+        qsizetype crFrom = at - 1;
+        while (crFrom > 0 && chars[crFrom - 1] == u'\r')
+            --crFrom;
+        qsizetype lfTo = at;
+        while (lfTo < out.size() && chars[lfTo] == u'\n')
+            ++lfTo;
+        std::fill(chars + crFrom, chars + crFrom + (lfTo - at), QChar(u'\n'));
+        std::fill(chars + crFrom + (lfTo - at), chars + lfTo, QChar(u'\r'));
+    }
+    return out;
 }
 
 void PartlyShownText::replace(qsizetype from, qsizetype length, const QString &with)
@@ -22,29 +51,26 @@ void PartlyShownText::replace(qsizetype from, qsizetype length, const QString &w
     length = std::clamp<qsizetype>(length, 0, m_shownEnd - from);
     if (QStringView(m_text).mid(from, length) == with)
         return; // a text of megabytes is not copied for nothing
-    // Where the replaced part met its neighbours, and whether a "\r\n" stood there.
-    const bool pairedBefore = isCrlfAt(from);
-    const bool pairedAfter = isCrlfAt(from + length);
-    m_text.replace(from, length, with);
-    m_shownEnd += with.size() - length;
-    if (!pairedBefore)
-        keepBreaksApart(from);
-    if (!pairedAfter)
-        keepBreaksApart(from + with.size());
-}
+    const qsizetype to = from + length;
+    // Whether a "\r\n" line end stood where the replaced part met its neighbours.
+    bool pairedBefore = isCrlfAt(from);
+    bool pairedAfter = isCrlfAt(to);
+    if (with.isEmpty()) // both edges become one
+        pairedBefore = pairedAfter = pairedBefore && pairedAfter;
 
-// A "\r" and a "\n" that an edit brought together would read as one break:
-// the "\n"s that follow go before the "\r"s instead, where they pair with nothing.
-void PartlyShownText::keepBreaksApart(qsizetype at)
-{
-    if (!isCrlfAt(at))
-        return;
-    qsizetype crFrom = at - 1;
-    while (crFrom > 0 && m_text.at(crFrom - 1) == u'\r')
-        --crFrom;
-    qsizetype lfTo = at;
-    while (lfTo < m_text.size() && m_text.at(lfTo) == u'\n')
-        ++lfTo;
-    const qsizetype lfs = lfTo - at;
-    m_text.replace(crFrom, lfTo - crFrom, QString(lfs, u'\n') + QString(at - crFrom, u'\r'));
+    // What was kept apart inside the replaced part or at its edges is looked at anew.
+    const auto first = std::lower_bound(m_apartAt.begin(), m_apartAt.end(), from);
+    const auto last = std::upper_bound(first, m_apartAt.end(), to);
+    const qsizetype shift = with.size() - length;
+    for (auto it = last; it != m_apartAt.end(); ++it)
+        *it += shift;
+    auto insertAt = m_apartAt.erase(first, last);
+
+    m_text.replace(from, length, with);
+    m_shownEnd += shift;
+    if (!pairedBefore && crMeetsLfAt(from))
+        insertAt = m_apartAt.insert(insertAt, from) + 1;
+    const qsizetype end = from + with.size();
+    if (end != from && !pairedAfter && crMeetsLfAt(end))
+        m_apartAt.insert(insertAt, end);
 }

@@ -2,9 +2,16 @@
 
 #include <QString>
 
+#include <vector>
+
 // A text of which a view shows and edits only the beginning, because laying
 // out or measuring megabytes takes seconds. Edits change that beginning and
 // the rest stays after it as it was, so the whole text is never cut by an edit.
+//
+// The text is held in the order the view shows it, each line break where the
+// user sees it. A lone "\r" and a "\n" that an edit brings together are
+// remembered as two breaks, and only the text handed out puts them apart:
+// so taking the edit back gives back the bytes as they were.
 class PartlyShownText
 {
 public:
@@ -13,10 +20,15 @@ public:
     // pair or a "\r\n" in two.
     PartlyShownText(const QString &text, qsizetype limit);
 
-    const QString &text() const { return m_text; }
+    // The whole text, with no two breaks read as one "\r\n".
+    QString text() const;
+    // The shown beginning, as the view shows it.
     QString shown() const { return m_text.left(m_shownEnd); }
+    QStringView shownView() const { return QStringView(m_text).left(m_shownEnd); }
     qsizetype shownEnd() const { return m_shownEnd; }
     bool isCut() const { return m_shownEnd < m_text.size(); }
+    // Whether the "\r" before `i` and the "\n" at `i` (of the shown order) are one line end.
+    bool isCrlfAt(qsizetype i) const;
 
     // Puts `with` in place of `length` characters of the shown beginning,
     // starting at `from`. Line breaks that come to stand side by side stay
@@ -26,9 +38,10 @@ public:
     void setShown(const QString &shown) { replace(0, m_shownEnd, shown); }
 
 private:
-    bool isCrlfAt(qsizetype i) const;
-    void keepBreaksApart(qsizetype at);
+    bool crMeetsLfAt(qsizetype i) const;
 
     QString m_text;
     qsizetype m_shownEnd = 0;
+    // Ascending: where a "\r" and the "\n" after it are two breaks an edit brought together.
+    std::vector<qsizetype> m_apartAt;
 };

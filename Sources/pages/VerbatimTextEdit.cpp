@@ -13,11 +13,6 @@ bool isParagraphBreak(QChar c)
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == u'\uFDD0' || c == u'\uFDD1';
 }
 
-bool isCrlf(QStringView text, qsizetype i)
-{
-    return text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n';
-}
-
 // How much of `text` the editor shows, at most: a bounded beginning that
 // cuts no paragraph longer than the limit.
 qsizetype shownLength(QStringView text)
@@ -33,13 +28,16 @@ qsizetype shownLength(QStringView text)
     return end;
 }
 
-// A text as the document holds it: each paragraph break one U+2029.
-QString documentForm(QStringView text)
+} // namespace
+
+// A part of the text as the document holds it: each paragraph break one U+2029.
+QString VerbatimTextEdit::documentForm(qsizetype from, qsizetype to) const
 {
+    const QStringView text = m_text.shownView();
     QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (isCrlf(text, i)) {
+    out.reserve(to - from);
+    for (qsizetype i = from; i < to; ++i) {
+        if (i + 1 < to && text.at(i) == u'\r' && m_text.isCrlfAt(i + 1)) {
             out.append(QChar::ParagraphSeparator);
             ++i;
         } else {
@@ -48,8 +46,6 @@ QString documentForm(QStringView text)
     }
     return out;
 }
-
-} // namespace
 
 VerbatimTextEdit::VerbatimTextEdit(QWidget *parent) : QPlainTextEdit(parent)
 {
@@ -61,7 +57,7 @@ void VerbatimTextEdit::setText(const QString &text)
     m_text = PartlyShownText(text, shownLength(text));
     m_crlfAt.clear();
     for (qsizetype i = 0; i + 1 < m_text.shownEnd(); ++i) {
-        if (isCrlf(text, i)) {
+        if (m_text.isCrlfAt(i + 1)) {
             m_crlfAt.push_back(i - qsizetype(m_crlfAt.size()));
             ++i;
         }
@@ -101,7 +97,7 @@ void VerbatimTextEdit::applyChange(int position, int removed, int added)
     cursor.setPosition(int(newTo), QTextCursor::KeepAnchor);
     const QString now = cursor.selectedText(); // keeps U+00A0 and U+2028; breaks are U+2029
     const qsizetype textFrom = textIndex(from);
-    const QString before = documentForm(QStringView(m_text.text()).mid(textFrom, textIndex(oldTo) - textFrom));
+    const QString before = documentForm(textFrom, textIndex(oldTo));
 
     // Only what differs is replaced, so a change reported over more than it
     // touched leaves the rest as it was.
@@ -124,12 +120,12 @@ void VerbatimTextEdit::applyChange(int position, int removed, int added)
     m_text.replace(replaceFrom, replaceTo - replaceFrom, inserted);
 
     // The breaks that stood for "\r\n" in the replaced part are gone; those after it move.
-    // (No new one is made: the text keeps a lone "\r" and a "\n" apart.)
+    // (No new one is made: a lone "\r" and a "\n" brought together stay two.)
     const auto first = std::lower_bound(m_crlfAt.begin(), m_crlfAt.end(), changeFrom);
     const auto last = std::lower_bound(first, m_crlfAt.end(), changeTo);
     const qsizetype shift = inserted.size() - (changeTo - changeFrom);
     for (auto it = last; it != m_crlfAt.end(); ++it)
         *it += shift;
     m_crlfAt.erase(first, last);
-    Q_EMIT textEdited(m_text.text());
+    Q_EMIT textEdited();
 }

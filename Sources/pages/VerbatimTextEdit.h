@@ -12,7 +12,8 @@
 // toPlainText() turns non-breaking spaces and U+2028 into plain ones; so the
 // text is kept here, and each change of the document is applied to it.
 // A paragraph break the user makes is "\n"; breaks that an edit brings
-// together stay as many as the user sees.
+// together stay as many as the user sees, and each stays the one it was, so
+// an edit taken back (Ctrl+Z, Backspace) gives back the bytes it changed.
 //
 // Laying out a very long text, or one very long paragraph, takes seconds:
 // such a text shows (and edits) only its beginning, and the rest is kept as
@@ -29,18 +30,20 @@ public:
     explicit VerbatimTextEdit(QWidget *parent = nullptr);
 
     void setText(const QString &text);
-    const QString &text() const { return m_text.text(); }
+    QString text() const { return m_text.text(); }
     // Whether only the beginning of the text is shown.
     bool isCut() const { return m_text.isCut(); }
 
 Q_SIGNALS:
-    // After each change the user made, with the whole new text.
-    void textEdited(const QString &text);
+    // After each change the user made. (Reading the whole text is left to
+    // who needs it: with breaks kept apart it is a copy.)
+    void textEdited();
 
 private:
     void applyChange(int position, int removed, int added);
     // Where a position of the document lies in the text.
     qsizetype textIndex(qsizetype position) const;
+    QString documentForm(qsizetype from, qsizetype to) const;
 
     PartlyShownText m_text; // the document holds its shown beginning
     // The document positions whose paragraph break stands for "\r\n", ascending.

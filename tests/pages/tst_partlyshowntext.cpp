@@ -16,7 +16,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("length");
         QTest::addColumn<QString>("with");
-        QTest::addColumn<QString>("shown"); // after the edit
+        QTest::addColumn<QString>("shown"); // after the edit, as the view shows it
         QTest::addColumn<QString>("whole");
 
         QTest::newRow("a surrogate pair is not cut in two")
@@ -29,9 +29,12 @@ private Q_SLOTS:
         QTest::newRow("the beginning emptied") << QStringLiteral("abcdef") << 3 << 0 << 3 << QString() << QString()
                                                << QStringLiteral("def");
         QTest::newRow("a CR of the beginning meets an LF of the rest")
-            << QStringLiteral("a\rX\nb") << 3 << 2 << 1 << QString() << QStringLiteral("a\n") << QStringLiteral("a\n\rb");
+            << QStringLiteral("a\rX\nb") << 3 << 2 << 1 << QString() << QStringLiteral("a\r") << QStringLiteral("a\n\rb");
         QTest::newRow("a CR typed before an LF of the rest")
-            << QStringLiteral("aX\nb") << 2 << 1 << 1 << QStringLiteral("\r") << QStringLiteral("a\n") << QStringLiteral("a\n\rb");
+            << QStringLiteral("aX\nb") << 2 << 1 << 1 << QStringLiteral("\r") << QStringLiteral("a\r") << QStringLiteral("a\n\rb");
+        QTest::newRow("CRs and LFs brought together at both edges")
+            << QStringLiteral("\rX\rY\n") << 5 << 1 << 3 << QStringLiteral("\n\r") << QStringLiteral("\r\n\r\n")
+            << QStringLiteral("\n\n\r\r");
         QTest::newRow("a CRLF that was there stays") << QStringLiteral("a\r\nb") << 4 << 3 << 1 << QStringLiteral("c")
                                                      << QStringLiteral("a\r\nc") << QStringLiteral("a\r\nc");
     }

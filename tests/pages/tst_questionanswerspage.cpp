@@ -499,7 +499,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<int>("position"); // of the cursor in the editor; -1: no edit
         QTest::addColumn<int>("backspaces");
-        QTest::addColumn<QString>("typed"); // "\n" is Return
+        // "\n" is Return, "\b" Backspace, "←" Left, "↶" Ctrl+Z, "↷" Ctrl+Shift+Z.
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("saved");
 
         // In the editor: 甲 nbsp 乙 U+2028 丙 U+2029 丁 CRLF 戊 CR 己 tab 庚 LF, one position each.
@@ -527,6 +528,18 @@ private Q_SLOTS:
                                                         << QStringLiteral("一\n\r三");
         QTest::newRow("deleted between CRs and LFs") << QStringLiteral("一\r\r二\n\n三") << 4 << 1 << QString()
                                                      << QStringLiteral("一\n\n\r\r三");
+        // Each break on screen stays the one it was: taking an edit back gives
+        // back the bytes it changed, however the breaks were kept apart meanwhile.
+        QTest::newRow("Return after a lone CR, undone")
+            << QStringLiteral("一\r二") << 2 << 0 << QStringLiteral("\n↶") << QStringLiteral("一\r二");
+        QTest::newRow("Return after a lone CR, then Backspace")
+            << QStringLiteral("一\r二") << 2 << 0 << QStringLiteral("\n\b") << QStringLiteral("一\r二");
+        QTest::newRow("Return after a lone CR, undone and redone")
+            << QStringLiteral("一\r二") << 2 << 0 << QStringLiteral("\n↶↷") << QStringLiteral("一\n\r二");
+        QTest::newRow("Return after a lone CR, then the CR's break deleted")
+            << QStringLiteral("一\r二") << 2 << 0 << QStringLiteral("\n←\b") << QStringLiteral("一\n二");
+        QTest::newRow("deleted between a CR and an LF, undone") << QStringLiteral("一\r二\n三") << 3 << 1
+                                                                << QStringLiteral("↶") << QStringLiteral("一\r二\n三");
     }
 
     void answerEditorKeepsWhatWasNotTyped()
@@ -552,6 +565,14 @@ private Q_SLOTS:
             for (const QChar c : typed) {
                 if (c == u'\n')
                     QTest::keyClick(editor, Qt::Key_Return);
+                else if (c == u'\b')
+                    QTest::keyClick(editor, Qt::Key_Backspace);
+                else if (c == u'←')
+                    QTest::keyClick(editor, Qt::Key_Left);
+                else if (c == u'↶')
+                    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+                else if (c == u'↷')
+                    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
                 else
                     typeText(editor, QString(c));
             }
