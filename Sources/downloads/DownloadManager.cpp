@@ -282,6 +282,9 @@ void DownloadManager::finish(const QUuid &id, const ProcessExit &exit)
         if (!output && !exit.saveError.isEmpty())
             failure = exit.saveError;
     }
+    // The folder may have moved during the run: its files are where it is now.
+    if (!exit.savedFolder.isEmpty())
+        m_destinations.insert(id, exit.savedFolder);
     updateTask(id, [&](DownloadTask &t) {
         if (failure) {
             t.state = DownloadTaskState::Failed;

@@ -24,6 +24,8 @@ QtChildProcess::QtChildProcess(QObject *parent) : ChildProcess(parent)
         exit.status = status == QProcess::NormalExit ? code : -1;
         if (m_scratchFolder && exit.status == 0 && !m_stopRequested)
             exit.saved = m_scratchFolder->moveFilesOut(&exit.saveError);
+        if (!exit.saved.isEmpty())
+            exit.savedFolder = QFileInfo(exit.saved.first().path).path();
         removeScratchFolder(Removal::InBackground);
         Q_EMIT exited(exit);
     });

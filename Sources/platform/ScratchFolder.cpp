@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -151,7 +152,7 @@ QList<SavedFile> ScratchFolder::moveFilesOut(QString *error)
 {
     std::vector<QByteArray> names = entryNames(m_folder);
     std::sort(names.begin(), names.end());
-    QList<SavedFile> saved;
+    QList<SavedFile> saved; // named in the parent, whose path is found after
     for (const QByteArray &name : names) {
         struct stat entry;
         if (::fstatat(m_folder, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(entry.st_mode))
@@ -162,12 +163,48 @@ QList<SavedFile> ScratchFolder::moveFilesOut(QString *error)
             const QString target = number == 1 ? fileName : numberedName(fileName, number);
             failure = moveWithoutReplacing(m_folder, name.constData(), m_parent, QFile::encodeName(target).constData());
             if (failure == 0)
-                saved.append(SavedFile{fileName, QDir(m_parentPath).filePath(target)});
+                saved.append(SavedFile{fileName, target});
         }
         if (failure != 0 && error && error->isEmpty())
             *error = QStringLiteral("无法保存“%1”：%2").arg(fileName, SystemErrorText::reason(failure));
     }
+    if (saved.isEmpty())
+        return saved;
+    // The files went through the handle: the folder may have been renamed,
+    // or the link it was chosen by pointed elsewhere, since it was opened.
+    const std::optional<QString> folder = currentParentPath();
+    if (!folder) {
+        if (error)
+            *error = QStringLiteral("无法找到已保存的“%1”：下载目录已不在原处").arg(saved.first().name);
+        return {};
+    }
+    for (SavedFile &file : saved)
+        file.path = QDir(*folder).filePath(file.path);
     return saved;
+}
+
+std::optional<QString> ScratchFolder::currentParentPath() const
+{
+    struct stat held;
+    if (::fstat(m_parent, &held) != 0)
+        return std::nullopt;
+    const auto leadsToParent = [&held](const QString &path) {
+        struct stat now;
+        return ::stat(QFile::encodeName(path).constData(), &now) == 0 && sameFile(now, held);
+    };
+    if (leadsToParent(m_parentPath))
+        return m_parentPath;
+    // The system's name for the handle: the folder's path now, or a text
+    // that leads nowhere once it is gone.
+    char target[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(m_parent);
+    const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+    if (length <= 0 || size_t(length) >= sizeof target || target[0] != '/')
+        return std::nullopt;
+    const QString path = QFile::decodeName(QByteArray(target, length));
+    if (!leadsToParent(path))
+        return std::nullopt;
+    return path;
 }
 
 void ScratchFolder::remove()

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // A folder made new for one run, held open from its creation: the run works
 // in it, its finished files are moved out of it without ever replacing a
@@ -31,7 +32,10 @@ public:
     // own name or, when that is taken, the first free "name (2).ext",
     // "name (3).ext"… An existing file is never replaced, not even for a
     // moment. `error` gets the reason of the first file that could not be
-    // moved (that file stays); others are still moved.
+    // moved (that file stays); others are still moved. Each saved file's
+    // path is under the parent's path as it is after the moves (it may have
+    // been renamed meanwhile); when the parent has no path any more, none is
+    // reported saved and `error` says so.
     QList<SavedFile> moveFilesOut(QString *error);
 
     // Empties the folder and removes it, when its name in the parent still
@@ -39,6 +43,10 @@ public:
     void remove();
 
 private:
+    // Where the parent folder is now: the path it was opened by while that
+    // still leads to it, else its current path; none when it has none.
+    std::optional<QString> currentParentPath() const;
+
     ScratchFolder(QString parentPath, QString name, int parent, int folder, quint64 device, quint64 inode);
 
     QString m_parentPath;

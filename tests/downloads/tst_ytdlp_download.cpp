@@ -341,21 +341,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("ending"); // of the held video: finish, fail, cancel or quit
         QTest::addColumn<bool>("linkedWorkFolder"); // the run's hidden folder turned into a link meanwhile
         QTest::addColumn<bool>("ignoresTerm");
+        // The download folder meanwhile: "renamed", or "relinked" (chosen by a
+        // link, which then points at another folder); the file lands in the
+        // folder the run was started in, wherever that is now.
+        QTest::addColumn<QString>("folderMoved");
         QTest::addColumn<QStringList>("saved"); // each link's file in the folder; empty: none
 
         const QStringList held{"HALFWAY"};
         for (const QString ending : {"cancel", "fail", "finish", "quit"}) {
             QTest::addRow("work folder became a link, %s", qPrintable(ending))
-                << held << QStringList() << ending << true << false
+                << held << QStringList() << ending << true << false << ""
                 << QStringList{ending == "finish" ? "long [long].mp4" : ""};
         }
         QTest::newRow("two Chinese names, one restricted name")
-            << QStringList{"视频.mp4", "电影.mp4"} << QStringList() << "" << false << false
+            << QStringList{"视频.mp4", "电影.mp4"} << QStringList() << "" << false << false << ""
             << QStringList{"_ [_].mp4", "_ [_] (2).mp4"};
         QTest::newRow("the name is the user's file") << QStringList{"视频.mp4"} << QStringList{"_ [_].mp4"} << ""
-                                                      << false << false << QStringList{"_ [_] (2).mp4"};
+                                                      << false << false << "" << QStringList{"_ [_] (2).mp4"};
         QTest::newRow("cancel, downloader ignores SIGTERM")
-            << held << QStringList() << "cancel" << false << true << QStringList{""};
+            << held << QStringList() << "cancel" << false << true << "" << QStringList{""};
+        for (const QString moved : {"renamed", "relinked"}) {
+            QTest::addRow("download folder %s", qPrintable(moved))
+                << held << QStringList{"mine.mp4"} << "finish" << false << false << moved
+                << QStringList{"long [long].mp4"};
+        }
     }
     void ownsOnlyWhatItWrote()
     {
@@ -364,9 +373,17 @@ private Q_SLOTS:
         QFETCH(QString, ending);
         QFETCH(bool, linkedWorkFolder);
         QFETCH(bool, ignoresTerm);
+        QFETCH(QString, folderMoved);
         QFETCH(QStringList, saved);
         QTemporaryDir home;
         const QString folder = home.filePath("下载");
+        QString landed = folder; // where the files are at the end
+        if (folderMoved == "relinked") {
+            landed = home.filePath("真实下载");
+            QVERIFY(QDir().mkpath(landed) && QFile::link(landed, folder));
+        } else if (folderMoved == "renamed") {
+            landed = home.filePath("改名");
+        }
         QVERIFY(QDir().mkpath(folder));
         for (const QString &name : std::as_const(mine))
             QVERIFY(writeFile(folder + "/" + name, "mine: " + name.toUtf8()));
@@ -377,7 +394,8 @@ private Q_SLOTS:
         HalfwayServer server;
         QVERIFY(server.listen());
         auto runner = std::make_unique<QtProcessRunner>();
-        DownloadManager manager(*runner, nullptr,
+        FakeDesktopOpener opener;
+        DownloadManager manager(*runner, &opener,
                                 ignoresTerm ? DownloadTools{{m_termIgnoring}, {"/usr/bin/ffmpeg"}} : debianTools());
         QList<QByteArray> sources;
         for (const QString &link : std::as_const(links)) {
@@ -397,6 +415,10 @@ private Q_SLOTS:
                 QVERIFY(QDir().rename(work, home.filePath("moved")));
                 QVERIFY(QFile::link(other, work));
             }
+            if (folderMoved == "renamed")
+                QVERIFY(QDir().rename(folder, landed));
+            if (folderMoved == "relinked")
+                QVERIFY(QFile::remove(folder) && QFile::link(other, folder));
             if (ending == "cancel") {
                 manager.cancel(manager.tasks().first());
                 QCOMPARE(manager.tasks().first().message, QStringLiteral("已取消"));
@@ -419,8 +441,10 @@ private Q_SLOTS:
 
         QThreadPool::globalInstance()->waitForDone(); // work folders are removed in the background
         for (const QString &name : std::as_const(mine))
-            QCOMPARE(contents(folder + "/" + name), "mine: " + name.toUtf8());
+            QCOMPARE(contents(landed + "/" + name), "mine: " + name.toUtf8());
         QCOMPARE(snapshot(other), otherBefore);
+        // The folder's own path while it still leads there, else where the folder is now.
+        const QString reported = folderMoved.isEmpty() ? folder : QFileInfo(landed).canonicalFilePath();
         if (runner) {
             for (qsizetype i = 0; i < links.size(); ++i) {
                 const DownloadTask task = manager.tasks()[links.size() - 1 - i]; // newest first
@@ -428,19 +452,22 @@ private Q_SLOTS:
                 if (saved[i].isEmpty())
                     continue;
                 QCOMPARE(task.message, QStringLiteral("已保存到下载目录"));
-                QCOMPARE(task.outputURL->toLocalFile(), folder + "/" + saved[i]);
-                QVERIFY2(contents(folder + "/" + saved[i]) == sources[i], qPrintable(saved[i]));
+                QCOMPARE(task.outputURL->toLocalFile(), reported + "/" + saved[i]);
+                QVERIFY2(contents(landed + "/" + saved[i]) == sources[i], qPrintable(saved[i]));
+                opener.revealedFiles.clear();
+                manager.open(task);
+                QCOMPARE(opener.revealedFiles, QStringList{QFileInfo(landed + "/" + saved[i]).canonicalFilePath()});
             }
         }
         QStringList expected = mine + saved;
         expected.removeAll(QString());
         expected.sort();
-        QTRY_COMPARE(sortedEntries(folder, QDir::AllEntries), expected);
+        QTRY_COMPARE(sortedEntries(landed, QDir::AllEntries), expected);
         // The hidden work folders are gone; a link in the place of one is not the download's to remove.
         if (linkedWorkFolder)
             expected << DownloadManager::scratchName(manager.tasks().first().id);
         expected.sort();
-        QTRY_COMPARE(sortedEntries(folder, QDir::AllEntries | QDir::Hidden | QDir::System), expected);
+        QTRY_COMPARE(sortedEntries(landed, QDir::AllEntries | QDir::Hidden | QDir::System), expected);
     }
 
     // Restricted names turn both Chinese titles into "_": the id keeps them apart.
