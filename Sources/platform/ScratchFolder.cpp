@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -110,6 +111,9 @@ std::unique_ptr<ScratchFolder> ScratchFolder::create(const QString &path, QStrin
     const int parent = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0)
         return fail(errno);
+    // Until it is marked as live, a folder just made must not look abandoned
+    // to a sweep beside it (which holds this lock exclusively, briefly).
+    ::flock(parent, LOCK_SH);
     if (::mkdirat(parent, name.constData(), 0700) != 0) {
         const int code = errno;
         ::close(parent);
@@ -126,6 +130,11 @@ std::unique_ptr<ScratchFolder> ScratchFolder::create(const QString &path, QStrin
         ::close(parent);
         return fail(code);
     }
+    // Live while this handle is open in this process: it is close-on-exec,
+    // so the program run inside never holds the mark. Where locks are not
+    // supported, a sweep cannot take it either and leaves the folder alone.
+    ::flock(folder, LOCK_EX | LOCK_NB);
+    ::flock(parent, LOCK_UN);
     return std::unique_ptr<ScratchFolder>(
         new ScratchFolder(info.path(), info.fileName(), parent, folder, made.st_dev, made.st_ino));
 }
@@ -216,4 +225,42 @@ void ScratchFolder::remove()
         return;
     empty(m_folder);
     ::unlinkat(m_parent, name.constData(), AT_REMOVEDIR);
+}
+
+void ScratchFolder::removeAbandonedBeside(const QRegularExpression &names) const
+{
+    // A handle of its own, so that its lock is not the one this run's
+    // creation took.
+    const int parent = ::openat(m_parent, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return;
+    const QByteArray ownName = QFile::encodeName(m_name);
+    const QRegularExpression whole(QRegularExpression::anchoredPattern(names.pattern()), names.patternOptions());
+    for (const QByteArray &name : entryNames(parent)) {
+        if (name == ownName || !whole.match(QFile::decodeName(name)).hasMatch())
+            continue;
+        struct stat entry;
+        int folder = -1;
+        bool abandoned = false;
+        // No folder beside is between its creation and its live mark meanwhile.
+        ::flock(parent, LOCK_EX);
+        if (::fstatat(parent, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(entry.st_mode)) {
+            folder = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat opened;
+            abandoned = folder >= 0 && ::fstat(folder, &opened) == 0 && sameFile(opened, entry)
+                && ::flock(folder, LOCK_EX | LOCK_NB) == 0;
+        }
+        ::flock(parent, LOCK_UN);
+        if (abandoned) {
+            // Held by this sweep now: another sweep leaves it alone.
+            empty(folder);
+            struct stat now;
+            if (::fstatat(parent, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(now.st_mode)
+                && sameFile(now, entry))
+                ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
+        }
+        if (folder >= 0)
+            ::close(folder);
+    }
+    ::close(parent);
 }

@@ -3,6 +3,7 @@
 #include "SavedFile.h"
 
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 
 #include <memory>
@@ -12,7 +13,9 @@
 // in it, its finished files are moved out of it without ever replacing a
 // file, and it is removed only while its name still leads to it. Whatever
 // takes its name meanwhile (a link, another folder) is never touched, and
-// links are never followed.
+// links are never followed. While it is held it is marked as live (a lock on
+// its handle, which the system drops when the holder dies however it dies),
+// so that the folder of a run whose program is gone can be told apart.
 class ScratchFolder
 {
 public:
@@ -41,6 +44,12 @@ public:
     // Empties the folder and removes it, when its name in the parent still
     // leads to the folder made; otherwise leaves everything alone.
     void remove();
+
+    // Removes the folders beside this one whose whole name matches `names`
+    // and that no live run holds (left by a program that died), emptied the
+    // same way. A link or a file of such a name stays. Grows with the
+    // parent's entries: not for the main thread.
+    void removeAbandonedBeside(const QRegularExpression &names) const;
 
 private:
     // Where the parent folder is now: the path it was opened by while that

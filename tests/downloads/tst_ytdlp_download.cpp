@@ -470,6 +470,86 @@ private Q_SLOTS:
         QTRY_COMPARE(sortedEntries(landed, QDir::AllEntries | QDir::Hidden | QDir::System), expected);
     }
 
+    // A download's start removes the hidden work folders that runs of an
+    // application that died left in its folder, without following a link in
+    // them; not a link or a file of such a name, not a folder whose name is
+    // not exactly one of them, not the folder of a run still going.
+    void abandonedWorkFoldersGo_data()
+    {
+        QTest::addColumn<QStringList>("entries"); // "folder:", "file:" or "link:" (to the user's folder) and a name
+        QTest::addColumn<QStringList>("gone"); // of their names
+        QTest::addColumn<bool>("runBeside"); // a download held halfway runs in the folder meanwhile
+        const auto work = [] { return DownloadManager::scratchName(QUuid::createUuid()); };
+        const QString stale = work();
+        QTest::newRow("abandoned folder beside a link of the same pattern")
+            << QStringList{"folder:" + stale, "link:" + work()} << QStringList{stale} << false;
+        QTest::newRow("file of the pattern") << QStringList{"file:" + work()} << QStringList() << false;
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QTest::newRow("names off the pattern")
+            << QStringList{"folder:.mirelo-" + id.toUpper(), "folder:.mirelo-{" + id + "}", "folder:mirelo-" + id,
+                           "folder:.mirelo-" + id + ".old", "folder:.mirelo-" + id.left(30), "folder:.mirelo-"}
+            << QStringList() << false;
+        const QString beside = work();
+        QTest::newRow("a live run's folder beside an abandoned one")
+            << QStringList{"folder:" + beside} << QStringList{beside} << true;
+    }
+    void abandonedWorkFoldersGo()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, gone);
+        QFETCH(bool, runBeside);
+        QTemporaryDir home;
+        const QString folder = home.filePath("下载");
+        const QString other = home.filePath("其他");
+        QVERIFY(writeFile(other + "/a.txt", "a") && writeFile(other + "/子/b.txt", "b"));
+        const QMap<QString, QByteArray> otherBefore = snapshot(other);
+        QStringList names;
+        for (const QString &entry : std::as_const(entries)) {
+            const QString kind = entry.section(':', 0, 0);
+            const QString name = entry.section(':', 1);
+            const QString path = folder + "/" + name;
+            names << name;
+            if (kind == "folder") {
+                QVERIFY(writeFile(path + "/v [1].mp4.part", "partial") && writeFile(path + "/子/frag", "f"));
+                QVERIFY(QFile::link(other, path + "/link"));
+            } else if (kind == "file") {
+                QVERIFY(writeFile(path, "mine"));
+            } else {
+                QVERIFY(QDir().mkpath(folder) && QFile::link(other, path));
+            }
+        }
+
+        HalfwayServer server;
+        QVERIFY(server.listen());
+        QtProcessRunner runner;
+        DownloadManager manager(runner, nullptr, debianTools());
+        QString live;
+        if (runBeside) {
+            manager.start(server.url(), QUrl::fromLocalFile(folder));
+            live = DownloadManager::scratchName(manager.tasks().first().id);
+            QVERIFY2(QTest::qWaitFor([&] {
+                const QFileInfoList files = QDir(folder + "/" + live).entryInfoList(QDir::Files);
+                return !files.isEmpty() && files.first().size() > 0;
+            }, 60000), qPrintable(manager.tasks().first().message));
+        }
+        manager.start(url("clip.mp4"), QUrl::fromLocalFile(folder));
+        QVERIFY(waitForEnd(manager));
+        QCOMPARE(manager.tasks().first().state, DownloadTaskState::Finished);
+        QThreadPool::globalInstance()->waitForDone(); // the sweep runs in the background
+        for (const QString &name : std::as_const(names)) {
+            const QFileInfo entry(folder + "/" + name);
+            QVERIFY2((entry.exists() || entry.isSymLink()) != gone.contains(name), qPrintable(name));
+        }
+        QCOMPARE(snapshot(other), otherBefore);
+        if (runBeside) {
+            QVERIFY(QFileInfo(folder + "/" + live).isDir());
+            server.release();
+            QVERIFY(QTest::qWaitFor([&] { return isFinal(manager.tasks()[1].state); }, 90000));
+            QCOMPARE(manager.tasks()[1].state, DownloadTaskState::Finished);
+            QCOMPARE(contents(folder + "/long [long].mp4"), QByteArray(HalfwayServer::bodySize, 'v'));
+        }
+    }
+
     // Restricted names turn both Chinese titles into "_": the id keeps them apart.
     void twoChineseTitlesLandAsTwoFiles()
     {
