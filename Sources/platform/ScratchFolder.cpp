@@ -111,9 +111,6 @@ std::unique_ptr<ScratchFolder> ScratchFolder::create(const QString &path, QStrin
     const int parent = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0)
         return fail(errno);
-    // Until it is marked as live, a folder just made must not look abandoned
-    // to a sweep beside it (which holds this lock exclusively, briefly).
-    ::flock(parent, LOCK_SH);
     if (::mkdirat(parent, name.constData(), 0700) != 0) {
         const int code = errno;
         ::close(parent);
@@ -133,8 +130,17 @@ std::unique_ptr<ScratchFolder> ScratchFolder::create(const QString &path, QStrin
     // Live while this handle is open in this process: it is close-on-exec,
     // so the program run inside never holds the mark. Where locks are not
     // supported, a sweep cannot take it either and leaves the folder alone.
-    ::flock(folder, LOCK_EX | LOCK_NB);
-    ::flock(parent, LOCK_UN);
+    // Until the mark is taken the folder looks abandoned to a sweep beside
+    // it, which removes only what it holds: held by one, or no longer at its
+    // name once marked, it is not this run's to work in.
+    struct stat named;
+    const bool sweptMeanwhile = (::flock(folder, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        || ::fstatat(parent, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(named, made);
+    if (sweptMeanwhile) {
+        ::close(folder);
+        ::close(parent);
+        return fail(EBUSY);
+    }
     return std::unique_ptr<ScratchFolder>(
         new ScratchFolder(info.path(), info.fileName(), parent, folder, made.st_dev, made.st_ino));
 }
@@ -229,8 +235,7 @@ void ScratchFolder::remove()
 
 void ScratchFolder::removeAbandonedBeside(const QRegularExpression &names) const
 {
-    // A handle of its own, so that its lock is not the one this run's
-    // creation took.
+    // A handle of its own: listing it moves no position another reader shares.
     const int parent = ::openat(m_parent, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0)
         return;
@@ -242,15 +247,12 @@ void ScratchFolder::removeAbandonedBeside(const QRegularExpression &names) const
         struct stat entry;
         int folder = -1;
         bool abandoned = false;
-        // No folder beside is between its creation and its live mark meanwhile.
-        ::flock(parent, LOCK_EX);
         if (::fstatat(parent, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(entry.st_mode)) {
             folder = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             struct stat opened;
             abandoned = folder >= 0 && ::fstat(folder, &opened) == 0 && sameFile(opened, entry)
                 && ::flock(folder, LOCK_EX | LOCK_NB) == 0;
         }
-        ::flock(parent, LOCK_UN);
         if (abandoned) {
             // Held by this sweep now: another sweep leaves it alone.
             empty(folder);
