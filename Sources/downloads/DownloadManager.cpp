@@ -90,6 +90,13 @@ QString DownloadManager::scratchName(const QUuid &id)
     return QStringLiteral(".mirelo-") + id.toString(QUuid::WithoutBraces);
 }
 
+QRegularExpression DownloadManager::scratchNames()
+{
+    // QUuid writes its digits in lower case.
+    return QRegularExpression(QStringLiteral(
+        "\\.mirelo-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"));
+}
+
 void DownloadManager::start(const QString &urlString, const QUrl &destination, DownloadBrowser browser)
 {
     const QString link = urlString.trimmed();
@@ -129,6 +136,8 @@ void DownloadManager::start(const QString &urlString, const QUrl &destination, D
     launch.program = *downloader;
     launch.arguments = arguments(DownloadTools::firstExecutable(m_tools.ffmpegCandidates), browser, link);
     launch.scratchFolder = QDir(folder).filePath(scratchName(id));
+    // Those of runs that died with an earlier start of the application.
+    launch.scratchFolderNames = scratchNames();
     Run &run = m_runs[id];
     run.latestMessage = connectingMessage;
     updateTask(id, [](DownloadTask &t) {
@@ -282,6 +291,9 @@ void DownloadManager::finish(const QUuid &id, const ProcessExit &exit)
         if (!output && !exit.saveError.isEmpty())
             failure = exit.saveError;
     }
+    // The folder may have moved during the run: its files are where it is now.
+    if (!exit.savedFolder.isEmpty())
+        m_destinations.insert(id, exit.savedFolder);
     updateTask(id, [&](DownloadTask &t) {
         if (failure) {
             t.state = DownloadTaskState::Failed;

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QUrl>
 
 class ChildProcess;
@@ -49,6 +50,8 @@ public:
     // works; its finished file is moved out of it into the download folder,
     // and it is removed when the run ends.
     static QString scratchName(const QUuid &id);
+    // Every name scratchName() gives, and no other.
+    static QRegularExpression scratchNames();
 
 Q_SIGNALS:
     void tasksChanged();

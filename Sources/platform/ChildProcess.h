@@ -15,6 +15,9 @@ struct ProcessExit
     QList<SavedFile> saved;
     // Why a file it left could not be moved out (in Chinese); empty when none failed.
     QString saveError;
+    // The folder they were moved into, as its path is now (it may have been
+    // renamed during the run); empty when none was saved.
+    QString savedFolder;
 };
 
 // A running external program whose standard output and standard error come

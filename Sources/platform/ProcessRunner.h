@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 
 #include <QObject>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -22,14 +23,21 @@ struct ProcessLaunch
     // terminate(), or the runner going away with the application (then
     // before the runner is gone).
     QString scratchFolder;
+    // With a scratch folder: the names (whole) this program gives its
+    // scratch folders. Once this run's folder is made, those beside it that
+    // no live run holds any more (their program died with the application)
+    // are removed in the background; links and files of such a name stay.
+    QRegularExpression scratchFolderNames;
 };
 
 // Starts external programs directly (no shell: every argument reaches the
 // program unchanged), each in a process group of its own so that stopping it
-// also stops whatever it started. The runner owns the processes it starts
-// and keeps them until they exit, so they outlive whoever asked for them;
-// the runner itself goes with the application, and takes its running
-// processes with it.
+// also stops whatever it started. A program and whatever it started end with
+// the application, however it ends (killed, crashed): start them from the
+// main thread, since the system ties a child to the thread that forked it.
+// The runner owns the processes it starts and keeps them until they exit, so
+// they outlive whoever asked for them; the runner itself goes with the
+// application, and takes its running processes with it.
 class ProcessRunner : public QObject
 {
     Q_OBJECT

@@ -8,8 +8,37 @@
 #include <QTimer>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <utility>
+
+namespace {
+
+// Runs in a process forked from the program before it starts, in its group:
+// once the program has ended, however it ended, the rest of its group is
+// killed, so that nothing it started (ffmpeg merging) outlives it. Only
+// calls that are safe after a fork; it holds none of the application's
+// handles, so neither its pipes nor the live mark of a scratch folder.
+[[noreturn]] void watchGroup(pid_t program)
+{
+    sigset_t all;
+    ::sigfillset(&all);
+    ::sigprocmask(SIG_SETMASK, &all, nullptr);
+    ::close_range(0, ~0U, 0);
+    // A stop request (SIGTERM to the group) leaves it waiting for the program.
+    ::prctl(PR_SET_PDEATHSIG, SIGUSR2);
+    if (::getppid() == program) {
+        sigset_t wake;
+        ::sigemptyset(&wake);
+        ::sigaddset(&wake, SIGUSR2);
+        while (::sigwaitinfo(&wake, nullptr) < 0) {
+        }
+    }
+    ::kill(0, SIGKILL);
+    ::_exit(0);
+}
+
+} // namespace
 
 QtChildProcess::QtChildProcess(QObject *parent) : ChildProcess(parent)
 {
@@ -24,6 +53,8 @@ QtChildProcess::QtChildProcess(QObject *parent) : ChildProcess(parent)
         exit.status = status == QProcess::NormalExit ? code : -1;
         if (m_scratchFolder && exit.status == 0 && !m_stopRequested)
             exit.saved = m_scratchFolder->moveFilesOut(&exit.saveError);
+        if (!exit.saved.isEmpty())
+            exit.savedFolder = QFileInfo(exit.saved.first().path).path();
         removeScratchFolder(Removal::InBackground);
         Q_EMIT exited(exit);
     });
@@ -63,8 +94,17 @@ bool QtChildProcess::start(const ProcessLaunch &launch, QString *error)
     // program starts, also those that never touch its output. It enters its
     // scratch folder through the handle kept since the folder was made, so
     // whatever has taken the folder's name since is never where it works.
-    m_process.setChildProcessModifier([folder] {
+    // The program ends with this application too, however it ends: tied
+    // to the thread that forks it, which is this one (the main thread).
+    const pid_t application = ::getpid();
+    m_process.setChildProcessModifier([folder, application] {
         ::setsid();
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != application)
+            ::_exit(127);
+        const pid_t program = ::getpid();
+        if (::_Fork() == 0)
+            watchGroup(program);
         if (folder >= 0 && ::fchdir(folder) != 0) {
             static const char message[] = "ERROR: 无法进入临时文件夹\n";
             (void)!::write(STDERR_FILENO, message, sizeof message - 1);
@@ -77,6 +117,13 @@ bool QtChildProcess::start(const ProcessLaunch &launch, QString *error)
     m_process.start(QIODevice::ReadOnly);
     if (m_process.waitForStarted(-1)) {
         m_group = m_process.processId();
+        // Folders of runs whose program died with the application: may be
+        // many, with many files.
+        if (m_scratchFolder && !launch.scratchFolderNames.pattern().isEmpty()) {
+            std::shared_ptr<ScratchFolder> folder = m_scratchFolder;
+            QThreadPool::globalInstance()->start(
+                [folder, names = launch.scratchFolderNames] { folder->removeAbandonedBeside(names); });
+        }
         return true;
     }
     removeScratchFolder(Removal::Now);

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -125,6 +127,20 @@ std::unique_ptr<ScratchFolder> ScratchFolder::create(const QString &path, QStrin
         ::close(parent);
         return fail(code);
     }
+    // Live while this handle is open in this process: it is close-on-exec,
+    // so the program run inside never holds the mark. Where locks are not
+    // supported, a sweep cannot take it either and leaves the folder alone.
+    // Until the mark is taken the folder looks abandoned to a sweep beside
+    // it, which removes only what it holds: held by one, or no longer at its
+    // name once marked, it is not this run's to work in.
+    struct stat named;
+    const bool sweptMeanwhile = (::flock(folder, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        || ::fstatat(parent, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(named, made);
+    if (sweptMeanwhile) {
+        ::close(folder);
+        ::close(parent);
+        return fail(EBUSY);
+    }
     return std::unique_ptr<ScratchFolder>(
         new ScratchFolder(info.path(), info.fileName(), parent, folder, made.st_dev, made.st_ino));
 }
@@ -151,7 +167,7 @@ QList<SavedFile> ScratchFolder::moveFilesOut(QString *error)
 {
     std::vector<QByteArray> names = entryNames(m_folder);
     std::sort(names.begin(), names.end());
-    QList<SavedFile> saved;
+    QList<SavedFile> saved; // named in the parent, whose path is found after
     for (const QByteArray &name : names) {
         struct stat entry;
         if (::fstatat(m_folder, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(entry.st_mode))
@@ -162,12 +178,48 @@ QList<SavedFile> ScratchFolder::moveFilesOut(QString *error)
             const QString target = number == 1 ? fileName : numberedName(fileName, number);
             failure = moveWithoutReplacing(m_folder, name.constData(), m_parent, QFile::encodeName(target).constData());
             if (failure == 0)
-                saved.append(SavedFile{fileName, QDir(m_parentPath).filePath(target)});
+                saved.append(SavedFile{fileName, target});
         }
         if (failure != 0 && error && error->isEmpty())
             *error = QStringLiteral("无法保存“%1”：%2").arg(fileName, SystemErrorText::reason(failure));
     }
+    if (saved.isEmpty())
+        return saved;
+    // The files went through the handle: the folder may have been renamed,
+    // or the link it was chosen by pointed elsewhere, since it was opened.
+    const std::optional<QString> folder = currentParentPath();
+    if (!folder) {
+        if (error)
+            *error = QStringLiteral("无法找到已保存的“%1”：下载目录已不在原处").arg(saved.first().name);
+        return {};
+    }
+    for (SavedFile &file : saved)
+        file.path = QDir(*folder).filePath(file.path);
     return saved;
+}
+
+std::optional<QString> ScratchFolder::currentParentPath() const
+{
+    struct stat held;
+    if (::fstat(m_parent, &held) != 0)
+        return std::nullopt;
+    const auto leadsToParent = [&held](const QString &path) {
+        struct stat now;
+        return ::stat(QFile::encodeName(path).constData(), &now) == 0 && sameFile(now, held);
+    };
+    if (leadsToParent(m_parentPath))
+        return m_parentPath;
+    // The system's name for the handle: the folder's path now, or a text
+    // that leads nowhere once it is gone.
+    char target[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(m_parent);
+    const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+    if (length <= 0 || size_t(length) >= sizeof target || target[0] != '/')
+        return std::nullopt;
+    const QString path = QFile::decodeName(QByteArray(target, length));
+    if (!leadsToParent(path))
+        return std::nullopt;
+    return path;
 }
 
 void ScratchFolder::remove()
@@ -179,4 +231,38 @@ void ScratchFolder::remove()
         return;
     empty(m_folder);
     ::unlinkat(m_parent, name.constData(), AT_REMOVEDIR);
+}
+
+void ScratchFolder::removeAbandonedBeside(const QRegularExpression &names) const
+{
+    // A handle of its own: listing it moves no position another reader shares.
+    const int parent = ::openat(m_parent, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return;
+    const QByteArray ownName = QFile::encodeName(m_name);
+    const QRegularExpression whole(QRegularExpression::anchoredPattern(names.pattern()), names.patternOptions());
+    for (const QByteArray &name : entryNames(parent)) {
+        if (name == ownName || !whole.match(QFile::decodeName(name)).hasMatch())
+            continue;
+        struct stat entry;
+        int folder = -1;
+        bool abandoned = false;
+        if (::fstatat(parent, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(entry.st_mode)) {
+            folder = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat opened;
+            abandoned = folder >= 0 && ::fstat(folder, &opened) == 0 && sameFile(opened, entry)
+                && ::flock(folder, LOCK_EX | LOCK_NB) == 0;
+        }
+        if (abandoned) {
+            // Held by this sweep now: another sweep leaves it alone.
+            empty(folder);
+            struct stat now;
+            if (::fstatat(parent, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(now.st_mode)
+                && sameFile(now, entry))
+                ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
+        }
+        if (folder >= 0)
+            ::close(folder);
+    }
+    ::close(parent);
 }

@@ -27,6 +27,7 @@ const std::pair<int, const char16_t *> commonReasons[] = {
     {ENOMEM, u"内存不足"},
     {E2BIG, u"参数太长"},
     {EIO, u"读写出错"},
+    {EBUSY, u"正被占用"},
 };
 
 } // namespace

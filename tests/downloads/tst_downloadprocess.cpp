@@ -3,8 +3,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
+
+#include <csignal>
 
 // The manager with real child processes: a script stands in for yt-dlp and
 // prints what each row asks for.
@@ -218,6 +222,50 @@ private Q_SLOTS:
         };
         entries.sort();
         QTRY_COMPARE(left(), entries);
+    }
+
+    // A program and what it started end when the application is killed
+    // (they run in a session of their own, where no group kill from a dead
+    // application reaches them); the work folder they leave goes when the
+    // next download starts there.
+    void childEndsWithItsParentKilled()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("下载");
+        QVERIFY(QDir().mkpath(folder));
+        const QString scratch = folder + "/" + DownloadManager::scratchName(QUuid::createUuid());
+        const QString pids = dir.filePath("pids");
+        QProcess parent;
+        parent.start(PROCESS_PARENT_HELPER,
+                     {scratch, "/bin/sh", "-c", "sleep 600 & : > v.mp4.part; echo $$ $! > \"$0\"; wait", pids});
+        QVERIFY(parent.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo(pids).size() > 0; }, 20000));
+        QFile file(pids);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> numbers = file.readAll().simplified().split(' ');
+        QCOMPARE(numbers.size(), 2);
+        const qint64 program = numbers[0].toLongLong();
+        const qint64 started = numbers[1].toLongLong();
+        QVERIFY(isAlive(program) && isAlive(started));
+        QVERIFY(QFileInfo(scratch + "/v.mp4.part").exists());
+
+        ::kill(pid_t(parent.processId()), SIGKILL);
+        QVERIFY(parent.waitForFinished());
+        const bool ended = QTest::qWaitFor([&] { return !isAlive(program) && !isAlive(started); }, 20000);
+        for (const qint64 pid : {program, started}) {
+            if (isAlive(pid))
+                ::kill(pid_t(pid), SIGKILL);
+        }
+        QVERIFY2(ended, "the program or what it started outlived the application");
+
+        qputenv("MIRELO_FAKE_SCENARIO", "silent");
+        QtProcessRunner runner;
+        DownloadManager manager(runner, nullptr, DownloadTools{{m_script}, {}});
+        manager.start("https://example.com/v", QUrl::fromLocalFile(folder));
+        QVERIFY(waitForEnd(manager));
+        QTRY_VERIFY(runner.children().isEmpty());
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
     // The runner, not the manager, owns the program: it keeps running and

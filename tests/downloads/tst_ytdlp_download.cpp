@@ -341,21 +341,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("ending"); // of the held video: finish, fail, cancel or quit
         QTest::addColumn<bool>("linkedWorkFolder"); // the run's hidden folder turned into a link meanwhile
         QTest::addColumn<bool>("ignoresTerm");
+        // The download folder meanwhile: "renamed", or "relinked" (chosen by a
+        // link, which then points at another folder); the file lands in the
+        // folder the run was started in, wherever that is now.
+        QTest::addColumn<QString>("folderMoved");
         QTest::addColumn<QStringList>("saved"); // each link's file in the folder; empty: none
 
         const QStringList held{"HALFWAY"};
         for (const QString ending : {"cancel", "fail", "finish", "quit"}) {
             QTest::addRow("work folder became a link, %s", qPrintable(ending))
-                << held << QStringList() << ending << true << false
+                << held << QStringList() << ending << true << false << ""
                 << QStringList{ending == "finish" ? "long [long].mp4" : ""};
         }
         QTest::newRow("two Chinese names, one restricted name")
-            << QStringList{"视频.mp4", "电影.mp4"} << QStringList() << "" << false << false
+            << QStringList{"视频.mp4", "电影.mp4"} << QStringList() << "" << false << false << ""
             << QStringList{"_ [_].mp4", "_ [_] (2).mp4"};
         QTest::newRow("the name is the user's file") << QStringList{"视频.mp4"} << QStringList{"_ [_].mp4"} << ""
-                                                      << false << false << QStringList{"_ [_] (2).mp4"};
+                                                      << false << false << "" << QStringList{"_ [_] (2).mp4"};
         QTest::newRow("cancel, downloader ignores SIGTERM")
-            << held << QStringList() << "cancel" << false << true << QStringList{""};
+            << held << QStringList() << "cancel" << false << true << "" << QStringList{""};
+        for (const QString moved : {"renamed", "relinked"}) {
+            QTest::addRow("download folder %s", qPrintable(moved))
+                << held << QStringList{"mine.mp4"} << "finish" << false << false << moved
+                << QStringList{"long [long].mp4"};
+        }
     }
     void ownsOnlyWhatItWrote()
     {
@@ -364,9 +373,17 @@ private Q_SLOTS:
         QFETCH(QString, ending);
         QFETCH(bool, linkedWorkFolder);
         QFETCH(bool, ignoresTerm);
+        QFETCH(QString, folderMoved);
         QFETCH(QStringList, saved);
         QTemporaryDir home;
         const QString folder = home.filePath("下载");
+        QString landed = folder; // where the files are at the end
+        if (folderMoved == "relinked") {
+            landed = home.filePath("真实下载");
+            QVERIFY(QDir().mkpath(landed) && QFile::link(landed, folder));
+        } else if (folderMoved == "renamed") {
+            landed = home.filePath("改名");
+        }
         QVERIFY(QDir().mkpath(folder));
         for (const QString &name : std::as_const(mine))
             QVERIFY(writeFile(folder + "/" + name, "mine: " + name.toUtf8()));
@@ -377,7 +394,8 @@ private Q_SLOTS:
         HalfwayServer server;
         QVERIFY(server.listen());
         auto runner = std::make_unique<QtProcessRunner>();
-        DownloadManager manager(*runner, nullptr,
+        FakeDesktopOpener opener;
+        DownloadManager manager(*runner, &opener,
                                 ignoresTerm ? DownloadTools{{m_termIgnoring}, {"/usr/bin/ffmpeg"}} : debianTools());
         QList<QByteArray> sources;
         for (const QString &link : std::as_const(links)) {
@@ -397,6 +415,10 @@ private Q_SLOTS:
                 QVERIFY(QDir().rename(work, home.filePath("moved")));
                 QVERIFY(QFile::link(other, work));
             }
+            if (folderMoved == "renamed")
+                QVERIFY(QDir().rename(folder, landed));
+            if (folderMoved == "relinked")
+                QVERIFY(QFile::remove(folder) && QFile::link(other, folder));
             if (ending == "cancel") {
                 manager.cancel(manager.tasks().first());
                 QCOMPARE(manager.tasks().first().message, QStringLiteral("已取消"));
@@ -419,8 +441,10 @@ private Q_SLOTS:
 
         QThreadPool::globalInstance()->waitForDone(); // work folders are removed in the background
         for (const QString &name : std::as_const(mine))
-            QCOMPARE(contents(folder + "/" + name), "mine: " + name.toUtf8());
+            QCOMPARE(contents(landed + "/" + name), "mine: " + name.toUtf8());
         QCOMPARE(snapshot(other), otherBefore);
+        // The folder's own path while it still leads there, else where the folder is now.
+        const QString reported = folderMoved.isEmpty() ? folder : QFileInfo(landed).canonicalFilePath();
         if (runner) {
             for (qsizetype i = 0; i < links.size(); ++i) {
                 const DownloadTask task = manager.tasks()[links.size() - 1 - i]; // newest first
@@ -428,19 +452,102 @@ private Q_SLOTS:
                 if (saved[i].isEmpty())
                     continue;
                 QCOMPARE(task.message, QStringLiteral("已保存到下载目录"));
-                QCOMPARE(task.outputURL->toLocalFile(), folder + "/" + saved[i]);
-                QVERIFY2(contents(folder + "/" + saved[i]) == sources[i], qPrintable(saved[i]));
+                QCOMPARE(task.outputURL->toLocalFile(), reported + "/" + saved[i]);
+                QVERIFY2(contents(landed + "/" + saved[i]) == sources[i], qPrintable(saved[i]));
+                opener.revealedFiles.clear();
+                manager.open(task);
+                QCOMPARE(opener.revealedFiles, QStringList{QFileInfo(landed + "/" + saved[i]).canonicalFilePath()});
             }
         }
         QStringList expected = mine + saved;
         expected.removeAll(QString());
         expected.sort();
-        QTRY_COMPARE(sortedEntries(folder, QDir::AllEntries), expected);
+        QTRY_COMPARE(sortedEntries(landed, QDir::AllEntries), expected);
         // The hidden work folders are gone; a link in the place of one is not the download's to remove.
         if (linkedWorkFolder)
             expected << DownloadManager::scratchName(manager.tasks().first().id);
         expected.sort();
-        QTRY_COMPARE(sortedEntries(folder, QDir::AllEntries | QDir::Hidden | QDir::System), expected);
+        QTRY_COMPARE(sortedEntries(landed, QDir::AllEntries | QDir::Hidden | QDir::System), expected);
+    }
+
+    // A download's start removes the hidden work folders that runs of an
+    // application that died left in its folder, without following a link in
+    // them; not a link or a file of such a name, not a folder whose name is
+    // not exactly one of them, not the folder of a run still going.
+    void abandonedWorkFoldersGo_data()
+    {
+        QTest::addColumn<QStringList>("entries"); // "folder:", "file:" or "link:" (to the user's folder) and a name
+        QTest::addColumn<QStringList>("gone"); // of their names
+        QTest::addColumn<bool>("runBeside"); // a download held halfway runs in the folder meanwhile
+        const auto work = [] { return DownloadManager::scratchName(QUuid::createUuid()); };
+        const QString stale = work();
+        QTest::newRow("abandoned folder beside a link of the same pattern")
+            << QStringList{"folder:" + stale, "link:" + work()} << QStringList{stale} << false;
+        QTest::newRow("file of the pattern") << QStringList{"file:" + work()} << QStringList() << false;
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QTest::newRow("names off the pattern")
+            << QStringList{"folder:.mirelo-" + id.toUpper(), "folder:.mirelo-{" + id + "}", "folder:mirelo-" + id,
+                           "folder:.mirelo-" + id + ".old", "folder:.mirelo-" + id.left(30), "folder:.mirelo-"}
+            << QStringList() << false;
+        const QString beside = work();
+        QTest::newRow("a live run's folder beside an abandoned one")
+            << QStringList{"folder:" + beside} << QStringList{beside} << true;
+    }
+    void abandonedWorkFoldersGo()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, gone);
+        QFETCH(bool, runBeside);
+        QTemporaryDir home;
+        const QString folder = home.filePath("下载");
+        const QString other = home.filePath("其他");
+        QVERIFY(writeFile(other + "/a.txt", "a") && writeFile(other + "/子/b.txt", "b"));
+        const QMap<QString, QByteArray> otherBefore = snapshot(other);
+        QStringList names;
+        for (const QString &entry : std::as_const(entries)) {
+            const QString kind = entry.section(':', 0, 0);
+            const QString name = entry.section(':', 1);
+            const QString path = folder + "/" + name;
+            names << name;
+            if (kind == "folder") {
+                QVERIFY(writeFile(path + "/v [1].mp4.part", "partial") && writeFile(path + "/子/frag", "f"));
+                QVERIFY(QFile::link(other, path + "/link"));
+            } else if (kind == "file") {
+                QVERIFY(writeFile(path, "mine"));
+            } else {
+                QVERIFY(QDir().mkpath(folder) && QFile::link(other, path));
+            }
+        }
+
+        HalfwayServer server;
+        QVERIFY(server.listen());
+        QtProcessRunner runner;
+        DownloadManager manager(runner, nullptr, debianTools());
+        QString live;
+        if (runBeside) {
+            manager.start(server.url(), QUrl::fromLocalFile(folder));
+            live = DownloadManager::scratchName(manager.tasks().first().id);
+            QVERIFY2(QTest::qWaitFor([&] {
+                const QFileInfoList files = QDir(folder + "/" + live).entryInfoList(QDir::Files);
+                return !files.isEmpty() && files.first().size() > 0;
+            }, 60000), qPrintable(manager.tasks().first().message));
+        }
+        manager.start(url("clip.mp4"), QUrl::fromLocalFile(folder));
+        QVERIFY(waitForEnd(manager));
+        QCOMPARE(manager.tasks().first().state, DownloadTaskState::Finished);
+        QThreadPool::globalInstance()->waitForDone(); // the sweep runs in the background
+        for (const QString &name : std::as_const(names)) {
+            const QFileInfo entry(folder + "/" + name);
+            QVERIFY2((entry.exists() || entry.isSymLink()) != gone.contains(name), qPrintable(name));
+        }
+        QCOMPARE(snapshot(other), otherBefore);
+        if (runBeside) {
+            QVERIFY(QFileInfo(folder + "/" + live).isDir());
+            server.release();
+            QVERIFY(QTest::qWaitFor([&] { return isFinal(manager.tasks()[1].state); }, 90000));
+            QCOMPARE(manager.tasks()[1].state, DownloadTaskState::Finished);
+            QCOMPARE(contents(folder + "/long [long].mp4"), QByteArray(HalfwayServer::bodySize, 'v'));
+        }
     }
 
     // Restricted names turn both Chinese titles into "_": the id keeps them apart.

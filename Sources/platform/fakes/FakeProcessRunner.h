@@ -22,7 +22,7 @@ public:
     void exit(int status, const QList<SavedFile> &saved = {}, const QString &saveError = {})
     {
         running = false;
-        Q_EMIT exited(ProcessExit{status, saved, saveError});
+        Q_EMIT exited(ProcessExit{status, saved, saveError, {}});
     }
 
     QString program;
