@@ -431,6 +431,41 @@ private Q_SLOTS:
         QCOMPARE(stored(h), store.qaEntries() + inFile.mid(QAListFile::maxEntries, left));
     }
 
+    // A list file once saved by an editor that starts it with a byte order
+    // mark loads; the next save writes it without one, and keeps the rest.
+    void aListFileWithAByteOrderMarkLoads_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("left");
+        QTest::newRow("within the bounds")
+            << readFile(QStringLiteral(MIRELO_TEST_DATA_DIR "/qa/entries-bom.json")) << 0;
+        QTest::newRow("past the bounds")
+            << "\xEF\xBB\xBF" + indented(numberedEntries(int(QAListFile::maxEntries) + 3, 8)) << 3;
+    }
+    void aListFileWithAByteOrderMarkLoads()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, left);
+        QVERIFY(file.startsWith("\xEF\xBB\xBF"));
+        const std::optional<QList<QAEntry>> all = QAEntry::listFromJsonBytes(file.mid(3));
+        QVERIFY(all);
+
+        StoreHarness h;
+        QVERIFY(startWithQAFile(h, file));
+        QCOMPARE(h.store->qaEntries(), all->mid(0, all->size() - left));
+        QCOMPARE(h.store->qaEntriesLeftInFile(), left);
+        QVERIFY(setAsideFiles(h).isEmpty());
+
+        QAEntry edited = h.store->qaEntries().first();
+        edited.answer = QStringLiteral("改过的答案");
+        h.store->saveQA(edited);
+        h.store->flushFiles();
+        QCOMPARE(h.store->qaTransferMessage(), QString());
+        const QByteArray saved = readFile(h.qaFile());
+        QVERIFY(saved.startsWith('['));
+        QCOMPARE(QAEntry::listFromJsonBytes(saved), std::optional(h.store->qaEntries() + all->mid(all->size() - left)));
+    }
+
 private:
     static QList<QAEntry> stored(const StoreHarness &h)
     {
