@@ -217,9 +217,9 @@ std::optional<qsizetype> AccountFiles::saveQAWithRest(const QString &path, const
     const QAListFile::Rest rest = m_qaRests.value(path);
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly)) {
-        // A file that is gone leaves the list alone. One that is there but
-        // could not be opened may still hold the entries: the save fails,
-        // and the next one tries again.
+        // A file that is gone is replaced by the list alone. One that is
+        // there but could not be opened may still hold the entries: the save
+        // fails, and the next one tries again.
         if (!QFileInfo::exists(path))
             sourceChanged = true;
         else if (sourceUnread)
