@@ -101,14 +101,25 @@ AccountFiles::Loaded<T> AccountFiles::load(const QString &path, Decode decode)
     Loaded<T> result;
     if (!QFileInfo::exists(path))
         return result;
+    // A file that could not be opened or read (no access, no descriptor
+    // left, an I/O error, a folder) was not judged: it stays where it is,
+    // and no save replaces it until a load reads it.
+    const auto notRead = [&] {
+        result = Loaded<T>();
+        result.status = Loaded<T>::Status::Unreadable;
+        m_blockedPaths.insert(path);
+        return result;
+    };
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const bool decoded = decode(file, result) && file.error() == QFileDevice::NoError;
-        file.close();
-        if (decoded) {
-            result.status = Loaded<T>::Status::Loaded;
-            return result;
-        }
+    if (!file.open(QIODevice::ReadOnly))
+        return notRead();
+    const bool decoded = decode(file, result);
+    if (file.error() != QFileDevice::NoError)
+        return notRead();
+    file.close();
+    if (decoded) {
+        result.status = Loaded<T>::Status::Loaded;
+        return result;
     }
     result = Loaded<T>();
     result.status = Loaded<T>::Status::Unreadable;
@@ -174,38 +185,45 @@ bool AccountFiles::saveHistory(const QUuid &account, const QList<ClipboardItem> 
                  [&items](QIODevice &file) { return ClipboardItemCodec::writeList(file, items); });
 }
 
-std::optional<qsizetype> AccountFiles::saveQA(const QUuid &account, const QList<QAEntry> &entries)
+std::optional<qsizetype> AccountFiles::saveQA(const QUuid &account, const QList<QAEntry> &entries, bool *restUnread)
 {
-    return saveQAJson(account, QAEntry::listToJsonBytes(entries));
+    return saveQAJson(account, QAEntry::listToJsonBytes(entries), restUnread);
 }
 
-std::optional<qsizetype> AccountFiles::saveQAJson(const QUuid &account, const QByteArray &json)
+std::optional<qsizetype> AccountFiles::saveQAJson(const QUuid &account, const QByteArray &json, bool *restUnread)
 {
     const QString path = qaPath(account);
     if (m_qaRests.contains(path)) {
         bool changed = false;
-        if (const std::optional<qsizetype> left = saveQAWithRest(path, json, changed))
+        if (const std::optional<qsizetype> left = saveQAWithRest(path, json, changed, restUnread))
             return left;
         if (!changed)
             return std::nullopt;
-        // Restored, synced or edited since it was read: what lies past the
-        // bounds now is found, and judged, again.
+        // Removed, restored, synced or edited since it was read: what lies
+        // past the bounds now is found, and judged, again.
         loadQA(account);
         if (m_qaRests.contains(path))
-            return saveQAWithRest(path, json, changed);
+            return saveQAWithRest(path, json, changed, restUnread);
     }
     if (!write(path, json))
         return std::nullopt;
     return 0;
 }
 
-std::optional<qsizetype> AccountFiles::saveQAWithRest(const QString &path, const QByteArray &json, bool &sourceChanged)
+std::optional<qsizetype> AccountFiles::saveQAWithRest(const QString &path, const QByteArray &json, bool &sourceChanged,
+                                                      bool *sourceUnread)
 {
     // The entries that were not loaded are copied from the file being replaced.
     const QAListFile::Rest rest = m_qaRests.value(path);
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly)) {
-        sourceChanged = true;
+        // A file that is gone is replaced by the list alone. One that is
+        // there but could not be opened may still hold the entries: the save
+        // fails, and the next one tries again.
+        if (!QFileInfo::exists(path))
+            sourceChanged = true;
+        else if (sourceUnread)
+            *sourceUnread = true;
         return std::nullopt;
     }
     std::optional<QAListFile::Rest> written;

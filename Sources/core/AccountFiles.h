@@ -21,15 +21,18 @@ class QIODevice;
 // captured images and RTF files, plus the one-time migration of the files
 // that older versions kept at the top level.
 //
-// A history or Q&A file that exists but cannot be read or decoded is
-// renamed to "<name>.unreadable-<yyyyMMdd-HHmmss>" when it is loaded, so no
-// later save overwrites it; if the rename fails, saves to that path are
-// refused until the next load.
+// A history or Q&A file that was read but does not decode is renamed to
+// "<name>.unreadable-<yyyyMMdd-HHmmss>" when it is loaded, so no later save
+// overwrites it; if the rename fails, or the file could not be opened or
+// read (it was not judged, so it stays), saves to that path are refused
+// until the next load.
 //
 // Of a Q&A list past QAListFile's bounds only the first entries are loaded;
 // the rest stays in the file and each save of the list keeps it there. When
 // the file changed after it was read, a save looks for the rest again, by
-// the rule of a load (a file that is no list any more is set aside).
+// the rule of a load (a file that is no list any more is set aside, one that
+// is gone is replaced by the list alone); while the file is there but
+// cannot be opened, saves fail.
 class AccountFiles
 {
 public:
@@ -70,10 +73,12 @@ public:
     // Atomic; false when encoding, writing or committing failed (the file keeps its old content).
     bool saveHistory(const QUuid &account, const QList<ClipboardItem> &items);
     // The same; gives how many entries the file holds past the list (the
-    // entries not loaded), nothing when the list was not stored.
-    std::optional<qsizetype> saveQA(const QUuid &account, const QList<QAEntry> &entries);
+    // entries not loaded), nothing when the list was not stored. `restUnread`
+    // is set when that is because the file holding those entries could not
+    // be opened.
+    std::optional<qsizetype> saveQA(const QUuid &account, const QList<QAEntry> &entries, bool *restUnread = nullptr);
     // The same with the list already in its stored form (QAEntry::listToJsonBytes).
-    std::optional<qsizetype> saveQAJson(const QUuid &account, const QByteArray &json);
+    std::optional<qsizetype> saveQAJson(const QUuid &account, const QByteArray &json, bool *restUnread = nullptr);
 
 private:
     template<typename T, typename Decode>
@@ -82,7 +87,8 @@ private:
     static bool decodeWhole(QFile &file, Loaded<T> &loaded);
     bool setAside(const QString &path);
     // Writes the list with the rest found at the last load of `path`.
-    std::optional<qsizetype> saveQAWithRest(const QString &path, const QByteArray &json, bool &sourceChanged);
+    std::optional<qsizetype> saveQAWithRest(const QString &path, const QByteArray &json, bool &sourceChanged,
+                                            bool *sourceUnread);
     bool write(const QString &path, const QByteArray &bytes);
     bool write(const QString &path, const std::function<bool(QIODevice &)> &fill);
 

@@ -26,9 +26,10 @@ QAEntry sampleEntry()
                    QString(), true);
 }
 
-QString saveFailedMessage()
+QString saveFailedMessage(bool restUnread)
 {
-    return QStringLiteral("问答列表未能保存：无法写入问答文件");
+    return QStringLiteral("问答列表未能保存：")
+        + (restUnread ? QStringLiteral("无法读取问答文件") : QStringLiteral("无法写入问答文件"));
 }
 
 } // namespace
@@ -40,9 +41,9 @@ QAList::QAList(AccountFiles &files, AccountSource account, FileWriter writer, QO
 
 QString QAList::transferMessage() const
 {
-    if (m_transferring || !m_transferMessage.isEmpty() || !m_saveFailed)
+    if (m_transferring || !m_transferMessage.isEmpty() || !m_saveFailure)
         return m_transferMessage;
-    return saveFailedMessage();
+    return saveFailedMessage(*m_saveFailure == SaveFailure::restUnread);
 }
 
 void QAList::setEntries(const QList<QAEntry> &entries, QARecognizer prepared)
@@ -75,7 +76,7 @@ void QAList::clear()
     m_loading = false;
     m_afterLoad = nullptr;
     m_importSave.reset();
-    m_saveFailed = false;
+    m_saveFailure.reset();
     m_leftInFile = 0;
     setEntries({}, QARecognizer());
     // A transfer still running belongs to the list that just went.
@@ -133,10 +134,12 @@ void QAList::removeEntry(const QAEntry &entry)
 void QAList::save()
 {
     write(listBytes(m_entries),
-          [entries = m_entries](AccountFiles &files, const QUuid &account) { return files.saveQA(account, entries); });
+          [entries = m_entries](AccountFiles &files, const QUuid &account, bool *restUnread) {
+              return files.saveQA(account, entries, restUnread);
+          });
 }
 
-void QAList::write(qint64 bytes, std::function<std::optional<qsizetype>(AccountFiles &, const QUuid &)> store)
+void QAList::write(qint64 bytes, Store store)
 {
     const quint64 save = ++m_saves;
     const std::optional<QUuid> account = m_account();
@@ -155,13 +158,16 @@ void QAList::write(qint64 bytes, std::function<std::optional<qsizetype>(AccountF
     const quint64 generation = m_generation;
     m_writer(files->qaPath(account), bytes,
              [this, files, account = *account, store = std::move(store), generation, save] {
-                 const std::optional<qsizetype> left = store(*files, account);
+                 bool restUnread = false;
+                 const std::optional<qsizetype> left = store(*files, account, &restUnread);
                  // At once when written here, queued from the file thread.
-                 QMetaObject::invokeMethod(this, [this, generation, save, left] { saved(generation, save, left); });
+                 QMetaObject::invokeMethod(this, [this, generation, save, left, restUnread] {
+                     saved(generation, save, left, restUnread);
+                 });
              });
 }
 
-void QAList::saved(quint64 generation, quint64 save, std::optional<qsizetype> left)
+void QAList::saved(quint64 generation, quint64 save, std::optional<qsizetype> left, bool restUnread)
 {
     if (generation != m_generation)
         return;
@@ -170,8 +176,11 @@ void QAList::saved(quint64 generation, quint64 save, std::optional<qsizetype> le
         m_leftInFile = *left;
         Q_EMIT entriesChanged();
     }
-    const bool announce = m_saveFailed != !left;
-    m_saveFailed = !left;
+    std::optional<SaveFailure> failure;
+    if (!left)
+        failure = restUnread ? SaveFailure::restUnread : SaveFailure::write;
+    const bool announce = m_saveFailure != failure;
+    m_saveFailure = failure;
     // A later save that replaced the one an import waits for stores its list too.
     if (m_importSave && *m_importSave <= save) {
         m_importSave.reset();
@@ -243,9 +252,10 @@ void QAList::applyImport(QFuture<QAImport::Merged> job)
             Q_EMIT imported();
             m_importSave = m_saves + 1;
             m_importMessage = merged.message;
-            write(merged.json.size(), [json = merged.json](AccountFiles &files, const QUuid &account) {
-                return files.saveQAJson(account, json);
-            });
+            write(merged.json.size(),
+                  [json = merged.json](AccountFiles &files, const QUuid &account, bool *restUnread) {
+                      return files.saveQAJson(account, json, restUnread);
+                  });
         });
     });
 }

@@ -77,9 +77,11 @@ Q_SIGNALS:
 private:
     void setEntries(const QList<QAEntry> &entries, QARecognizer prepared);
     void setEntries(const QList<QAEntry> &entries);
-    // Stores the list through `write`, which gives the entries left in the file.
-    void write(qint64 bytes, std::function<std::optional<qsizetype>(AccountFiles &, const QUuid &)> write);
-    void saved(quint64 generation, quint64 save, std::optional<qsizetype> left);
+    // Stores the list; gives the entries left in the file, or nothing and
+    // whether that is because the file holding them could not be opened.
+    using Store = std::function<std::optional<qsizetype>(AccountFiles &, const QUuid &, bool *restUnread)>;
+    void write(qint64 bytes, Store store);
+    void saved(quint64 generation, quint64 save, std::optional<qsizetype> left, bool restUnread);
     void whenLoaded(std::function<void()> task);
     void applyImport(QFuture<QAImport::Merged> job);
     void beginTransfer(const QString &message);
@@ -98,7 +100,8 @@ private:
     bool m_loading = false;
     std::function<void()> m_afterLoad;
     quint64 m_saves = 0;      // counts the saves asked for
-    bool m_saveFailed = false; // the last save that reported failed
+    enum class SaveFailure { write, restUnread };
+    std::optional<SaveFailure> m_saveFailure; // why the last save that reported failed
     std::optional<quint64> m_importSave; // the save an import waits for before it ends
     QString m_importMessage;  // what that import ends with
     bool m_transferring = false;

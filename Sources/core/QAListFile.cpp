@@ -15,6 +15,9 @@ constexpr qint64 chunkBytes = 256 * 1024;
 constexpr qsizetype restBatchBytes = 64 * 1024;
 // Tells a changed file from the one read, not an attacker's from ours.
 constexpr QCryptographicHash::Algorithm digestAlgorithm = QCryptographicHash::Md5;
+// Some editors start a UTF-8 file with one; the list is read after it, and written without it.
+constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
+constexpr qint64 byteOrderMarkSize = sizeof(byteOrderMark) - 1;
 
 bool isBlank(char c)
 {
@@ -72,6 +75,7 @@ std::optional<QAListFile::Read> QAListFile::read(QIODevice &file, qsizetype maxE
     bool escaped = false;
     qint64 closedAt = -1;   // where the array's "]" is
     qint64 pos = 0;
+    qint64 markBytes = 0;   // of a byte order mark the file starts with
 
     QByteArray unjudged;    // the rest's bytes from unjudgedFrom to the end of the chunk read
     qint64 unjudgedFrom = -1; // -1 until the rest begins
@@ -123,6 +127,14 @@ std::optional<QAListFile::Read> QAListFile::read(QIODevice &file, qsizetype maxE
         const char *bytes = chunk.constData();
         for (qint64 i = 0; i < n; ++i, ++pos) {
             const char c = bytes[i];
+            if (pos == markBytes && pos < byteOrderMarkSize) {
+                if (c == byteOrderMark[pos]) {
+                    ++markBytes;
+                    continue;
+                }
+                if (pos > 0)
+                    return std::nullopt; // a mark cut short
+            }
             if (inString) {
                 if (escaped)
                     escaped = false;
@@ -202,6 +214,7 @@ std::optional<QAListFile::Read> QAListFile::read(QIODevice &file, qsizetype maxE
     if (loaded > 0) {
         head.truncate(headEnd); // the comma after the last entry loaded, or the "]"
         head.append(']');
+        head.remove(0, markBytes);
         std::optional<QList<QAEntry>> list = QAEntry::listFromJsonBytes(head);
         if (!list)
             return std::nullopt;

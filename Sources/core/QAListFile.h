@@ -41,7 +41,8 @@ public:
     };
     // The leading entries that end within both bounds (none when the first
     // alone is past them), and where the rest lies. Nothing when the file is
-    // no JSON array of entries, past the bounds or not.
+    // no JSON array of entries (after a UTF-8 byte order mark, if any), past
+    // the bounds or not.
     static std::optional<Read> read(QIODevice &file, qsizetype maxEntries = QAListFile::maxEntries,
                                     qint64 maxBytes = QAListFile::maxBytes);
 

@@ -362,23 +362,39 @@ private Q_SLOTS:
 
     // A save that cannot be made says so where imports and exports report,
     // and an import whose list is not stored does not report success; the
-    // next save that succeeds stores the whole list, and the word goes.
+    // next save that succeeds stores the whole list, and the word goes. A
+    // list past the bounds whose file cannot be opened to copy the rest from
+    // is not stored either: the file is neither set aside nor cut to the list.
     void aSaveThatFailsSaysSo_data()
     {
         QTest::addColumn<QString>("change");
-        QTest::newRow("an edit") << "edit";
-        QTest::newRow("a deletion") << "remove";
-        QTest::newRow("an import") << "import";
+        QTest::addColumn<int>("left"); // entries of the file past the bounds
+        QTest::addColumn<QString>("message");
+        const QString unwritable = QStringLiteral("问答列表未能保存：无法写入问答文件");
+        const QString unreadable = QStringLiteral("问答列表未能保存：无法读取问答文件");
+        QTest::newRow("an edit") << "edit" << 0 << unwritable;
+        QTest::newRow("a deletion") << "remove" << 0 << unwritable;
+        QTest::newRow("an import") << "import" << 0 << unwritable;
+        QTest::newRow("an edit of a list past the bounds") << "edit" << 3 << unreadable;
+        QTest::newRow("a deletion from a list past the bounds") << "remove" << 3 << unreadable;
     }
     void aSaveThatFailsSaysSo()
     {
         QFETCH(QString, change);
+        QFETCH(int, left);
+        QFETCH(QString, message);
         StoreHarness h;
-        QVERIFY(h.startSignedIn(phone));
+        const QList<QAEntry> inFile = numberedEntries(int(QAListFile::maxEntries) + left, 8);
+        const QByteArray file = indented(inFile);
+        if (left > 0) {
+            QVERIFY(startWithQAFile(h, file));
+        } else {
+            QVERIFY(h.startSignedIn(phone));
+            h.store->saveQA(QAEntry(QStringLiteral("留着的"), QStringLiteral("答")));
+        }
         ClipboardStore &store = *h.store;
-        store.saveQA(QAEntry(QStringLiteral("留着的"), QStringLiteral("答")));
         const QList<QAEntry> before = store.qaEntries();
-        // A folder where the file was: no write replaces it.
+        // A folder where the file was: no write replaces it, and it cannot be read.
         QVERIFY(QFile::remove(h.qaFile()));
         QVERIFY(QDir().mkpath(h.qaFile() + QStringLiteral("/inside")));
         QTemporaryDir folder;
@@ -397,13 +413,57 @@ private Q_SLOTS:
         }
         store.flushFiles();
         QVERIFY(store.qaEntries() != before); // the change stays in the list
-        QCOMPARE(store.qaTransferMessage(), QStringLiteral("问答列表未能保存：无法写入问答文件"));
+        QCOMPARE(store.qaTransferMessage(), message);
+        QCOMPARE(store.qaEntriesLeftInFile(), left);
+        QVERIFY(QFileInfo(h.qaFile() + QStringLiteral("/inside")).isDir());
+        QCOMPARE(QDir(h.accountDir()).entryList({QStringLiteral("qa-entries.json.unreadable-*")},
+                                                QDir::AllEntries | QDir::System | QDir::Hidden),
+                 QStringList{});
 
+        // The next save tries again.
         QVERIFY(QDir(h.qaFile()).removeRecursively());
+        if (left > 0)
+            QVERIFY(writeFile(h.qaFile(), file));
         store.saveQA(QAEntry(QStringLiteral("再加一个"), QStringLiteral("答")));
         store.flushFiles();
         QCOMPARE(store.qaTransferMessage(), QString());
-        QCOMPARE(stored(h), store.qaEntries());
+        QCOMPARE(store.qaEntriesLeftInFile(), left);
+        QCOMPARE(stored(h), store.qaEntries() + inFile.mid(QAListFile::maxEntries, left));
+    }
+
+    // A list file once saved by an editor that starts it with a byte order
+    // mark loads; the next save writes it without one, and keeps the rest.
+    void aListFileWithAByteOrderMarkLoads_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("left");
+        QTest::newRow("within the bounds")
+            << readFile(QStringLiteral(MIRELO_TEST_DATA_DIR "/qa/entries-bom.json")) << 0;
+        QTest::newRow("past the bounds")
+            << "\xEF\xBB\xBF" + indented(numberedEntries(int(QAListFile::maxEntries) + 3, 8)) << 3;
+    }
+    void aListFileWithAByteOrderMarkLoads()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, left);
+        QVERIFY(file.startsWith("\xEF\xBB\xBF"));
+        const std::optional<QList<QAEntry>> all = QAEntry::listFromJsonBytes(file.mid(3));
+        QVERIFY(all);
+
+        StoreHarness h;
+        QVERIFY(startWithQAFile(h, file));
+        QCOMPARE(h.store->qaEntries(), all->mid(0, all->size() - left));
+        QCOMPARE(h.store->qaEntriesLeftInFile(), left);
+        QVERIFY(setAsideFiles(h).isEmpty());
+
+        QAEntry edited = h.store->qaEntries().first();
+        edited.answer = QStringLiteral("改过的答案");
+        h.store->saveQA(edited);
+        h.store->flushFiles();
+        QCOMPARE(h.store->qaTransferMessage(), QString());
+        const QByteArray saved = readFile(h.qaFile());
+        QVERIFY(saved.startsWith('['));
+        QCOMPARE(QAEntry::listFromJsonBytes(saved), std::optional(h.store->qaEntries() + all->mid(all->size() - left)));
     }
 
 private:

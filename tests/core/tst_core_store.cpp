@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QLocalServer>
 #include <QSignalSpy>
 #include <QtTest>
 #include <unistd.h>
@@ -411,6 +412,52 @@ private Q_SLOTS:
         QCOMPARE(readFile(QFileInfo(path).absolutePath() + "/" + aside.first()), QByteArray("{broken"));
         QVERIFY(save());
         QVERIFY(readFile(path) != QByteArray("{broken"));
+    }
+
+    // A file that is there but cannot be opened or read (a folder or a socket
+    // at its path, a link to a file that fails to read: all bind root too)
+    // was not judged: it is not set aside, and no save replaces it until a
+    // load reads it.
+    void fileThatCannotBeReadIsLeftWhereItIs_data()
+    {
+        QTest::addColumn<bool>("history");
+        QTest::addColumn<QString>("kind");
+        for (const bool history : {true, false}) {
+            const char *file = history ? "history" : "qa";
+            for (const char *kind : {"folder", "socket", "read error"})
+                QTest::addRow("%s, %s", file, kind) << history << QString::fromLatin1(kind);
+        }
+    }
+
+    void fileThatCannotBeReadIsLeftWhereItIs()
+    {
+        QFETCH(bool, history);
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        AccountFiles files(dir.path());
+        const QUuid account = QUuid::createUuid();
+        const QString path = history ? files.historyPath(account) : files.qaPath(account);
+        const QString folder = QFileInfo(path).absolutePath();
+        const QString name = QFileInfo(path).fileName();
+        QLocalServer server;
+        if (kind == "socket")
+            QVERIFY2(server.listen(path), qPrintable(server.errorString()));
+        else if (kind == "folder")
+            QVERIFY(QDir().mkpath(path + "/inside"));
+        else
+            QVERIFY(QFile::link("/proc/self/mem", path)); // opens, and its first bytes give EIO
+
+        const bool unreadable = history
+            ? files.loadHistory(account).status == AccountFiles::Loaded<ClipboardItem>::Status::Unreadable
+            : files.loadQA(account).status == AccountFiles::Loaded<QAEntry>::Status::Unreadable;
+        QVERIFY(unreadable);
+        QVERIFY(history ? !files.saveHistory(account, {textItem(QStringLiteral("new"))})
+                        : !files.saveQA(account, {QAEntry(QStringLiteral("q"), QStringLiteral("a"))}));
+        const QFileInfo info(path);
+        QVERIFY(kind == "folder" ? QFileInfo(path + "/inside").isDir()
+                                 : kind == "socket" ? info.exists() && !info.isFile() : info.isSymLink());
+        QCOMPARE(QDir(folder).entryList({name + ".unreadable-*"}, QDir::AllEntries | QDir::System | QDir::Hidden),
+                 QStringList{});
     }
 
     void activationNamesTheSource()

@@ -76,6 +76,12 @@ private Q_SLOTS:
         const QByteArray odd = entry(4, QStringLiteral("引号\"，括号]}[{，逗号, 反斜杠\\"));
         QTest::newRow("rest kept as written") << "\n[\n  " + e1 + ",\n  " + e2 + " ,\n\t" + odd + "\n]\n" << 1 << wide
                                               << true << QStringList{"问题1"} << 2 << "\n  " + e2 + " ,\n\t" + odd + "\n";
+        // As an editor may save it; the bytes left are where they are in the file.
+        const QByteArray mark("\xEF\xBB\xBF");
+        QTest::newRow("after a byte order mark") << mark + three << 3 << wide << true
+                                                 << QStringList{"问题1", "问题2", "问题3"} << 0 << QByteArray();
+        QTest::newRow("after a byte order mark, past the entry bound") << mark + three << 2 << wide << true << first2
+                                                                       << 1 << e3;
         // Thousands of entries past the bounds, more than are judged at a time.
         QList<QByteArray> many;
         for (int n = 1; many.size() < 30000; ++n)
@@ -103,6 +109,8 @@ private Q_SLOTS:
         broken("text after the array", three + " x");
         broken("no array", "{\"question\":\"q\"}");
         broken("empty file", QByteArray());
+        broken("a byte order mark cut short", "\xEF\xBB" + three);
+        broken("a byte order mark after a blank", " \xEF\xBB\xBF" + three);
     }
     void reading()
     {

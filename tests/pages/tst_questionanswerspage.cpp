@@ -1121,6 +1121,19 @@ act(find(app, 'push button', '删除'), 'Press')
         QTRY_COMPARE(list().model()->rowCount(), QAListFile::maxEntries - 1);
         QCOMPARE(notice->text(), QStringLiteral("问答列表过大：只显示和识别前 4999 条，导出也只含这些；"
                                                 "其余 2 条原样保留在问答文件中。"));
+
+        // A file that cannot be opened to copy the rest from: the page says
+        // that the list was not saved, and still that the rest is in the file.
+        m_store->flushFiles();
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QDir().mkpath(file + QStringLiteral("/inside")));
+        m_store->removeQA(m_store->qaEntries().first());
+        QTRY_COMPARE(list().model()->rowCount(), QAListFile::maxEntries - 2);
+        m_store->flushFiles();
+        QTRY_COMPARE(page().transferMessage()->text(), QStringLiteral("问答列表未能保存：无法读取问答文件"));
+        QVERIFY(page().transferMessage()->isVisible());
+        QCOMPARE(notice->text(), QStringLiteral("问答列表过大：只显示和识别前 4998 条，导出也只含这些；"
+                                                "其余 2 条原样保留在问答文件中。"));
     }
 
     void screenshots()
