@@ -36,6 +36,7 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -1107,16 +1108,17 @@ act(find(app, 'push button', '删除'), 'Press')
         QCOMPARE(notice->text(), QStringLiteral("问答列表过大：只显示和识别前 5000 条，导出也只含这些；"
                                                 "其余 2 条原样保留在问答文件中。"));
         QCOMPARE(list().model()->rowCount(), QAListFile::maxEntries);
-        QTest::qWait(50);
+        // The notice resized the list, whose rows are laid out again a moment
+        // later; until then none is drawn and a click finds no row.
+        const auto rowsLaidOut = [this] {
+            return list().indexAt(list().buttonRect(0, QAEntryRowDelegate::Button::remove).center()).isValid();
+        };
+        QTRY_VERIFY(rowsLaidOut());
         const QImage image = page().grab().toImage();
         saveScreenshot(image, QStringLiteral("qa-page-partial-list.png"));
         QVERIFY(darkPixels(image, notice->geometry()) > 100);
         QVERIFY(notice->geometry().bottom() < list().geometry().top());
 
-        // The notice resized the list, whose rows are laid out again a moment
-        // later; until then a click finds no row.
-        const QPoint removeButton = list().buttonRect(0, QAEntryRowDelegate::Button::remove).center();
-        QTRY_VERIFY(list().indexAt(removeButton).isValid());
         clickRowButton(0, QAEntryRowDelegate::Button::remove);
         QTRY_COMPARE(list().model()->rowCount(), QAListFile::maxEntries - 1);
         QCOMPARE(notice->text(), QStringLiteral("问答列表过大：只显示和识别前 4999 条，导出也只含这些；"
@@ -1127,13 +1129,17 @@ act(find(app, 'push button', '删除'), 'Press')
         m_store->flushFiles();
         QVERIFY(QFile::remove(file));
         QVERIFY(QDir().mkpath(file + QStringLiteral("/inside")));
-        m_store->removeQA(m_store->qaEntries().first());
+        // Past the double-click interval: a second press on the same spot would be a double click.
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        clickRowButton(0, QAEntryRowDelegate::Button::remove);
         QTRY_COMPARE(list().model()->rowCount(), QAListFile::maxEntries - 2);
         m_store->flushFiles();
         QTRY_COMPARE(page().transferMessage()->text(), QStringLiteral("问答列表未能保存：无法读取问答文件"));
         QVERIFY(page().transferMessage()->isVisible());
         QCOMPARE(notice->text(), QStringLiteral("问答列表过大：只显示和识别前 4998 条，导出也只含这些；"
                                                 "其余 2 条原样保留在问答文件中。"));
+        QTRY_VERIFY(rowsLaidOut());
+        saveScreenshot(page().grab().toImage(), QStringLiteral("qa-page-partial-list-not-saved.png"));
     }
 
     void screenshots()
