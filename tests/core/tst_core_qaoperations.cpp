@@ -59,7 +59,9 @@ bool startWithQAFile(StoreHarness &h, const QByteArray &file)
 
 QStringList setAsideFiles(const StoreHarness &h)
 {
-    return QDir(h.accountDir()).entryList({QStringLiteral("qa-entries.json.unreadable-*")}, QDir::Files);
+    // Any kind: a folder at the file's path would be set aside as a folder.
+    return QDir(h.accountDir())
+        .entryList({QStringLiteral("qa-entries.json.unreadable-*")}, QDir::AllEntries | QDir::System | QDir::Hidden);
 }
 
 } // namespace
@@ -416,9 +418,7 @@ private Q_SLOTS:
         QCOMPARE(store.qaTransferMessage(), message);
         QCOMPARE(store.qaEntriesLeftInFile(), left);
         QVERIFY(QFileInfo(h.qaFile() + QStringLiteral("/inside")).isDir());
-        QCOMPARE(QDir(h.accountDir()).entryList({QStringLiteral("qa-entries.json.unreadable-*")},
-                                                QDir::AllEntries | QDir::System | QDir::Hidden),
-                 QStringList{});
+        QCOMPARE(setAsideFiles(h), QStringList{});
 
         // The next save tries again.
         QVERIFY(QDir(h.qaFile()).removeRecursively());
