@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <algorithm>
 
 namespace {
 // Only this user may read the history: mode 0700, also for folders an older version made.
@@ -88,35 +89,38 @@ void AccountFiles::migrateLegacyDataIfNeeded(const QUuid &account)
     const QString targets[] = {historyPath(account), qaPath(account)};
     for (int i = 0; i < 2; ++i) {
         const QString source = root + QLatin1Char('/') + sources[i];
-        if (QFileInfo::exists(source) && !QFileInfo::exists(targets[i]) && QFile::copy(source, targets[i]))
-            QFile::setPermissions(targets[i], QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (!QFileInfo::exists(source) || QFileInfo::exists(targets[i]))
+            continue;
+        // Only a regular file is copied: a FIFO there must not hold up the sign-in.
+        if (const std::optional<QByteArray> bytes = RegularFileReader::read(source))
+            AtomicFile::write(targets[i], *bytes, AtomicFile::Access::OwnerOnly);
     }
     AtomicFile::write(marker, PlainJson::uuidText(account).toUtf8(), AtomicFile::Access::OwnerOnly);
 }
 
 template<typename T, typename Decode>
-AccountFiles::Loaded<T> AccountFiles::load(const QString &path, Decode decode)
+AccountFiles::Loaded<T> AccountFiles::load(const QString &path, Decode decode, FileIdentity *identity)
 {
     m_blockedPaths.remove(path);
     Loaded<T> result;
-    if (!QFileInfo::exists(path))
-        return result;
     // A file that could not be opened or read (no access, no descriptor
-    // left, an I/O error, a folder) was not judged: it stays where it is,
-    // and no save replaces it until a load reads it.
-    const auto notRead = [&] {
+    // left, an I/O error, a folder, no regular file) was not judged: it
+    // stays where it is, and no save replaces it until a load reads it.
+    const auto notRead = [&](RegularFileReader::Failure why) {
         result = Loaded<T>();
         result.status = Loaded<T>::Status::Unreadable;
+        result.readFailure = why;
         m_blockedPaths.insert(path);
         return result;
     };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return notRead();
-    const bool decoded = decode(file, result);
-    if (file.error() != QFileDevice::NoError)
-        return notRead();
-    file.close();
+    RegularFileReader::Failure failure = RegularFileReader::Failure::other;
+    const std::unique_ptr<QFile> file = RegularFileReader::open(path, &failure, identity);
+    if (!file)
+        return failure == RegularFileReader::Failure::missing ? result : notRead(failure);
+    const bool decoded = decode(*file, result);
+    if (file->error() != QFileDevice::NoError)
+        return notRead(RegularFileReader::Failure::other);
+    file->close();
     if (decoded) {
         result.status = Loaded<T>::Status::Loaded;
         return result;
@@ -163,19 +167,27 @@ AccountFiles::Loaded<ClipboardItem> AccountFiles::loadHistory(const QUuid &accou
 AccountFiles::Loaded<QAEntry> AccountFiles::loadQA(const QUuid &account)
 {
     const QString path = qaPath(account);
-    m_qaRests.remove(path);
+    m_qaParts.remove(path);
     std::optional<QAListFile::Rest> rest;
-    Loaded<QAEntry> loaded = load<QAEntry>(path, [&rest](QFile &file, Loaded<QAEntry> &result) {
-        std::optional<QAListFile::Read> read = QAListFile::read(file);
-        if (!read)
-            return false;
-        result.list = std::move(read->entries);
-        rest = read->rest;
-        result.leftInFile = rest ? rest->count : 0;
-        return true;
-    });
-    if (rest && loaded.status == Loaded<QAEntry>::Status::Loaded)
-        m_qaRests.insert(path, *rest);
+    FileIdentity identity;
+    Loaded<QAEntry> loaded = load<QAEntry>(
+        path,
+        [&rest](QFile &file, Loaded<QAEntry> &result) {
+            std::optional<QAListFile::Read> read = QAListFile::read(file);
+            if (!read)
+                return false;
+            result.list = std::move(read->entries);
+            rest = read->rest;
+            result.leftInFile = rest ? rest->count : 0;
+            return true;
+        },
+        &identity);
+    if (rest && loaded.status == Loaded<QAEntry>::Status::Loaded) {
+        QAPart part{{}, *rest, identity};
+        for (const QAEntry &entry : std::as_const(loaded.list))
+            part.known.insert(entry.id);
+        m_qaParts.insert(path, std::move(part));
+    }
     return loaded;
 }
 
@@ -187,64 +199,122 @@ bool AccountFiles::saveHistory(const QUuid &account, const QList<ClipboardItem> 
 
 std::optional<qsizetype> AccountFiles::saveQA(const QUuid &account, const QList<QAEntry> &entries, bool *restUnread)
 {
-    return saveQAJson(account, QAEntry::listToJsonBytes(entries), restUnread);
+    QList<QUuid> ids;
+    ids.reserve(entries.size());
+    for (const QAEntry &entry : entries)
+        ids.append(entry.id);
+    return saveQAJson(account, QAEntry::listToJsonBytes(entries), ids, restUnread);
 }
 
-std::optional<qsizetype> AccountFiles::saveQAJson(const QUuid &account, const QByteArray &json, bool *restUnread)
+std::optional<qsizetype> AccountFiles::saveQAJson(const QUuid &account, const QByteArray &json,
+                                                  const QList<QUuid> &ids, bool *restUnread)
 {
     const QString path = qaPath(account);
-    if (m_qaRests.contains(path)) {
-        bool changed = false;
-        if (const std::optional<qsizetype> left = saveQAWithRest(path, json, changed, restUnread))
-            return left;
-        if (!changed)
-            return std::nullopt;
-        // Removed, restored, synced or edited since it was read: what lies
-        // past the bounds now is found, and judged, again.
-        loadQA(account);
-        if (m_qaRests.contains(path))
-            return saveQAWithRest(path, json, changed, restUnread);
-    }
+    const auto part = m_qaParts.find(path);
+    if (part != m_qaParts.end())
+        return saveQAWithRest(path, *part, json, ids, restUnread);
     if (!write(path, json))
         return std::nullopt;
     return 0;
 }
 
-std::optional<qsizetype> AccountFiles::saveQAWithRest(const QString &path, const QByteArray &json, bool &sourceChanged,
-                                                      bool *sourceUnread)
+std::optional<qsizetype> AccountFiles::saveQAWithRest(const QString &path, QAPart &part, const QByteArray &json,
+                                                      const QList<QUuid> &ids, bool *restUnread)
 {
-    // The entries that were not loaded are copied from the file being replaced.
-    const QAListFile::Rest rest = m_qaRests.value(path);
-    QFile source(path);
-    if (!source.open(QIODevice::ReadOnly)) {
-        // A file that is gone is replaced by the list alone. One that is
-        // there but could not be opened may still hold the entries: the save
-        // fails, and the next one tries again.
-        if (!QFileInfo::exists(path))
-            sourceChanged = true;
-        else if (sourceUnread)
-            *sourceUnread = true;
+    if (m_blockedPaths.contains(path))
+        return std::nullopt;
+    const QSet<QUuid> listed(ids.cbegin(), ids.cend());
+    const auto store = [&](const std::function<std::optional<QAListFile::Rest>(QIODevice &)> &fill) {
+        std::optional<QAListFile::Rest> rest;
+        FileIdentity written;
+        if (!write(
+                path,
+                [&](QIODevice &out) {
+                    rest = fill(out);
+                    return rest.has_value();
+                },
+                &written))
+            return false;
+        part.known.unite(listed);
+        part.rest = std::move(*rest);
+        part.file = written;
+        return true;
+    };
+    const auto listAlone = [&json](QIODevice &out) -> std::optional<QAListFile::Rest> {
+        if (out.write(json) != json.size())
+            return std::nullopt;
+        return QAListFile::Rest{json.size() - 1, json.size() - 1, json.size(), 0, {}, {}};
+    };
+    const auto saved = [&part](bool stored) -> std::optional<qsizetype> {
+        if (!stored)
+            return std::nullopt;
+        return part.rest.count;
+    };
+
+    RegularFileReader::Failure failure = RegularFileReader::Failure::other;
+    FileIdentity identity;
+    const std::unique_ptr<QFile> source = RegularFileReader::open(path, &failure, &identity);
+    if (!source) {
+        // A file that is gone is replaced by the list alone; its entries come
+        // back with it. One that is there but could not be opened may still
+        // hold them: the save fails, and the next one tries again.
+        if (failure == RegularFileReader::Failure::missing)
+            return saved(store(listAlone));
+        if (restUnread)
+            *restUnread = true;
         return std::nullopt;
     }
-    std::optional<QAListFile::Rest> written;
-    if (!write(path, [&](QIODevice &out) {
-            written = QAListFile::write(out, json, source, rest, &sourceChanged);
-            return written.has_value();
-        }))
+
+    // The file written or read last, unchanged: its rest is copied as it is,
+    // unless the list took over one of its entries (an import keeps ids).
+    const bool sameFile = part.file == identity
+        && std::none_of(ids.cbegin(), ids.cend(), [&part](const QUuid &id) {
+               return !part.known.contains(id) && std::binary_search(part.rest.ids.cbegin(), part.rest.ids.cend(), id);
+           });
+    if (sameFile && part.rest.count == 0)
+        return saved(store(listAlone));
+    if (sameFile) {
+        bool changed = false;
+        const bool stored = store([&](QIODevice &out) { return QAListFile::write(out, json, *source, part.rest, &changed); });
+        if (stored || !changed)
+            return saved(stored);
+        if (!source->seek(0)) {
+            if (restUnread)
+                *restUnread = true;
+            return std::nullopt;
+        }
+    }
+
+    QAListFile::SourceFailure sourceFailure = QAListFile::SourceFailure::none;
+    const auto carry = [&part, &listed](const QUuid &id) { return !part.known.contains(id) && !listed.contains(id); };
+    if (store([&](QIODevice &out) { return QAListFile::carryOver(out, json, *source, carry, &sourceFailure); }))
+        return part.rest.count;
+    switch (sourceFailure) {
+    case QAListFile::SourceFailure::none:
         return std::nullopt;
-    m_qaRests.insert(path, *written);
-    return written->count;
+    case QAListFile::SourceFailure::unreadable:
+        if (restUnread)
+            *restUnread = true;
+        return std::nullopt;
+    case QAListFile::SourceFailure::notAList:
+        break;
+    }
+    // No list any more: like at a load, it is set aside, and the list is written alone.
+    if (!setAside(path)) {
+        m_blockedPaths.insert(path);
+        return std::nullopt;
+    }
+    return saved(store(listAlone));
 }
 
-bool AccountFiles::write(const QString &path, const QByteArray &bytes)
+bool AccountFiles::write(const QString &path, const QByteArray &bytes, FileIdentity *written)
 {
-    return write(path, [&bytes](QIODevice &file) { return file.write(bytes) == bytes.size(); });
+    return write(path, [&bytes](QIODevice &file) { return file.write(bytes) == bytes.size(); }, written);
 }
 
-bool AccountFiles::write(const QString &path, const std::function<bool(QIODevice &)> &fill)
+bool AccountFiles::write(const QString &path, const std::function<bool(QIODevice &)> &fill, FileIdentity *written)
 {
     if (m_blockedPaths.contains(path))
         return false;
-    return AtomicFile::write(path, fill, AtomicFile::Access::OwnerOnly);
+    return AtomicFile::write(path, fill, AtomicFile::Access::OwnerOnly, written);
 }
-

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ClipboardItem.h"
+#include "FileIdentity.h"
 #include "QAEntry.h"
 #include "QAListFile.h"
+#include "RegularFileReader.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -21,18 +23,23 @@ class QIODevice;
 // captured images and RTF files, plus the one-time migration of the files
 // that older versions kept at the top level.
 //
-// A history or Q&A file that was read but does not decode is renamed to
-// "<name>.unreadable-<yyyyMMdd-HHmmss>" when it is loaded, so no later save
-// overwrites it; if the rename fails, or the file could not be opened or
-// read (it was not judged, so it stays), saves to that path are refused
+// Data files are opened without waiting and only when they are regular
+// files: a FIFO, a socket or a device at the path is a file that cannot be
+// read. A history or Q&A file that was read but does not decode is renamed
+// to "<name>.unreadable-<yyyyMMdd-HHmmss>" when it is loaded, so no later
+// save overwrites it; if the rename fails, or the file could not be opened
+// or read (it was not judged, so it stays), saves to that path are refused
 // until the next load.
 //
 // Of a Q&A list past QAListFile's bounds only the first entries are loaded;
-// the rest stays in the file and each save of the list keeps it there. When
-// the file changed after it was read, a save looks for the rest again, by
-// the rule of a load (a file that is no list any more is set aside, one that
-// is gone is replaced by the list alone); while the file is there but
-// cannot be opened, saves fail.
+// the others stay in the file and each save of the list keeps them there,
+// after the list. Entries are told by their ids: when the file at the path
+// is not the one last read or written here (changed by another program,
+// replaced, gone and back), a save carries over each of its entries that
+// was never loaded or written here, once; those that were are written as
+// the list has them (or stay deleted). A file that is no list any more is
+// set aside, one that is gone is replaced by the list alone; while the file
+// is there but cannot be opened, saves fail.
 class AccountFiles
 {
 public:
@@ -47,6 +54,9 @@ public:
         Status status = Status::Missing;
         QList<T> list; // only for Loaded
         qsizetype leftInFile = 0; // entries of the file that were not loaded
+        // Why a file that is there was not read (it stays, and saves to it are
+        // refused); none when it was read.
+        std::optional<RegularFileReader::Failure> readFailure;
     };
 
     // Moves a file; true on success. Tests pass one that fails.
@@ -77,23 +87,32 @@ public:
     // is set when that is because the file holding those entries could not
     // be opened.
     std::optional<qsizetype> saveQA(const QUuid &account, const QList<QAEntry> &entries, bool *restUnread = nullptr);
-    // The same with the list already in its stored form (QAEntry::listToJsonBytes).
-    std::optional<qsizetype> saveQAJson(const QUuid &account, const QByteArray &json, bool *restUnread = nullptr);
+    // The same with the list already in its stored form (QAEntry::listToJsonBytes) and the ids of its entries.
+    std::optional<qsizetype> saveQAJson(const QUuid &account, const QByteArray &json, const QList<QUuid> &ids,
+                                        bool *restUnread = nullptr);
 
 private:
+    // A Q&A file of which only a part was loaded.
+    struct QAPart
+    {
+        QSet<QUuid> known;      // loaded or written here: the file's own versions are never carried over
+        QAListFile::Rest rest;  // where the other entries lie in the file last read or written here
+        std::optional<FileIdentity> file; // that file
+    };
+
     template<typename T, typename Decode>
-    Loaded<T> load(const QString &path, Decode decode);
+    Loaded<T> load(const QString &path, Decode decode, FileIdentity *identity = nullptr);
     template<typename T>
     static bool decodeWhole(QFile &file, Loaded<T> &loaded);
     bool setAside(const QString &path);
-    // Writes the list with the rest found at the last load of `path`.
-    std::optional<qsizetype> saveQAWithRest(const QString &path, const QByteArray &json, bool &sourceChanged,
-                                            bool *sourceUnread);
-    bool write(const QString &path, const QByteArray &bytes);
-    bool write(const QString &path, const std::function<bool(QIODevice &)> &fill);
+    // Writes the list with the entries of the file at `path` that were not loaded.
+    std::optional<qsizetype> saveQAWithRest(const QString &path, QAPart &part, const QByteArray &json,
+                                            const QList<QUuid> &ids, bool *restUnread);
+    bool write(const QString &path, const QByteArray &bytes, FileIdentity *written = nullptr);
+    bool write(const QString &path, const std::function<bool(QIODevice &)> &fill, FileIdentity *written = nullptr);
 
     QString m_dataLocation;
     RenameFunction m_rename;
     QSet<QString> m_blockedPaths; // unreadable files that could not be set aside
-    QHash<QString, QAListFile::Rest> m_qaRests; // the entries not loaded, by file
+    QHash<QString, QAPart> m_qaParts; // by file
 };

@@ -133,7 +133,7 @@ ClipboardStore::ClipboardStore(AuthStore &authStore, Clipboard &clipboard, Works
         Q_EMIT isTransferringQAChanged();
         Q_EMIT qaTransferMessageChanged();
     });
-    connect(m_qaList.get(), &QAList::imported, this, &ClipboardStore::updateQAAnswer);
+    connect(m_qaList.get(), &QAList::replaced, this, &ClipboardStore::updateQAAnswer);
     m_unconfirmed.setWriter([this](const QString &path, const QByteArray &content) {
         {
             std::lock_guard lock(m_historyWrites->mutex);
@@ -178,7 +178,7 @@ ClipboardStore::~ClipboardStore()
             QFile::remove(*item->imagePath());
         }
     }
-    m_fileQueue->waitForIdle();
+    finishFileWork();
 }
 
 // --- published state
@@ -372,9 +372,17 @@ void ClipboardStore::finishLoading()
 void ClipboardStore::flushFiles()
 {
     finishLoading();
-    m_fileQueue->waitForIdle();
-    // What the Q&A list's saves came to (a rest found anew, a failure) is published too.
-    QCoreApplication::sendPostedEvents(m_qaList.get(), QEvent::MetaCall);
+    finishFileWork();
+}
+
+void ClipboardStore::finishFileWork()
+{
+    // What the Q&A list's saves and reads came to (a failure, the list read
+    // again) is published too, and what that asks to store is stored.
+    do {
+        m_fileQueue->waitForIdle();
+        QCoreApplication::sendPostedEvents(m_qaList.get(), QEvent::MetaCall);
+    } while (!m_fileQueue->isIdle());
 }
 
 void ClipboardStore::publishLoaded(LoadedFiles &loaded)
@@ -434,6 +442,11 @@ void ClipboardStore::saveItems()
 void ClipboardStore::saveQAEntries()
 {
     m_qaList->save();
+}
+
+void ClipboardStore::readQAFileAgain()
+{
+    m_qaList->readAgain();
 }
 
 QString ClipboardStore::imagesPath() const
@@ -643,6 +656,11 @@ void ClipboardStore::endCaptureStep(const CaptureStep &step)
     // Changes made while it ran were not looked at yet.
     if (!m_captureReading && m_clipboard.changeCount() != m_lastPasteboardChangeCount)
         QMetaObject::invokeMethod(this, &ClipboardStore::pollPasteboard, Qt::QueuedConnection);
+}
+
+void ClipboardStore::runOnFileThreadForTesting(std::function<void()> task)
+{
+    m_fileQueue->post(std::move(task));
 }
 
 void ClipboardStore::pollPasteboardNow()

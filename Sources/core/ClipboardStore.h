@@ -166,6 +166,10 @@ public:
     // export goes on once it is done.
     void saveItems();      // writes the history file and schedules the upload
     void saveQAEntries(); // writes the Q&A file
+    // While the Q&A file could not be read (qaTransferMessage says so), reads
+    // it again; once it reads, it is the list, with entries added meanwhile.
+    // Every save of the list tries the same; the Q&A page asks when it is shown.
+    void readQAFileAgain();
     // Waits until every read and write of the files asked for so far is done
     // and a load under way, and what the Q&A list's saves came to, is
     // published. The store's destruction (quitting) waits the same way.
@@ -195,6 +199,9 @@ public:
     void setClockForTesting(std::optional<qint64> msSinceEpoch) { m_frozenClockMs = msSinceEpoch; }
     // A smaller bound than maxHistoryBytes, so a test needs no 60 MiB of text.
     void setMaxHistoryBytesForTesting(qint64 bytes) { m_maxHistoryBytes = bytes; }
+    // Runs `task` on the file thread, after what is queued there: a test
+    // holds a load or a write back with it.
+    void runOnFileThreadForTesting(std::function<void()> task);
 
 Q_SIGNALS:
     void itemsChanged();
@@ -224,6 +231,8 @@ private:
     void finishLoad(std::shared_ptr<LoadedFiles> loaded);
     void publishLoaded(LoadedFiles &loaded);
     void finishLoading();
+    // Waits for the file thread, and publishes what the Q&A list's work there came to.
+    void finishFileWork();
     void writeFile(const QString &path, qint64 bytes, std::function<void()> write);
     struct HistoryWrites;
     // Writes what waits in m_historyWrites: here when the history is small

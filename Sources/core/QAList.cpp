@@ -32,6 +32,26 @@ QString saveFailedMessage(bool restUnread)
         + (restUnread ? QStringLiteral("无法读取问答文件") : QStringLiteral("无法写入问答文件"));
 }
 
+QString readFailedMessage(RegularFileReader::Failure failure)
+{
+    QString reason;
+    switch (failure) {
+    case RegularFileReader::Failure::denied:
+        reason = QStringLiteral("没有读取问答文件的权限");
+        break;
+    case RegularFileReader::Failure::directory:
+        reason = QStringLiteral("问答文件的位置是一个文件夹");
+        break;
+    case RegularFileReader::Failure::notRegular:
+        reason = QStringLiteral("问答文件不是普通文件");
+        break;
+    default:
+        reason = QStringLiteral("无法读取问答文件");
+        break;
+    }
+    return QStringLiteral("问答列表未能读取：") + reason;
+}
+
 } // namespace
 
 QAList::QAList(AccountFiles &files, AccountSource account, FileWriter writer, QObject *parent)
@@ -41,9 +61,13 @@ QAList::QAList(AccountFiles &files, AccountSource account, FileWriter writer, QO
 
 QString QAList::transferMessage() const
 {
-    if (m_transferring || !m_transferMessage.isEmpty() || !m_saveFailure)
+    if (m_transferring || !m_transferMessage.isEmpty())
         return m_transferMessage;
-    return saveFailedMessage(*m_saveFailure == SaveFailure::restUnread);
+    if (m_saveFailure)
+        return saveFailedMessage(*m_saveFailure == SaveFailure::restUnread);
+    if (m_readFailure)
+        return readFailedMessage(*m_readFailure);
+    return QString();
 }
 
 void QAList::setEntries(const QList<QAEntry> &entries, QARecognizer prepared)
@@ -77,6 +101,9 @@ void QAList::clear()
     m_afterLoad = nullptr;
     m_importSave.reset();
     m_saveFailure.reset();
+    m_readFailure.reset();
+    m_reading = false;
+    m_partial = false;
     m_leftInFile = 0;
     setEntries({}, QARecognizer());
     // A transfer still running belongs to the list that just went.
@@ -94,15 +121,79 @@ void QAList::publish(Loaded &loaded)
 {
     if (loaded.file.status == AccountFiles::Loaded<QAEntry>::Status::Loaded) {
         m_leftInFile = loaded.file.leftInFile;
+        m_partial = m_leftInFile > 0;
         setEntries(loaded.file.list, loaded.recognizer ? std::move(*loaded.recognizer) : QARecognizer(loaded.file.list));
     }
-    if (m_entries.isEmpty()) {
+    m_readFailure = loaded.file.readFailure;
+    if (m_readFailure)
+        Q_EMIT transferChanged(); // the user's list is not known: no sample stands in for it
+    else if (m_entries.isEmpty()) {
         setEntries({sampleEntry()});
         save();
     }
     m_loading = false;
     if (const std::function<void()> task = std::exchange(m_afterLoad, nullptr))
         task();
+}
+
+void QAList::readAgain()
+{
+    const std::optional<QUuid> account = m_account();
+    if (!m_readFailure || m_reading || !account)
+        return;
+    m_reading = true;
+    AccountFiles *files = &m_files;
+    const quint64 generation = m_generation;
+    const quint64 revision = m_revision;
+    // On the file thread, after what is queued there; a read waiting there is not repeated.
+    m_writer(files->qaPath(account) + QStringLiteral(" (read again)"), std::numeric_limits<qint64>::max(),
+             [this, files, account = *account, generation, revision, meanwhile = m_entries] {
+                 Loaded loaded = read(*files, account);
+                 if (loaded.file.status == AccountFiles::Loaded<QAEntry>::Status::Loaded && !meanwhile.isEmpty()) {
+                     // Entries added meanwhile go on top, as new ones do.
+                     for (auto it = meanwhile.crbegin(); it != meanwhile.crend(); ++it)
+                         QAEntryEditing::save(loaded.file.list, *it);
+                     loaded.recognizer = QARecognizer(loaded.file.list);
+                 }
+                 QMetaObject::invokeMethod(this, [this, generation, revision, loaded = std::move(loaded)]() mutable {
+                     readFinished(generation, revision, std::move(loaded));
+                 });
+             });
+}
+
+void QAList::readFinished(quint64 generation, quint64 revision, Loaded loaded)
+{
+    if (generation != m_generation || !m_reading)
+        return;
+    m_reading = false;
+    if (revision != m_revision) {
+        readAgain(); // the list changed meanwhile: merged again with what it is now
+        return;
+    }
+    using Status = AccountFiles::Loaded<QAEntry>::Status;
+    if (loaded.file.readFailure) {
+        m_readFailure = loaded.file.readFailure;
+        // What was added meanwhile, or imported, is not stored.
+        if (!m_entries.isEmpty() || m_importSave)
+            saved(m_generation, m_saves, std::nullopt, true);
+        else
+            Q_EMIT transferChanged();
+        return;
+    }
+    const bool meanwhile = !m_entries.isEmpty();
+    m_readFailure.reset();
+    m_saveFailure.reset();
+    if (loaded.file.status == Status::Loaded) {
+        m_leftInFile = loaded.file.leftInFile;
+        m_partial = m_leftInFile > 0;
+        setEntries(loaded.file.list, loaded.recognizer ? std::move(*loaded.recognizer) : QARecognizer(loaded.file.list));
+        Q_EMIT replaced();
+    } else if (!meanwhile) {
+        setEntries({sampleEntry()}); // gone, or set aside: as at a load
+    }
+    Q_EMIT transferChanged();
+    if (meanwhile || loaded.file.status != Status::Loaded || m_importSave)
+        save();
 }
 
 void QAList::whenLoaded(std::function<void()> task)
@@ -151,8 +242,13 @@ void QAList::write(qint64 bytes, Store store)
         }
         return;
     }
+    // Written over, the file's own entries would be lost: it is read first.
+    if (m_readFailure) {
+        readAgain();
+        return;
+    }
     // Entries left in the file are copied along, on the file thread.
-    if (m_leftInFile > 0)
+    if (m_partial)
         bytes = std::numeric_limits<qint64>::max();
     AccountFiles *files = &m_files;
     const quint64 generation = m_generation;
@@ -249,12 +345,16 @@ void QAList::applyImport(QFuture<QAImport::Merged> job)
             // An import that merged nothing assigns nothing, but still stores and re-recognises.
             if (merged.changed)
                 setEntries(merged.entries, merged.recognizer);
-            Q_EMIT imported();
+            Q_EMIT replaced();
             m_importSave = m_saves + 1;
             m_importMessage = merged.message;
+            QList<QUuid> ids;
+            ids.reserve(merged.entries.size());
+            for (const QAEntry &entry : merged.entries)
+                ids.append(entry.id);
             write(merged.json.size(),
-                  [json = merged.json](AccountFiles &files, const QUuid &account, bool *restUnread) {
-                      return files.saveQAJson(account, json, restUnread);
+                  [json = merged.json, ids](AccountFiles &files, const QUuid &account, bool *restUnread) {
+                      return files.saveQAJson(account, json, ids, restUnread);
                   });
         });
     });

@@ -40,7 +40,8 @@ public:
     // entries() prepared for recognition.
     const std::shared_ptr<const QARecognizer> &recognizer() const { return m_recognizer; }
     // "正在导入…" or "正在导出…" while a transfer runs, then why it failed;
-    // else why the list's last save failed; else empty.
+    // else why the list's last save failed; else why its file could not be
+    // read; else empty.
     QString transferMessage() const;
     bool isTransferring() const { return m_transferring; }
 
@@ -57,8 +58,14 @@ public:
     // The reload's load runs on the file thread: transfers wait for publish().
     void loadStarted();
     // Publishes what was loaded, or a sample entry (stored) when that is
-    // nothing; transfers waiting for the load go on.
+    // nothing; transfers waiting for the load go on. A file that is there
+    // but could not be read gives no sample: the list stays empty until the
+    // file reads (see readAgain).
     void publish(Loaded &loaded);
+    // While the file could not be read: reads it again, off this thread.
+    // Once it reads, its entries become the list, with those added
+    // meanwhile on top, and the list is stored. Every save does the same.
+    void readAgain();
 
     // --- edits; each publishes the list and stores it
     void saveEntry(const QAEntry &entry);
@@ -72,7 +79,7 @@ public:
 Q_SIGNALS:
     void entriesChanged(); // also when leftInFile() changed
     void transferChanged();
-    void imported(); // an import was merged (or merged nothing): recognise again
+    void replaced(); // an import was merged (or merged nothing), or the file read again: recognise again
 
 private:
     void setEntries(const QList<QAEntry> &entries, QARecognizer prepared);
@@ -82,6 +89,7 @@ private:
     using Store = std::function<std::optional<qsizetype>(AccountFiles &, const QUuid &, bool *restUnread)>;
     void write(qint64 bytes, Store store);
     void saved(quint64 generation, quint64 save, std::optional<qsizetype> left, bool restUnread);
+    void readFinished(quint64 generation, quint64 revision, Loaded loaded);
     void whenLoaded(std::function<void()> task);
     void applyImport(QFuture<QAImport::Merged> job);
     void beginTransfer(const QString &message);
@@ -94,6 +102,10 @@ private:
 
     QList<QAEntry> m_entries;
     qsizetype m_leftInFile = 0;
+    bool m_partial = false; // only part of the file was loaded: saves read it, off this thread
+    // Why the file, which is there, could not be read; meanwhile nothing is stored.
+    std::optional<RegularFileReader::Failure> m_readFailure;
+    bool m_reading = false; // readAgain() under way
     std::shared_ptr<const QARecognizer> m_recognizer = std::make_shared<const QARecognizer>();
     quint64 m_revision = 0;   // counts the changes of m_entries
     quint64 m_generation = 0; // counts the reloads: what a worker or a save reports counts only within its own

@@ -1,11 +1,15 @@
 #include "QAListFile.h"
 
+#include "JsonArrayScanner.h"
+
 #include <QCryptographicHash>
 #include <QFuture>
 #include <QIODevice>
 #include <QList>
+#include <QSet>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 namespace {
 constexpr qint64 chunkBytes = 256 * 1024;
@@ -15,72 +19,122 @@ constexpr qint64 chunkBytes = 256 * 1024;
 constexpr qsizetype restBatchBytes = 64 * 1024;
 // Tells a changed file from the one read, not an attacker's from ours.
 constexpr QCryptographicHash::Algorithm digestAlgorithm = QCryptographicHash::Md5;
-// Some editors start a UTF-8 file with one; the list is read after it, and written without it.
-constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
-constexpr qint64 byteOrderMarkSize = sizeof(byteOrderMark) - 1;
+
+using Event = JsonArrayScanner::Event;
 
 bool isBlank(char c)
 {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
-// Judges batches of entries (each a JSON array) on the thread pool, a few at
-// a time: a million entries take seconds to decode on one thread.
+QByteArrayView trimmed(QByteArrayView bytes)
+{
+    while (!bytes.isEmpty() && isBlank(bytes.front()))
+        bytes = bytes.sliced(1);
+    while (!bytes.isEmpty() && isBlank(bytes.back()))
+        bytes.chop(1);
+    return bytes;
+}
+
+// Entries, with the commas between them, decoded together.
+struct Batch
+{
+    QByteArray bytes;
+    QList<std::pair<qsizetype, qsizetype>> entries; // where each lies in bytes, when they are to be told apart
+};
+
+// Decodes batches of entries on the thread pool, a few at a time (a million
+// entries take seconds to decode on one thread), and hands each batch with
+// its entries' ids to `done`, in the order added.
 class BatchJudge
 {
 public:
-    // False once a batch judged so far is no list of entries.
-    bool add(const char *entries, qsizetype size)
+    using Done = std::function<bool(const Batch &, const QList<QUuid> &)>;
+    explicit BatchJudge(Done done) : m_done(std::move(done)) {}
+
+    // False once a batch is no list of entries, or `done` refused one.
+    bool add(Batch batch)
     {
         QByteArray list;
-        list.reserve(size + 2);
+        list.reserve(batch.bytes.size() + 2);
         list.append('[');
-        list.append(entries, size);
+        list.append(batch.bytes);
         list.append(']');
-        m_judging.append(QtConcurrent::run([list = std::move(list)] {
-            return QAEntry::listFromJsonBytes(list).has_value();
-        }));
+        m_judging.append({std::move(batch), QtConcurrent::run([list = std::move(list)] {
+                              std::optional<QList<QUuid>> ids;
+                              if (const std::optional<QList<QAEntry>> entries = QAEntry::listFromJsonBytes(list)) {
+                                  ids.emplace();
+                                  ids->reserve(entries->size());
+                                  for (const QAEntry &entry : *entries)
+                                      ids->append(entry.id);
+                              }
+                              return ids;
+                          })});
         while (m_judging.size() > std::max(QThread::idealThreadCount(), 1))
-            m_failed |= !m_judging.takeFirst().result();
+            takeFirst();
         return !m_failed;
     }
     bool finish()
     {
-        for (const QFuture<bool> &judging : std::as_const(m_judging))
-            m_failed |= !judging.result();
-        m_judging.clear();
+        while (!m_judging.isEmpty())
+            takeFirst();
         return !m_failed;
     }
 
 private:
-    QList<QFuture<bool>> m_judging;
+    void takeFirst()
+    {
+        auto [batch, judging] = m_judging.takeFirst();
+        if (m_failed)
+            return;
+        const std::optional<QList<QUuid>> ids = judging.result();
+        m_failed = !ids || !m_done(batch, *ids);
+    }
+
+    Done m_done;
+    QList<std::pair<Batch, QFuture<std::optional<QList<QUuid>>>>> m_judging;
     bool m_failed = false;
 };
+
+QList<QUuid> sorted(QList<QUuid> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// The list's entries without the "]" (and the blanks before it).
+std::optional<QByteArray> openList(const QByteArray &json)
+{
+    const qsizetype close = json.lastIndexOf(']');
+    if (close < 0)
+        return std::nullopt;
+    QByteArray list = json.left(close);
+    while (!list.isEmpty() && isBlank(list.back()))
+        list.chop(1);
+    return list;
+}
 } // namespace
 
 std::optional<QAListFile::Read> QAListFile::read(QIODevice &file, qsizetype maxEntries, qint64 maxBytes)
 {
-    // One pass over the bytes, following the JSON structure: the array's
-    // entries are told apart by its top-level commas. The bytes are kept
-    // while they may still belong to an entry that is loaded; past that, the
-    // rest's entries are gathered a batch at a time, judged and dropped.
+    // One pass over the bytes, following the JSON structure: the bytes are
+    // kept while they may still belong to an entry that is loaded; past
+    // that, the rest's entries are gathered a batch at a time, judged and dropped.
+    JsonArrayScanner scanner;
     QByteArray head;
     bool keeping = true;    // bytes still go to head
+    bool opened = false;
     qint64 headEnd = -1;    // the top-level comma after the last entry loaded, or the array's "["
     qsizetype loaded = 0;
-    qsizetype entries = 0;  // entries begun
-    bool inEntry = false;   // between an entry's first byte and the comma or "]" after it
-    QByteArray open;        // the "[" and "{" not yet closed
-    bool inString = false;
-    bool escaped = false;
-    qint64 closedAt = -1;   // where the array's "]" is
-    qint64 pos = 0;
-    qint64 markBytes = 0;   // of a byte order mark the file starts with
 
     QByteArray unjudged;    // the rest's bytes from unjudgedFrom to the end of the chunk read
     qint64 unjudgedFrom = -1; // -1 until the rest begins
     QCryptographicHash digest(digestAlgorithm);
-    BatchJudge judging;
+    QList<QUuid> restIds;
+    BatchJudge judging([&restIds](const Batch &, const QList<QUuid> &ids) {
+        restIds.append(ids);
+        return true;
+    });
 
     // The rest begins after headEnd; head holds its bytes read so far.
     const auto beginRest = [&] {
@@ -91,29 +145,17 @@ std::optional<QAListFile::Read> QAListFile::read(QIODevice &file, qsizetype maxE
     // Judges the rest's entries before `at` (a top-level comma or the "]") and drops them.
     const auto judge = [&](qint64 at) {
         const qsizetype size = at - unjudgedFrom;
-        if (!judging.add(unjudged.constData(), size))
+        if (!judging.add(Batch{unjudged.left(size), {}}))
             return false;
         const qsizetype taken = std::min(size + 1, unjudged.size()); // the comma too
-        digest.addData(QByteArrayView(unjudged.constData(), at == closedAt ? size : taken));
+        digest.addData(QByteArrayView(unjudged.constData(), at == scanner.closedAt() ? size : taken));
         unjudged.remove(0, taken);
         unjudgedFrom = at + 1;
         return true;
     };
-    // An entry ends at `at`: it is loaded while all loaded so far are within the bounds.
-    const auto endEntry = [&](qint64 at) {
-        inEntry = false;
-        if (keeping && entries <= maxEntries && at <= maxBytes) {
-            loaded = entries;
-            headEnd = at;
-            return;
-        }
-        if (keeping) {
-            keeping = false;
-            beginRest();
-        }
-    };
 
     QByteArray chunk(chunkBytes, Qt::Uninitialized);
+    qint64 chunkStart = 0;
     for (;;) {
         const qint64 n = file.read(chunk.data(), chunkBytes);
         if (n < 0)
@@ -122,106 +164,64 @@ std::optional<QAListFile::Read> QAListFile::read(QIODevice &file, qsizetype maxE
             break;
         if (keeping)
             head.append(chunk.constData(), n);
-        else if (unjudgedFrom >= 0 && closedAt < 0)
+        else if (unjudgedFrom >= 0 && !scanner.isClosed())
             unjudged.append(chunk.constData(), n);
-        const char *bytes = chunk.constData();
-        for (qint64 i = 0; i < n; ++i, ++pos) {
-            const char c = bytes[i];
-            if (pos == markBytes && pos < byteOrderMarkSize) {
-                if (c == byteOrderMark[pos]) {
-                    ++markBytes;
-                    continue;
-                }
-                if (pos > 0)
-                    return std::nullopt; // a mark cut short
-            }
-            if (inString) {
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == '"')
-                    inString = false;
-                continue;
-            }
-            if (isBlank(c))
-                continue;
-            if (closedAt >= 0)
-                return std::nullopt; // something after the array
-            if (open.isEmpty()) {
-                if (c != '[')
-                    return std::nullopt;
-                open.append('[');
+        const bool scanned = scanner.feed(chunk.constData(), n, [&](Event event, qint64 pos) {
+            switch (event) {
+            case Event::Open:
+                opened = true;
                 headEnd = pos;
                 if (!keeping) { // only blanks before it, and more of them than the bounds
                     unjudgedFrom = pos + 1;
-                    unjudged = QByteArray(bytes + i + 1, n - i - 1);
+                    unjudged = chunk.mid(pos + 1 - chunkStart, n - (pos + 1 - chunkStart));
                 }
-                continue;
-            }
-            const bool topLevel = open.size() == 1;
-            if (topLevel && c != ',' && c != ']' && !inEntry) {
-                inEntry = true;
-                ++entries;
-            }
-            switch (c) {
-            case '"':
-                inString = true;
-                break;
-            case '[':
-            case '{':
-                open.append(c);
-                break;
-            case ']':
-            case '}':
-                if (open.back() != (c == ']' ? '[' : '{'))
-                    return std::nullopt;
-                if (topLevel) {
-                    if (!inEntry && entries > 0)
-                        return std::nullopt; // a comma before the "]"
-                    if (inEntry)
-                        endEntry(pos);
-                    closedAt = pos;
-                    if (loaded < entries && !judge(pos))
-                        return std::nullopt;
+                return true;
+            case Event::ElementEnd:
+                // An entry is loaded while all loaded so far are within the bounds.
+                if (keeping && scanner.elementsEnded() <= maxEntries && pos <= maxBytes) {
+                    loaded = scanner.elementsEnded();
+                    headEnd = pos;
+                    return true;
                 }
-                open.chop(1);
-                break;
-            case ',':
-                if (topLevel) {
-                    if (!inEntry)
-                        return std::nullopt; // an empty place in the array
-                    endEntry(pos);
-                    if (!keeping && pos - unjudgedFrom >= restBatchBytes && !judge(pos))
-                        return std::nullopt;
+                if (keeping) {
+                    keeping = false;
+                    beginRest();
                 }
-                break;
-            default:
-                break;
+                if (pos != scanner.closedAt() && pos - unjudgedFrom >= restBatchBytes)
+                    return judge(pos);
+                return true;
+            case Event::Close:
+                return loaded == scanner.elementsEnded() || judge(pos);
             }
-        }
+            return true;
+        });
+        if (!scanned)
+            return std::nullopt;
+        chunkStart += n;
         // Past the bound no later entry can be loaded.
-        if (pos > maxBytes && keeping) {
+        if (scanner.position() > maxBytes && keeping) {
             keeping = false;
-            if (!open.isEmpty() && closedAt < 0)
+            if (opened && !scanner.isClosed())
                 beginRest();
         }
     }
-    if (closedAt < 0 || !judging.finish())
+    if (!scanner.isClosed() || !judging.finish())
         return std::nullopt;
 
     Read result;
     if (loaded > 0) {
         head.truncate(headEnd); // the comma after the last entry loaded, or the "]"
         head.append(']');
-        head.remove(0, markBytes);
+        head.remove(0, scanner.markBytes());
         std::optional<QList<QAEntry>> list = QAEntry::listFromJsonBytes(head);
         if (!list)
             return std::nullopt;
         result.entries = std::move(*list);
     }
+    const qsizetype entries = scanner.elementsEnded();
     if (loaded < entries)
-        result.rest = Rest{headEnd + 1, closedAt, pos, entries - loaded, digest.result()};
+        result.rest = Rest{headEnd + 1,        scanner.closedAt(),       scanner.position(),
+                           entries - loaded,   digest.result(),          sorted(std::move(restIds))};
     return result;
 }
 
@@ -234,20 +234,17 @@ std::optional<QAListFile::Rest> QAListFile::write(QIODevice &out, const QByteArr
         return std::nullopt;
     };
     // The rest sits between a "[" or "," and the array's "]" of the file as it was read.
-    const qsizetype close = json.lastIndexOf(']');
-    if (close < 0)
+    std::optional<QByteArray> list = openList(json);
+    if (!list)
         return std::nullopt;
     if (source.size() != rest.fileSize || rest.begin < 1 || !source.seek(rest.begin - 1))
         return changed();
     char before = 0;
     if (!source.getChar(&before) || (before != '[' && before != ','))
         return changed();
-    QByteArray list = json.left(close);
-    while (!list.isEmpty() && isBlank(list.back()))
-        list.chop(1);
-    if (!list.endsWith('['))
-        list.append(',');
-    if (out.write(list) != list.size())
+    if (!list->endsWith('['))
+        list->append(',');
+    if (out.write(*list) != list->size())
         return std::nullopt;
 
     QCryptographicHash digest(digestAlgorithm);
@@ -267,7 +264,105 @@ std::optional<QAListFile::Rest> QAListFile::write(QIODevice &out, const QByteArr
     if (!out.putChar(']'))
         return std::nullopt;
 
-    const qint64 begin = list.size();
+    const qint64 begin = list->size();
     const qint64 end = begin + (rest.end - rest.begin);
-    return Rest{begin, end, end + 1, rest.count, rest.digest};
+    return Rest{begin, end, end + 1, rest.count, rest.digest, rest.ids};
+}
+
+std::optional<QAListFile::Rest> QAListFile::carryOver(QIODevice &out, const QByteArray &json, QIODevice &source,
+                                                      const std::function<bool(const QUuid &)> &carry,
+                                                      SourceFailure *failure)
+{
+    const auto failed = [failure](SourceFailure why) -> std::optional<Rest> {
+        if (failure)
+            *failure = why;
+        return std::nullopt;
+    };
+    const std::optional<QByteArray> list = openList(json);
+    if (!list || out.write(*list) != list->size())
+        return std::nullopt;
+    const bool listEmpty = list->endsWith('[');
+
+    qint64 written = list->size();
+    qint64 restBegin = written;
+    bool writeFailed = false;
+    QCryptographicHash digest(digestAlgorithm);
+    QSet<QUuid> carried;
+    BatchJudge judging([&](const Batch &batch, const QList<QUuid> &ids) {
+        if (ids.size() != batch.entries.size())
+            return false;
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            if (carried.contains(ids.at(i)) || !carry(ids.at(i)))
+                continue;
+            const QByteArrayView entry(batch.bytes.constData() + batch.entries.at(i).first, batch.entries.at(i).second);
+            const bool first = carried.isEmpty();
+            if (!first || !listEmpty) {
+                if (!out.putChar(',')) {
+                    writeFailed = true;
+                    return false;
+                }
+                ++written;
+            }
+            if (first)
+                restBegin = written;
+            else
+                digest.addData(",");
+            if (out.write(entry.data(), entry.size()) != entry.size()) {
+                writeFailed = true;
+                return false;
+            }
+            digest.addData(entry);
+            written += entry.size();
+            carried.insert(ids.at(i));
+        }
+        return true;
+    });
+
+    JsonArrayScanner scanner;
+    QByteArray pending;     // the source's bytes from pendingFrom on
+    qint64 pendingFrom = 0;
+    qint64 elementFrom = 0; // where the element being read begins, after the "[" or ","
+    Batch batch;
+    QByteArray chunk(chunkBytes, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = source.read(chunk.data(), chunkBytes);
+        if (n < 0)
+            return failed(SourceFailure::unreadable);
+        if (n == 0)
+            break;
+        pending.append(chunk.constData(), n);
+        const bool scanned = scanner.feed(chunk.constData(), n, [&](Event event, qint64 pos) {
+            if (event == Event::Open) {
+                elementFrom = pos + 1;
+                return true;
+            }
+            if (event == Event::Close)
+                return true;
+            const QByteArrayView entry = trimmed(QByteArrayView(pending).sliced(elementFrom - pendingFrom,
+                                                                                 pos - elementFrom));
+            elementFrom = pos + 1;
+            if (!batch.bytes.isEmpty())
+                batch.bytes.append(',');
+            batch.entries.append({batch.bytes.size(), entry.size()});
+            batch.bytes.append(entry);
+            if (batch.bytes.size() < restBatchBytes)
+                return true;
+            return judging.add(std::exchange(batch, Batch()));
+        });
+        if (!scanned)
+            return failed(writeFailed ? SourceFailure::none : SourceFailure::notAList);
+        // What lies before the element being read is done with (all of it before the "[").
+        const qint64 done = std::min(scanner.isOpen() ? elementFrom : scanner.position(), pendingFrom + pending.size())
+            - pendingFrom;
+        if (done > 0) {
+            pending.remove(0, done);
+            pendingFrom += done;
+        }
+    }
+    if (!scanner.isClosed() || (!batch.bytes.isEmpty() && !judging.add(std::move(batch))) || !judging.finish())
+        return failed(writeFailed ? SourceFailure::none : SourceFailure::notAList);
+    if (!out.putChar(']'))
+        return std::nullopt;
+    return Rest{carried.isEmpty() ? written : restBegin, written, written + 1, carried.size(), digest.result(),
+                sorted(QList<QUuid>(carried.cbegin(), carried.cend()))};
 }

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QUuid>
+#include <functional>
 #include <optional>
 
 class QIODevice;
@@ -32,6 +34,7 @@ public:
         qint64 fileSize = 0;
         qsizetype count = 0;
         QByteArray digest; // of its bytes: tells a rest that changed on disk from the one judged
+        QList<QUuid> ids;  // of its entries, sorted
     };
 
     struct Read
@@ -53,4 +56,14 @@ public:
     // latter also sets `sourceChanged`.
     static std::optional<Rest> write(QIODevice &out, const QByteArray &json, QIODevice &source, const Rest &rest,
                                      bool *sourceChanged = nullptr);
+
+    enum class SourceFailure { none, unreadable, notAList };
+    // Writes `json` with the entries of `source`, a whole list file read from
+    // its start, that `carry` accepts by their id, in the file's order and
+    // each id once, after its entries; gives where those now lie in what was
+    // written. Nothing when a write failed, or `source` could not be read to
+    // its end or is no list of entries (`failure` says which).
+    static std::optional<Rest> carryOver(QIODevice &out, const QByteArray &json, QIODevice &source,
+                                         const std::function<bool(const QUuid &)> &carry,
+                                         SourceFailure *failure = nullptr);
 };

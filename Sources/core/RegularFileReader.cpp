@@ -5,6 +5,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,6 +59,7 @@ public:
     FileDescriptor(const FileDescriptor &) = delete;
     FileDescriptor &operator=(const FileDescriptor &) = delete;
     int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;
@@ -127,23 +129,57 @@ qsizetype readInSlices(int fd, char *out, qsizetype size, int *error)
     return done;
 }
 
+// A descriptor of a regular file at `path`, or -1 with `failure` set.
+int openRegular(const QString &path, Failure *failure, struct stat &info)
+{
+    if (path.isEmpty()) {
+        fail(failure, Failure::missing);
+        return -1;
+    }
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0) {
+        fail(failure, failureOf(errno));
+        return -1;
+    }
+    const auto refuse = [&](Failure why) {
+        fail(failure, why);
+        return -1;
+    };
+    if (::fstat(fd.get(), &info) != 0)
+        return refuse(failureOf(errno));
+    if (S_ISDIR(info.st_mode))
+        return refuse(Failure::directory);
+    if (!S_ISREG(info.st_mode))
+        return refuse(Failure::notRegular);
+    return fd.release();
+}
+
 } // namespace
+
+std::unique_ptr<QFile> RegularFileReader::open(const QString &path, Failure *failure, FileIdentity *identity)
+{
+    struct stat info {};
+    const int fd = openRegular(path, failure, info);
+    if (fd < 0)
+        return nullptr;
+    if (identity)
+        *identity = *FileIdentity::of(fd);
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        fail(failure, Failure::other);
+        return nullptr;
+    }
+    return file;
+}
 
 std::optional<QByteArray> RegularFileReader::read(const QString &path, qint64 maxSize, Failure *failure)
 {
-    if (path.isEmpty())
-        return fail(failure, Failure::missing);
-    // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    const FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0)
-        return fail(failure, failureOf(errno));
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        return fail(failure, failureOf(errno));
-    if (S_ISDIR(info.st_mode))
-        return fail(failure, Failure::directory);
-    if (!S_ISREG(info.st_mode))
-        return fail(failure, Failure::notRegular);
+    const FileDescriptor fd(openRegular(path, failure, info));
+    if (fd.get() < 0)
+        return std::nullopt;
     if (maxSize >= 0 && info.st_size > maxSize)
         return fail(failure, Failure::tooLarge);
 

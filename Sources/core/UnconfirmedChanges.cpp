@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "PlainJson.h"
+#include "RegularFileReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -60,12 +61,17 @@ void UnconfirmedChanges::load(const QUuid &account, const QString &filePath, con
     m_account = account;
     m_filePath = filePath;
     m_changes.clear();
+    m_keepOut = false;
     if (!QFileInfo::exists(filePath))
         return;
-    QFile file(filePath);
+    // Not a regular file (a FIFO would never answer): read as one that does
+    // not decode, and not replaced, as it is none of ours.
     std::optional<QHash<QUuid, Change>> read;
-    if (file.open(QIODevice::ReadOnly))
-        read = decode(file.readAll());
+    RegularFileReader::Failure failure = RegularFileReader::Failure::other;
+    if (const std::optional<QByteArray> bytes = RegularFileReader::read(filePath, -1, &failure))
+        read = decode(*bytes);
+    else
+        m_keepOut = failure == RegularFileReader::Failure::notRegular;
     if (!read) {
         // Which changes the cloud lacks is unknown: keep all that is here.
         read.emplace();
@@ -188,7 +194,7 @@ QList<ClipboardItem> UnconfirmedChanges::merge(const QList<ClipboardItem> &cloud
 
 void UnconfirmedChanges::save() const
 {
-    if (!m_account)
+    if (!m_account || m_keepOut)
         return;
     if (m_writer) {
         m_writer(m_filePath, encode());

@@ -39,7 +39,8 @@ public:
 
     // Reads the account's file (none: nothing unconfirmed). A file that
     // does not decode counts every entry of `history` as added here, so a
-    // merge keeps them all.
+    // merge keeps them all; so does a FIFO, socket or device at its path,
+    // which is then left there, and nothing is written until the next load.
     void load(const QUuid &account, const QString &filePath, const QList<ClipboardItem> &history);
     // Signed out: nothing is recorded.
     void unload();
@@ -87,6 +88,7 @@ private:
     std::optional<QUuid> m_account;
     QString m_filePath;
     QHash<QUuid, Change> m_changes;
+    bool m_keepOut = false; // something else than a file is where the file goes: it is not written
     quint64 m_lastNumber = 0;
     Writer m_writer;
 };

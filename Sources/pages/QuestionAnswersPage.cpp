@@ -206,6 +206,13 @@ void QuestionAnswersPage::showMatch()
     m_copyAnswer->setEnabled(!answer.isEmpty());
 }
 
+void QuestionAnswersPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A list file that could not be read may read now.
+    m_env.store->readQAFileAgain();
+}
+
 void QuestionAnswersPage::showTransferMessage()
 {
     const QString message = m_env.store->qaTransferMessage();

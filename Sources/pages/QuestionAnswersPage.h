@@ -57,6 +57,9 @@ public:
 Q_SIGNALS:
     void showingEditorChanged();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QWidget *buildResultPanel();
     QLayout *buildListHeader();

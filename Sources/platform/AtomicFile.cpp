@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include "FileIdentity.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -52,7 +54,7 @@ bool write(const QString &path, const QByteArray &bytes, Access access)
     return write(path, [&bytes](QIODevice &file) { return file.write(bytes) == bytes.size(); }, access);
 }
 
-bool write(const QString &path, const std::function<bool(QIODevice &)> &fill, Access access)
+bool write(const QString &path, const std::function<bool(QIODevice &)> &fill, Access access, FileIdentity *written)
 {
     QSaveFile file(path);
     // Writing in place when a temporary file cannot be made would lose the atomicity.
@@ -70,6 +72,16 @@ bool write(const QString &path, const std::function<bool(QIODevice &)> &fill, Ac
         file.cancelWriting();
         file.commit(); // discards the temporary file
         return false;
+    }
+    if (written) {
+        // Taken once everything is written: the rename keeps the inode and the time.
+        const std::optional<FileIdentity> identity = file.flush() ? FileIdentity::of(file.handle()) : std::nullopt;
+        if (!identity) {
+            file.cancelWriting();
+            file.commit();
+            return false;
+        }
+        *written = *identity;
     }
     return file.commit();
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+struct FileIdentity;
+
 class QIODevice;
 
 // Whole-file writes that either replace the file completely or leave the
@@ -18,7 +20,9 @@ enum class Access {
 bool write(const QString &path, const QByteArray &bytes, Access access = Access::Keep);
 // The same with the content written piece by piece by `fill`, which says
 // whether every write succeeded: a large file needs no copy of itself in memory.
-bool write(const QString &path, const std::function<bool(QIODevice &)> &fill, Access access = Access::Keep);
+// `written`, when given, is set to the file as it was put in place.
+bool write(const QString &path, const std::function<bool(QIODevice &)> &fill, Access access = Access::Keep,
+           FileIdentity *written = nullptr);
 
 // Makes the folder (and missing parents) and gives it mode 0700, also when
 // it already existed with a wider mode. False when it is not a folder afterwards.

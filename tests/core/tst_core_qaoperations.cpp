@@ -3,6 +3,8 @@
 #include "QAListFile.h"
 
 #include <QBuffer>
+#include <QLocalServer>
+#include <sys/stat.h>
 
 #include <QtTest>
 
@@ -362,6 +364,115 @@ private Q_SLOTS:
         QCOMPARE(h.store->qaEntriesLeftInFile(), restAfter.size());
     }
 
+    // A list file past the bounds that another program changed, replaced, or
+    // took away and brought back while the list was open here: the next saves
+    // keep every entry of it exactly once. Entries never loaded here stay, in
+    // their order and as the file has them; those loaded here are written as
+    // the list has them, and one deleted here stays deleted.
+    void aListChangedElsewhereKeepsEveryEntryOnce_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a loaded answer made longer elsewhere") << "longer";
+        QTest::newRow("entries added elsewhere at the top") << "added";
+        QTest::newRow("loaded answers made shorter elsewhere") << "shorter";
+        QTest::newRow("an entry past the bounds changed elsewhere") << "rest changed";
+        QTest::newRow("an entry past the bounds deleted elsewhere") << "rest deleted";
+        QTest::newRow("a loaded entry deleted elsewhere") << "loaded deleted";
+        QTest::newRow("the entries put in the opposite order") << "reversed";
+        QTest::newRow("an entry written twice elsewhere") << "twice";
+        QTest::newRow("moved away, one save, moved back") << "moved back";
+        QTest::newRow("a link's target gone, one save, back") << "link target back";
+    }
+    void aListChangedElsewhereKeepsEveryEntryOnce()
+    {
+        QFETCH(QString, change);
+        // Of six entries of 1.5 MB the first two are within the bounds.
+        const int answerSize = int(QAListFile::maxBytes / 8);
+        const QList<QAEntry> entries = numberedEntries(6, answerSize);
+        const QByteArray file = indented(entries);
+        const QList<QAEntry> rest = entries.mid(2);
+
+        StoreHarness h;
+        const bool link = change == QLatin1String("link target back");
+        QVERIFY(h.startSignedIn(phone));
+        h.store->flushFiles();
+        const QString target = h.accountDir() + QStringLiteral("/elsewhere/qa.json");
+        QVERIFY(writeFile(link ? target : h.qaFile(), file));
+        if (link) {
+            QVERIFY(QFile::remove(h.qaFile()));
+            QVERIFY(QFile::link(target, h.qaFile()));
+        }
+        QVERIFY(h.login(phone));
+        h.store->flushFiles();
+        ClipboardStore &store = *h.store;
+        QCOMPARE(store.qaEntries(), entries.mid(0, 2));
+        QCOMPARE(store.qaEntriesLeftInFile(), 4);
+
+        QList<QAEntry> elsewhere = entries;
+        QList<QAEntry> carried = rest;
+        const auto answered = [](QAEntry entry, const QString &answer) {
+            entry.answer = answer;
+            return entry;
+        };
+        const QString away = h.accountDir() + QStringLiteral("/away.json");
+        bool moved = false;
+        if (change == QLatin1String("longer")) {
+            elsewhere[0].answer += QString(answerSize, u'长');
+        } else if (change == QLatin1String("added")) {
+            const QList<QAEntry> added = numberedEntries(20, 8, 100);
+            elsewhere = added + elsewhere;
+            carried = added + rest;
+        } else if (change == QLatin1String("shorter")) {
+            elsewhere[0].answer = elsewhere[1].answer = QStringLiteral("短");
+        } else if (change == QLatin1String("rest changed")) {
+            elsewhere[3] = carried[1] = answered(elsewhere[3], QStringLiteral("别处改过的答案"));
+        } else if (change == QLatin1String("rest deleted")) {
+            elsewhere.removeAt(4);
+            carried.removeAt(2);
+        } else if (change == QLatin1String("loaded deleted")) {
+            elsewhere.removeFirst();
+        } else if (change == QLatin1String("reversed")) {
+            std::reverse(elsewhere.begin(), elsewhere.end());
+            std::reverse(carried.begin(), carried.end());
+        } else if (change == QLatin1String("twice")) {
+            elsewhere.insert(4, elsewhere.at(3));
+        } else {
+            moved = true;
+        }
+
+        // Here an entry is deleted, then another edited: a save after each.
+        if (moved) {
+            const QString original = link ? target : h.qaFile();
+            QVERIFY(QFile::rename(original, away));
+            store.removeQA(entries.at(1));
+            store.flushFiles();
+            QCOMPARE(store.qaTransferMessage(), QString());
+            QCOMPARE(store.qaEntriesLeftInFile(), 0);
+            QCOMPARE(QAEntry::listFromJsonBytes(readFile(h.qaFile())), std::optional(QList<QAEntry>{entries.at(0)}));
+            // As mv -f does.
+            QVERIFY(::rename(QFile::encodeName(away).constData(), QFile::encodeName(original).constData()) == 0);
+        } else {
+            QVERIFY(writeFile(link ? target : h.qaFile(), indented(elsewhere)));
+            store.removeQA(entries.at(1));
+        }
+        const QAEntry edited = answered(entries.at(0), QStringLiteral("这里改过的答案"));
+        store.saveQA(edited);
+        store.flushFiles();
+
+        QCOMPARE(store.qaEntries(), QList<QAEntry>{edited});
+        QCOMPARE(store.qaTransferMessage(), QString());
+        QCOMPARE(store.qaEntriesLeftInFile(), carried.size());
+        QCOMPARE(QAEntry::listFromJsonBytes(readFile(h.qaFile())), std::optional(QList<QAEntry>{edited} + carried));
+        if (link)
+            QVERIFY(QFileInfo(h.qaFile()).isSymLink());
+
+        // The next launch finds them, each once.
+        QVERIFY(h.login(phone));
+        h.store->flushFiles();
+        QCOMPARE(h.store->qaEntries().first(), edited);
+        QCOMPARE(h.store->qaEntries().size() + h.store->qaEntriesLeftInFile(), 1 + carried.size());
+    }
+
     // A save that cannot be made says so where imports and exports report,
     // and an import whose list is not stored does not report success; the
     // next save that succeeds stores the whole list, and the word goes. A
@@ -429,6 +540,105 @@ private Q_SLOTS:
         QCOMPARE(store.qaTransferMessage(), QString());
         QCOMPARE(store.qaEntriesLeftInFile(), left);
         QCOMPARE(stored(h), store.qaEntries() + inFile.mid(QAListFile::maxEntries, left));
+    }
+
+    // A list file that is there but cannot be read at the start: the page
+    // says so, and no sample stands in for the user's list. An entry added
+    // meanwhile is said not to be stored; once the file reads again (at the
+    // next save, or when the page is shown), it is the list, with that entry
+    // on top, and stored.
+    void aListFileThatCannotBeReadSaysSo_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("trigger"); // what finds the file readable again
+        QTest::addColumn<int>("left");        // entries of the file past the bounds
+        QTest::newRow("a folder, then a save")
+            << "folder" << QStringLiteral("问答文件的位置是一个文件夹") << "save" << 0;
+        QTest::newRow("a FIFO, then the page shown")
+            << "fifo" << QStringLiteral("问答文件不是普通文件") << "shown" << 0;
+        QTest::newRow("a socket, then a save") << "socket" << QStringLiteral("问答文件不是普通文件") << "save" << 0;
+        QTest::newRow("a read error, then the page shown")
+            << "read error" << QStringLiteral("无法读取问答文件") << "shown" << 0;
+        QTest::newRow("a folder, then a save, past the bounds")
+            << "folder" << QStringLiteral("问答文件的位置是一个文件夹") << "save" << 3;
+        QTest::newRow("a FIFO, then the page shown, nothing added")
+            << "fifo" << QStringLiteral("问答文件不是普通文件") << "shown, nothing added" << 0;
+    }
+    void aListFileThatCannotBeReadSaysSo()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QFETCH(QString, trigger);
+        QFETCH(int, left);
+        const QList<QAEntry> inFile = numberedEntries(int(left > 0 ? QAListFile::maxEntries : 3) + left, 8);
+        const QByteArray file = indented(inFile);
+
+        StoreHarness h;
+        QVERIFY(h.startSignedIn(phone));
+        h.store->flushFiles();
+        const QString path = h.qaFile();
+        QVERIFY(QFile::remove(path));
+        QLocalServer server;
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+        else if (kind == QLatin1String("fifo"))
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        else if (kind == QLatin1String("socket"))
+            QVERIFY2(server.listen(path), qPrintable(server.errorString()));
+        else
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path)); // opens, and its first bytes give EIO
+        const auto leftAlone = [&] {
+            const QFileInfo info(path);
+            return (kind == QLatin1String("folder") ? QFileInfo(path + QStringLiteral("/inside")).isDir()
+                                                    : info.exists() || info.isSymLink())
+                && !info.isFile() == (kind != QLatin1String("read error")) && setAsideFiles(h).isEmpty();
+        };
+        QVERIFY(h.login(phone));
+        ClipboardStore &store = *h.store;
+        store.flushFiles();
+        QCOMPARE(store.qaEntries(), QList<QAEntry>{});
+        QCOMPARE(store.qaTransferMessage(), QStringLiteral("问答列表未能读取：") + reason);
+        store.readQAFileAgain();
+        store.flushFiles();
+        QCOMPARE(store.qaEntries(), QList<QAEntry>{});
+        QCOMPARE(store.qaTransferMessage(), QStringLiteral("问答列表未能读取：") + reason);
+        QVERIFY(leftAlone());
+
+        const QAEntry added(QStringLiteral("这期间加的问题"), QStringLiteral("答"));
+        const bool adding = trigger != QLatin1String("shown, nothing added");
+        if (adding) {
+            store.saveQA(added);
+            store.flushFiles();
+            QCOMPARE(store.qaEntries(), QList<QAEntry>{added});
+            QCOMPARE(store.qaTransferMessage(), QStringLiteral("问答列表未能保存：无法读取问答文件"));
+            QVERIFY(leftAlone());
+        }
+
+        server.close();
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        QVERIFY(writeFile(path, file));
+        QList<QAEntry> expected = inFile.mid(0, inFile.size() - left);
+        if (adding)
+            expected.prepend(added);
+        if (trigger == QLatin1String("save")) {
+            const QAEntry another(QStringLiteral("又加的问题"), QStringLiteral("答"));
+            store.saveQA(another);
+            expected.prepend(another);
+        } else {
+            store.readQAFileAgain();
+        }
+        store.flushFiles();
+        QCOMPARE(store.qaEntries(), expected);
+        QCOMPARE(store.qaTransferMessage(), QString());
+        QCOMPARE(store.qaEntriesLeftInFile(), left);
+        if (adding)
+            QCOMPARE(stored(h), expected + inFile.mid(inFile.size() - left));
+        else
+            QCOMPARE(readFile(path), file); // nothing to store: the file as it was
+        store.setQAQuestion(expected.last().question);
+        QVERIFY(store.hasQAMatch());
     }
 
     // A list file once saved by an editor that starts it with a byte order

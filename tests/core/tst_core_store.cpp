@@ -1,11 +1,14 @@
 #include "AccountFiles.h"
 #include "CoreTestSupport.h"
+#include "QAListFile.h"
+#include "UnconfirmedChanges.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QLocalServer>
 #include <QSignalSpy>
 #include <QtTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -424,7 +427,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         for (const bool history : {true, false}) {
             const char *file = history ? "history" : "qa";
-            for (const char *kind : {"folder", "socket", "read error"})
+            for (const char *kind : {"folder", "socket", "fifo", "read error"})
                 QTest::addRow("%s, %s", file, kind) << history << QString::fromLatin1(kind);
         }
     }
@@ -444,6 +447,8 @@ private Q_SLOTS:
             QVERIFY2(server.listen(path), qPrintable(server.errorString()));
         else if (kind == "folder")
             QVERIFY(QDir().mkpath(path + "/inside"));
+        else if (kind == "fifo")
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0); // opened to read, it waits for a writer
         else
             QVERIFY(QFile::link("/proc/self/mem", path)); // opens, and its first bytes give EIO
 
@@ -455,9 +460,69 @@ private Q_SLOTS:
                         : !files.saveQA(account, {QAEntry(QStringLiteral("q"), QStringLiteral("a"))}));
         const QFileInfo info(path);
         QVERIFY(kind == "folder" ? QFileInfo(path + "/inside").isDir()
-                                 : kind == "socket" ? info.exists() && !info.isFile() : info.isSymLink());
+                                 : kind == "socket" || kind == "fifo" ? info.exists() && !info.isFile()
+                                                                      : info.isSymLink());
         QCOMPARE(QDir(folder).entryList({name + ".unreadable-*"}, QDir::AllEntries | QDir::System | QDir::Hidden),
                  QStringList{});
+    }
+
+    // A FIFO where a data file is read never holds up a load or a save:
+    // it is a file that cannot be read, and the other files are still
+    // loaded and saved, the copies among them.
+    void noReadOfADataFileWaits_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("the history file, at the start") << "history";
+        QTest::newRow("the record of unconfirmed changes, at the start") << "record";
+        QTest::newRow("the older version's history, at the first sign-in") << "old history";
+        QTest::newRow("the Q&A file past the bounds, at a save") << "qa";
+    }
+    void noReadOfADataFileWaits()
+    {
+        QFETCH(QString, where);
+        const auto fifo = [](const QString &path) {
+            QFile::remove(path);
+            return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+        };
+        StoreHarness h;
+        if (where == "old history") {
+            QVERIFY(QDir().mkpath(h.root()));
+            QVERIFY(fifo(h.root() + "/clipboard-items.json"));
+        }
+        QVERIFY(h.startSignedIn(phoneA));
+        h.store->flushFiles();
+        QVERIFY(writeFile(h.historyFile(), historyJson({"kept"})));
+        QList<QAEntry> entries;
+        for (int i = 0; i < QAListFile::maxEntries + 2; ++i)
+            entries.append(QAEntry(QStringLiteral("第%1个问题").arg(i), QStringLiteral("答")));
+        if (where == "qa")
+            QVERIFY(writeFile(h.qaFile(), QAEntry::listToJsonBytes(entries)));
+        const QString fifoPath = where == "history" ? h.historyFile()
+            : where == "record"                     ? h.accountDir() + "/" + UnconfirmedChanges::fileName()
+            : where == "qa"                         ? h.qaFile()
+                                                    : h.root() + "/clipboard-items.json";
+        if (where == "history" || where == "record")
+            QVERIFY(fifo(fifoPath));
+        QVERIFY(h.login(phoneA));
+        h.store->flushFiles();
+        ClipboardStore &store = *h.store;
+        QCOMPARE(titles(store.items()), where == "history" ? QStringList{} : QStringList{"kept"});
+        QVERIFY(!store.qaEntries().isEmpty());
+        if (where == "qa") {
+            QCOMPARE(store.qaEntriesLeftInFile(), 2);
+            QVERIFY(fifo(fifoPath));
+            store.removeQA(store.qaEntries().first());
+            store.flushFiles();
+            QCOMPARE(store.qaTransferMessage(), QStringLiteral("问答列表未能保存：无法读取问答文件"));
+        }
+
+        QVERIFY(h.copyText(QStringLiteral("copied")));
+        store.flushFiles();
+        QCOMPARE(titles(store.items()).first(), QStringLiteral("copied"));
+        if (where != "history")
+            QCOMPARE(titles(ClipboardItem::listFromJsonBytes(readFile(h.historyFile())).value_or(QList<ClipboardItem>{})),
+                     titles(store.items()));
+        QVERIFY(QFileInfo(fifoPath).exists() && !QFileInfo(fifoPath).isFile());
     }
 
     void activationNamesTheSource()

@@ -11,9 +11,7 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -113,46 +111,6 @@ private:
     QSemaphore m_started;
     QSemaphore m_gate;
     bool m_released = false;
-};
-
-// Writes `bytes` into the pipe at `path` once released, or after ten
-// seconds (a store that waits for the pipe on its window's thread is fed all
-// the same), as soon as a reader has it open.
-class PipeFeeder
-{
-public:
-    PipeFeeder(const QString &path, const QByteArray &bytes)
-        : m_thread([this, path = QFile::encodeName(path), bytes] {
-              m_gate.tryAcquire(1, 10000);
-              int fd = -1;
-              for (int tries = 0; fd < 0 && tries < 2000; ++tries) {
-                  fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
-                  if (fd < 0)
-                      QThread::msleep(10); // no reader yet
-              }
-              if (fd < 0)
-                  return;
-              ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-              for (qsizetype done = 0; done < bytes.size();) {
-                  const ssize_t n = ::write(fd, bytes.constData() + done, bytes.size() - done);
-                  if (n <= 0)
-                      break;
-                  done += n;
-              }
-              ::close(fd);
-          })
-    {
-    }
-    ~PipeFeeder()
-    {
-        release();
-        m_thread.join();
-    }
-    void release() { m_gate.release(); }
-
-private:
-    QSemaphore m_gate;
-    std::thread m_thread;
 };
 
 const QString phone = QStringLiteral("13800000477");
@@ -687,8 +645,8 @@ void TestQAImportExport::aTransferWaitsForTheLoad_data()
 
 // An import or export chosen while the account's files still load (right
 // after sign-in, a large history, a slow disk) works on the list the load
-// brings, and the window does not wait for the load meanwhile. The Q&A file
-// is a pipe here, so the load lasts until the test feeds it.
+// brings, and the window does not wait for the load meanwhile. The store's
+// file thread is held here, so the load lasts until the test lets it go.
 void TestQAImportExport::aTransferWaitsForTheLoad()
 {
     QFETCH(bool, importing);
@@ -698,11 +656,9 @@ void TestQAImportExport::aTransferWaitsForTheLoad()
     h.store->flushFiles();
     const Entries own{QAEntry(QStringLiteral("我的问题一"), QStringLiteral("我的答案一")),
                       QAEntry(QStringLiteral("我的问题二"), QStringLiteral("我的答案二"))};
-    // A history this large is loaded on the store's file thread.
-    QVERIFY(writeFile(h.historyFile(), ClipboardItem::listToJsonBytes({textItem(QString(600 * 1024, u'x'))})));
-    QVERIFY(QFile::remove(h.qaFile()));
-    QCOMPARE(::mkfifo(QFile::encodeName(h.qaFile()).constData(), 0600), 0);
-    PipeFeeder feeder(h.qaFile(), QAEntry::listToJsonBytes(own));
+    QVERIFY(writeFile(h.qaFile(), QAEntry::listToJsonBytes(own)));
+    QSemaphore gate;
+    h.store->runOnFileThreadForTesting([&gate] { gate.tryAcquire(1, 10000); });
     QVERIFY(h.login(phone));
     QTRY_VERIFY(h.store->qaEntries().isEmpty()); // the reload's load is under way
 
@@ -722,7 +678,7 @@ void TestQAImportExport::aTransferWaitsForTheLoad()
     // The file is read and merged before the load ends.
     QThreadPool::globalInstance()->waitForDone();
     QTest::qWait(50);
-    feeder.release();
+    gate.release();
     QTRY_VERIFY_WITH_TIMEOUT(!h.store->isTransferringQA(), 20000);
     h.store->flushFiles();
 

@@ -179,6 +179,85 @@ private Q_SLOTS:
         QCOMPARE(restOf(bytes, *again->rest), rest);
     }
 
+    // A list written with the entries of a whole file that are not its own:
+    // those, in the file's order and each once, after the list; and a file
+    // that is no list gives nothing. What was written says where they lie,
+    // so the next save copies them as they are.
+    void carryingOver_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QList<QAEntry>>("entries");
+        QTest::addColumn<QList<int>>("known"); // not carried
+        QTest::addColumn<QStringList>("carried");
+        QTest::addColumn<bool>("isList");
+        const QList<QAEntry> one{QAEntry(QStringLiteral("新问题"), QStringLiteral("新答案"))};
+        const QByteArray file = list({entry(1), entry(2), entry(3, QStringLiteral("a]b"))});
+        QTest::newRow("those not known, in order") << file << one << QList<int>{1} << QStringList{"问题2", "a]b"} << true;
+        QTest::newRow("into an empty list") << file << QList<QAEntry>{} << QList<int>{2} << QStringList{"问题1", "a]b"} << true;
+        QTest::newRow("none to carry") << file << one << QList<int>{1, 2, 3} << QStringList{} << true;
+        QTest::newRow("none to carry, into an empty list") << file << QList<QAEntry>{} << QList<int>{1, 2, 3}
+                                                           << QStringList{} << true;
+        QTest::newRow("an id twice") << list({entry(1), entry(2), entry(2, QStringLiteral("再一次")), entry(4)}) << one
+                                     << QList<int>{} << QStringList{"问题1", "问题2", "问题4"} << true;
+        QTest::newRow("after a byte order mark, over lines")
+            << "\xEF\xBB\xBF \n[\n  " + entry(1) + " ,\n\t" + entry(2) + "\r\n]\n" << one << QList<int>{}
+            << QStringList{"问题1", "问题2"} << true;
+        QTest::newRow("an empty list") << QByteArray("[ ]") << one << QList<int>{} << QStringList{} << true;
+        QTest::newRow("no list") << QByteArray("{}") << one << QList<int>{} << QStringList{} << false;
+        QTest::newRow("a broken entry") << list({entry(1), "{\"question\":1}"}) << one << QList<int>{1}
+                                        << QStringList{} << false;
+        QTest::newRow("cut short") << file.chopped(1) << one << QList<int>{} << QStringList{} << false;
+    }
+    void carryingOver()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(QList<QAEntry>, entries);
+        QFETCH(QList<int>, known);
+        QFETCH(QStringList, carried);
+        QFETCH(bool, isList);
+        QSet<QUuid> skip;
+        for (const int n : known)
+            skip.insert(QUuid(quint32(n), 0, 0x4000, 0x80, 0, 0, 0, 0, 0, 0, 0));
+        QBuffer in;
+        in.setData(source);
+        in.open(QIODevice::ReadOnly);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        QAListFile::SourceFailure failure = QAListFile::SourceFailure::none;
+        const std::optional<QAListFile::Rest> written = QAListFile::carryOver(
+            out, QAEntry::listToJsonBytes(entries), in, [&skip](const QUuid &id) { return !skip.contains(id); },
+            &failure);
+        if (!isList) {
+            QVERIFY(!written);
+            QCOMPARE(failure, QAListFile::SourceFailure::notAList);
+            return;
+        }
+        QVERIFY(written);
+        const QByteArray bytes = out.data();
+        const std::optional<QList<QAEntry>> whole = QAEntry::listFromJsonBytes(bytes);
+        QVERIFY(whole);
+        QCOMPARE(whole->mid(0, entries.size()), entries);
+        QCOMPARE(questions(whole->mid(entries.size())), carried);
+        QCOMPARE(written->count, carried.size());
+        QCOMPARE(written->fileSize, bytes.size());
+        QList<QUuid> ids;
+        for (const QAEntry &e : whole->mid(entries.size()))
+            ids.append(e.id);
+        std::sort(ids.begin(), ids.end());
+        QCOMPARE(written->ids, ids);
+
+        // Copied again as a rest, after another list.
+        QBuffer again;
+        again.setData(bytes);
+        again.open(QIODevice::ReadOnly);
+        QBuffer next;
+        next.open(QIODevice::WriteOnly);
+        if (written->count > 0) {
+            QVERIFY(QAListFile::write(next, "[]", again, *written));
+            QCOMPARE(questions(QAEntry::listFromJsonBytes(next.data()).value_or(QList<QAEntry>{})), carried);
+        }
+    }
+
     // A file that no longer holds the rest read, where it was read, gives nothing to write.
     void writingFromAnotherFileFails_data()
     {

@@ -1142,6 +1142,67 @@ act(find(app, 'push button', '删除'), 'Press')
         saveScreenshot(page().grab().toImage(), QStringLiteral("qa-page-partial-list-not-saved.png"));
     }
 
+    // A list file that cannot be read at the start: the page says so and no
+    // sample stands in for the list; an entry added meanwhile is said not to
+    // be saved. Shown again once the file reads, the page has the user's list
+    // with that entry on top, and the file holds both.
+    void aListFileThatCannotBeReadIsSaidSo()
+    {
+        m_store->flushFiles();
+        const QString file = m_dataDir->path() + QStringLiteral("/MireloNative/users/")
+            + PlainJson::uuidText(m_auth->currentUser()->id) + QStringLiteral("/qa-entries.json");
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QDir().mkpath(file + QStringLiteral("/inside")));
+        // Launched again over that folder.
+        m_page.reset();
+        m_store = std::make_unique<ClipboardStore>(*m_auth, *m_clipboard, m_workspace, m_settings, m_dataDir->path());
+        m_store->setFileChooser(&m_chooser);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_store->qaTransferMessage().isEmpty(), 10000);
+        showPage();
+
+        QLabel *message = page().transferMessage();
+        QTRY_COMPARE(message->text(), QStringLiteral("问答列表未能读取：问答文件的位置是一个文件夹"));
+        QVERIFY(message->isVisible());
+        QCOMPARE(list().model()->rowCount(), 0);
+        QTest::qWait(50);
+        QImage image = page().grab().toImage();
+        saveScreenshot(image, QStringLiteral("qa-page-list-unreadable.png"));
+        QVERIFY(darkPixels(image, message->geometry()) > 100);
+
+        QTest::mouseClick(page().newButton(), Qt::LeftButton);
+        QAEditorSheet *sheet = waitForSheet();
+        QVERIFY(sheet);
+        typeInto(sheet->questionField(), QStringLiteral("这期间加的问题"));
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page().showingEditor());
+        QTRY_COMPARE(list().model()->rowCount(), 1);
+        m_store->flushFiles();
+        QTRY_COMPARE(message->text(), QStringLiteral("问答列表未能保存：无法读取问答文件"));
+        QVERIFY(QFileInfo(file + QStringLiteral("/inside")).isDir());
+        QTest::qWait(50);
+        saveScreenshot(page().grab().toImage(), QStringLiteral("qa-page-list-unreadable-not-saved.png"));
+
+        QVERIFY(QDir(file).removeRecursively());
+        const QList<QAEntry> inFile = fixtureEntries();
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QVERIFY(out.write(QAEntry::listToJsonBytes(inFile)) > 0);
+        out.close();
+        // Another page, then this one again.
+        page().hide();
+        page().show();
+        QTRY_COMPARE(list().model()->rowCount(), 1 + inFile.size());
+        QCOMPARE(list().model()->index(0, 0).data().toString(), QStringLiteral("这期间加的问题"));
+        QTRY_VERIFY(!message->isVisible());
+        m_store->flushFiles();
+        QFile stored(file);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QCOMPARE(QAEntry::listFromJsonBytes(stored.readAll()), std::optional(m_store->qaEntries()));
+        QCOMPARE(m_store->qaEntries().mid(1), inFile);
+        QTest::qWait(50);
+        saveScreenshot(page().grab().toImage(), QStringLiteral("qa-page-list-read-again.png"));
+    }
+
     void screenshots()
     {
         store().saveQA(QAEntry(QStringLiteral("会员可以退款吗？"),
