@@ -207,6 +207,40 @@ void launch(const char *label, const std::optional<QString> &csv, int storedEntr
                 busyMs.text().constData(), heldMb, statusKb("VmHWM:") / 1024);
 }
 
+// A stored list of `storedEntries`, loaded in part, then an edit saved:
+// with the file as it was read (its rest copied), and after another
+// program rewrote it with one more entry (every entry not loaded found by
+// its id and carried over).
+void saveOverTheRest(const char *label, int storedEntries, bool changedElsewhere)
+{
+    StoreHarness h;
+    if (!h.startSignedIn(phone))
+        return;
+    h.store->flushFiles();
+    Figures savedMs, busyMs;
+    qlonglong left = 0;
+    for (int run = 0; run < runs; ++run) {
+        if (!writeStoredList(h.qaFile(), storedEntries) || !h.login(phone))
+            return;
+        h.store->flushFiles();
+        if (changedElsewhere && !writeStoredList(h.qaFile(), storedEntries + 1))
+            return;
+        Heartbeat heartbeat;
+        QElapsedTimer wall;
+        wall.start();
+        QAEntry edited = h.store->qaEntries().first();
+        edited.answer = QStringLiteral("改过的答案");
+        h.store->saveQA(edited);
+        h.store->flushFiles();
+        savedMs.add(wall.elapsed());
+        busyMs.add(heartbeat.longestGapMs());
+        left = h.store->qaEntriesLeftInFile();
+    }
+    std::printf("  %-36s saved after %-18s longest heartbeat gap %-18s entries left in the file %lld,\n"
+                "      peak memory so far %ld MB\n",
+                label, savedMs.text().constData(), busyMs.text().constData(), left, statusKb("VmHWM:") / 1024);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -232,5 +266,8 @@ int main(int argc, char **argv)
     launch("a new account's list", std::nullopt);
     launch("the largest accepted list", largest);
     launch("a stored list of 1,000,000 entries", std::nullopt, 1000000);
+    std::printf("An edit saved over a stored list of 1,000,000 entries\n");
+    saveOverTheRest("the file as it was read", 1000000, false);
+    saveOverTheRest("the file rewritten by another program", 1000000, true);
     return 0;
 }
