@@ -45,32 +45,53 @@ QString PartlyShownText::text() const
     return out;
 }
 
-void PartlyShownText::replace(qsizetype from, qsizetype length, const QString &with)
+PartlyShownText::Piece PartlyShownText::piece(qsizetype from, qsizetype to) const
+{
+    from = std::clamp<qsizetype>(from, 0, m_shownEnd);
+    to = std::clamp<qsizetype>(to, from, m_shownEnd);
+    Piece out{m_text.mid(from, to - from), {}};
+    for (auto it = std::upper_bound(m_apartAt.cbegin(), m_apartAt.cend(), from); it != m_apartAt.cend() && *it < to; ++it)
+        out.apartAt.push_back(*it - from);
+    return out;
+}
+
+void PartlyShownText::replace(qsizetype from, qsizetype length, const Piece &with)
 {
     from = std::clamp<qsizetype>(from, 0, m_shownEnd);
     length = std::clamp<qsizetype>(length, 0, m_shownEnd - from);
-    if (QStringView(m_text).mid(from, length) == with)
-        return; // a text of megabytes is not copied for nothing
     const qsizetype to = from + length;
-    // Whether a "\r\n" line end stood where the replaced part met its neighbours.
-    bool pairedBefore = isCrlfAt(from);
-    bool pairedAfter = isCrlfAt(to);
-    if (with.isEmpty()) // both edges become one
-        pairedBefore = pairedAfter = pairedBefore && pairedAfter;
-
     // What was kept apart inside the replaced part or at its edges is looked at anew.
     const auto first = std::lower_bound(m_apartAt.begin(), m_apartAt.end(), from);
     const auto last = std::upper_bound(first, m_apartAt.end(), to);
-    const qsizetype shift = with.size() - length;
+    const auto inside = std::upper_bound(first, last, from);
+    const auto insideEnd = std::lower_bound(inside, last, to);
+    if (QStringView(m_text).mid(from, length) == with.text
+        && std::equal(inside, insideEnd, with.apartAt.cbegin(), with.apartAt.cend(),
+                      [from](qsizetype at, qsizetype withAt) { return at - from == withAt; }))
+        return; // a text of megabytes is not copied for nothing
+
+    // Whether a "\r\n" line end stood where the replaced part met its neighbours.
+    bool pairedBefore = isCrlfAt(from);
+    bool pairedAfter = isCrlfAt(to);
+    if (with.text.isEmpty()) // both edges become one
+        pairedBefore = pairedAfter = pairedBefore && pairedAfter;
+
+    const qsizetype shift = with.text.size() - length;
     for (auto it = last; it != m_apartAt.end(); ++it)
         *it += shift;
-    auto insertAt = m_apartAt.erase(first, last);
+    const auto insertAt = m_apartAt.erase(first, last);
 
-    m_text.replace(from, length, with);
+    m_text.replace(from, length, with.text);
     m_shownEnd += shift;
+    std::vector<qsizetype> apart;
     if (!pairedBefore && crMeetsLfAt(from))
-        insertAt = m_apartAt.insert(insertAt, from) + 1;
-    const qsizetype end = from + with.size();
+        apart.push_back(from);
+    for (const qsizetype at : with.apartAt) {
+        if (at > 0 && at < with.text.size() && crMeetsLfAt(from + at))
+            apart.push_back(from + at);
+    }
+    const qsizetype end = from + with.text.size();
     if (end != from && !pairedAfter && crMeetsLfAt(end))
-        m_apartAt.insert(insertAt, end);
+        apart.push_back(end);
+    m_apartAt.insert(insertAt, apart.cbegin(), apart.cend());
 }

@@ -30,10 +30,21 @@ public:
     // Whether the "\r" before `i` and the "\n" at `i` (of the shown order) are one line end.
     bool isCrlfAt(qsizetype i) const;
 
+    // A stretch of the shown beginning as it stands: its characters, and
+    // where in them a "\r" and the "\n" after it are two breaks.
+    struct Piece
+    {
+        QString text;
+        std::vector<qsizetype> apartAt; // ascending, indexes into `text`
+    };
+    Piece piece(qsizetype from, qsizetype to) const;
+
     // Puts `with` in place of `length` characters of the shown beginning,
     // starting at `from`. Line breaks that come to stand side by side stay
     // as many as they were: a lone "\r" and a "\n" never become one "\r\n".
-    void replace(qsizetype from, qsizetype length, const QString &with);
+    void replace(qsizetype from, qsizetype length, const QString &with) { replace(from, length, Piece{with, {}}); }
+    // The same with a piece, which keeps apart what it kept apart when taken.
+    void replace(qsizetype from, qsizetype length, const Piece &with);
     // The shown beginning becomes `shown`.
     void setShown(const QString &shown) { replace(0, m_shownEnd, shown); }
 

@@ -4,6 +4,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -47,14 +48,39 @@ QString VerbatimTextEdit::documentForm(qsizetype from, qsizetype to) const
     return out;
 }
 
+QString VerbatimTextEdit::documentText(qsizetype from, qsizetype to) const
+{
+    QTextCursor cursor(document());
+    cursor.setPosition(int(from));
+    cursor.setPosition(int(to), QTextCursor::KeepAnchor);
+    return cursor.selectedText(); // keeps U+00A0 and U+2028; breaks are U+2029
+}
+
 VerbatimTextEdit::VerbatimTextEdit(QWidget *parent) : QPlainTextEdit(parent)
 {
     connect(document(), &QTextDocument::contentsChange, this, &VerbatimTextEdit::applyChange);
+    // Comes before the change is reported: it is a new edit, not an undo or a redo.
+    connect(document(), &QTextDocument::undoCommandAdded, this, [this] { m_stepAdded = true; });
 }
 
 void VerbatimTextEdit::setText(const QString &text)
 {
     m_text = PartlyShownText(text, shownLength(text));
+    findCrlfs();
+    QString shown = m_text.shown();
+    if (isCut() && isReadOnly())
+        shown += QChar(0x2026);
+    m_settingText = true;
+    setPlainText(shown);
+    m_settingText = false;
+    m_edits.clear();
+    m_editsDone = 0;
+    m_undoSteps = document()->availableUndoSteps();
+    m_stepAdded = false;
+}
+
+void VerbatimTextEdit::findCrlfs()
+{
     m_crlfAt.clear();
     for (qsizetype i = 0; i + 1 < m_text.shownEnd(); ++i) {
         if (m_text.isCrlfAt(i + 1)) {
@@ -62,12 +88,6 @@ void VerbatimTextEdit::setText(const QString &text)
             ++i;
         }
     }
-    QString shown = m_text.shown();
-    if (isCut() && isReadOnly())
-        shown += QChar(0x2026);
-    m_settingText = true;
-    setPlainText(shown);
-    m_settingText = false;
 }
 
 qsizetype VerbatimTextEdit::textIndex(qsizetype position) const
@@ -78,10 +98,31 @@ qsizetype VerbatimTextEdit::textIndex(qsizetype position) const
 
 void VerbatimTextEdit::applyChange(int position, int removed, int added)
 {
+    // Ctrl+Z takes steps off the document's undo stack and Ctrl+Shift+Z puts
+    // them back, neither saying so; a new edit adds a step and says so
+    // before the change is reported, or grows the last step.
+    const int undoSteps = document()->availableUndoSteps();
+    const int stepsBefore = std::exchange(m_undoSteps, undoSteps);
+    const bool stepAdded = std::exchange(m_stepAdded, false);
     if (m_settingText || isReadOnly())
         return;
-    const qsizetype oldLength = m_text.shownEnd() - qsizetype(m_crlfAt.size());
+    const qsizetype oldLength = shownPositions();
     const qsizetype newLength = document()->characterCount() - 1; // without the closing paragraph end
+
+    const bool undo = undoSteps < stepsBefore;
+    if (undo || (undoSteps > stepsBefore && !stepAdded)) {
+        if (!replay(undo, undoSteps, position, std::min<qsizetype>(qsizetype(position) + added, newLength))) {
+            // Out of step with the document: what it holds wins, and the
+            // edits kept no longer fit it.
+            m_edits.clear();
+            m_editsDone = 0;
+            findCrlfs();
+            applyDifference(0, shownPositions(), newLength);
+        }
+        Q_EMIT textEdited();
+        return;
+    }
+
     qsizetype from = position;
     qsizetype oldTo = std::min<qsizetype>(qsizetype(position) + removed, oldLength);
     qsizetype newTo = std::min<qsizetype>(qsizetype(position) + added, newLength);
@@ -91,13 +132,22 @@ void VerbatimTextEdit::applyChange(int position, int removed, int added)
         oldTo = oldLength;
         newTo = newLength;
     }
+    m_edits.resize(m_editsDone); // the document can redo nothing now
+    std::optional<Edit> edit = applyDifference(from, oldTo, newTo);
+    if (!edit)
+        return;
+    edit->undoSteps = undoSteps;
+    m_edits.push_back(std::move(*edit));
+    ++m_editsDone;
+    Q_EMIT textEdited();
+}
 
-    QTextCursor cursor(document());
-    cursor.setPosition(int(from));
-    cursor.setPosition(int(newTo), QTextCursor::KeepAnchor);
-    const QString now = cursor.selectedText(); // keeps U+00A0 and U+2028; breaks are U+2029
-    const qsizetype textFrom = textIndex(from);
-    const QString before = documentForm(textFrom, textIndex(oldTo));
+// Applies what differs between the document's positions from `from` to
+// `newTo` and the text's from `from` to `oldTo`, and says what it changed.
+std::optional<VerbatimTextEdit::Edit> VerbatimTextEdit::applyDifference(qsizetype from, qsizetype oldTo, qsizetype newTo)
+{
+    const QString now = documentText(from, newTo);
+    const QString before = documentForm(textIndex(from), textIndex(oldTo));
 
     // Only what differs is replaced, so a change reported over more than it
     // touched leaves the rest as it was.
@@ -109,23 +159,57 @@ void VerbatimTextEdit::applyChange(int position, int removed, int added)
            && before.at(before.size() - 1 - tail) == now.at(now.size() - 1 - tail))
         ++tail;
     if (head == before.size() && head == now.size())
-        return;
+        return std::nullopt;
 
-    const qsizetype changeFrom = from + head;
-    const qsizetype changeTo = oldTo - tail;
-    QString inserted = now.mid(head, now.size() - head - tail);
-    inserted.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    const qsizetype replaceFrom = textIndex(changeFrom);
-    const qsizetype replaceTo = textIndex(changeTo);
-    m_text.replace(replaceFrom, replaceTo - replaceFrom, inserted);
+    Edit edit;
+    edit.position = from + head;
+    edit.removed = oldTo - tail - edit.position;
+    edit.after.text = now.mid(head, now.size() - head - tail);
+    edit.after.text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    edit.added = edit.after.text.size();
+    edit.before = m_text.piece(textIndex(edit.position), textIndex(edit.position + edit.removed));
+    replaceShown(edit.position, edit.removed, edit.after);
+    return edit;
+}
 
-    // The breaks that stood for "\r\n" in the replaced part are gone; those after it move.
-    // (No new one is made: a lone "\r" and a "\n" brought together stay two.)
-    const auto first = std::lower_bound(m_crlfAt.begin(), m_crlfAt.end(), changeFrom);
-    const auto last = std::lower_bound(first, m_crlfAt.end(), changeTo);
-    const qsizetype shift = inserted.size() - (changeTo - changeFrom);
+// Takes back the edits of the steps the document undid, or makes again
+// those of the steps it redid, and says whether the text then shows what
+// the document holds where it changed.
+bool VerbatimTextEdit::replay(bool undo, int undoSteps, qsizetype from, qsizetype to)
+{
+    while (undo && m_editsDone > 0 && m_edits[m_editsDone - 1].undoSteps > undoSteps) {
+        const Edit &edit = m_edits[--m_editsDone];
+        if (edit.position + edit.added > shownPositions())
+            return false;
+        replaceShown(edit.position, edit.added, edit.before);
+    }
+    while (!undo && m_editsDone < m_edits.size() && m_edits[m_editsDone].undoSteps <= undoSteps) {
+        const Edit &edit = m_edits[m_editsDone++];
+        if (edit.position + edit.removed > shownPositions())
+            return false;
+        replaceShown(edit.position, edit.removed, edit.after);
+    }
+    return shownPositions() == document()->characterCount() - 1 && from <= to
+        && documentForm(textIndex(from), textIndex(to)) == documentText(from, to);
+}
+
+void VerbatimTextEdit::replaceShown(qsizetype position, qsizetype length, const PartlyShownText::Piece &with)
+{
+    const qsizetype from = textIndex(position);
+    m_text.replace(from, textIndex(position + length) - from, with);
+
+    // The breaks that stood for "\r\n" in the replaced part go, those after
+    // it move, and those of `with` come. (An edit makes none: a lone "\r"
+    // and a "\n" brought together stay two.)
+    std::vector<qsizetype> crlfs;
+    for (qsizetype i = 1; i < with.text.size(); ++i) {
+        if (m_text.isCrlfAt(from + i))
+            crlfs.push_back(position + i - 1 - qsizetype(crlfs.size()));
+    }
+    const qsizetype shift = with.text.size() - qsizetype(crlfs.size()) - length;
+    const auto first = std::lower_bound(m_crlfAt.begin(), m_crlfAt.end(), position);
+    const auto last = std::lower_bound(first, m_crlfAt.end(), position + length);
     for (auto it = last; it != m_crlfAt.end(); ++it)
         *it += shift;
-    m_crlfAt.erase(first, last);
-    Q_EMIT textEdited();
+    m_crlfAt.insert(m_crlfAt.erase(first, last), crlfs.cbegin(), crlfs.cend());
 }

@@ -4,6 +4,7 @@
 
 #include <QPlainTextEdit>
 
+#include <optional>
 #include <vector>
 
 // A plain-text editor that gives back exactly the text it was given, apart
@@ -12,8 +13,9 @@
 // toPlainText() turns non-breaking spaces and U+2028 into plain ones; so the
 // text is kept here, and each change of the document is applied to it.
 // A paragraph break the user makes is "\n"; breaks that an edit brings
-// together stay as many as the user sees, and each stays the one it was, so
-// an edit taken back (Ctrl+Z, Backspace) gives back the bytes it changed.
+// together stay as many as the user sees, and each stays the one it was.
+// What each edit changed is kept with its bytes, so an edit taken back
+// (Ctrl+Z, Backspace) or made again (Ctrl+Shift+Z) gives back those bytes.
 //
 // Laying out a very long text, or one very long paragraph, takes seconds:
 // such a text shows (and edits) only its beginning, and the rest is kept as
@@ -40,13 +42,37 @@ Q_SIGNALS:
     void textEdited();
 
 private:
+    // One edit as the text took it: the document positions it replaced,
+    // and the shown text there before and after, bytes and all.
+    struct Edit
+    {
+        int undoSteps = 0; // the document's, once the edit was made
+        qsizetype position = 0;
+        qsizetype removed = 0;
+        qsizetype added = 0;
+        PartlyShownText::Piece before;
+        PartlyShownText::Piece after;
+    };
+
     void applyChange(int position, int removed, int added);
+    std::optional<Edit> applyDifference(qsizetype from, qsizetype oldTo, qsizetype newTo);
+    bool replay(bool undo, int undoSteps, qsizetype from, qsizetype to);
+    void replaceShown(qsizetype position, qsizetype length, const PartlyShownText::Piece &with);
+    void findCrlfs();
     // Where a position of the document lies in the text.
     qsizetype textIndex(qsizetype position) const;
+    // How many positions the shown text takes in the document.
+    qsizetype shownPositions() const { return m_text.shownEnd() - qsizetype(m_crlfAt.size()); }
     QString documentForm(qsizetype from, qsizetype to) const;
+    QString documentText(qsizetype from, qsizetype to) const;
 
     PartlyShownText m_text; // the document holds its shown beginning
     // The document positions whose paragraph break stands for "\r\n", ascending.
     std::vector<qsizetype> m_crlfAt;
+    // The edits in the order made; the first m_editsDone stand, the rest were undone.
+    std::vector<Edit> m_edits;
+    std::size_t m_editsDone = 0;
+    int m_undoSteps = 0;
+    bool m_stepAdded = false;
     bool m_settingText = false;
 };

@@ -53,6 +53,46 @@ private Q_SLOTS:
         QCOMPARE(partly.text(), whole);
         QCOMPARE(partly.isCut(), shown.size() < whole.size());
     }
+
+    // A piece taken out and put back leaves the text as it was: breaks kept
+    // apart stay apart, and a "\r\n" stays one.
+    void aPieceGoesBackAsItWas_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("from"); // an edit first: what it brings together is kept apart
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<int>("pieceFrom");
+        QTest::addColumn<int>("pieceTo");
+
+        QTest::newRow("a CR and an LF kept apart") << QStringLiteral("一\r二") << 3 << 2 << 0 << QStringLiteral("\n") << 1 << 3;
+        QTest::newRow("a CRLF") << QStringLiteral("一\r\n二") << 4 << 0 << 0 << QString() << 1 << 3;
+        QTest::newRow("CRs and LFs kept apart inside and at both edges")
+            << QStringLiteral("a\rX\rY\nb") << 7 << 2 << 3 << QStringLiteral("\n\r") << 1 << 5;
+        QTest::newRow("a CR before an LF of the rest")
+            << QStringLiteral("a\rX\nb") << 3 << 2 << 1 << QString() << 1 << 2;
+    }
+    void aPieceGoesBackAsItWas()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, limit);
+        QFETCH(int, from);
+        QFETCH(int, length);
+        QFETCH(QString, with);
+        QFETCH(int, pieceFrom);
+        QFETCH(int, pieceTo);
+        PartlyShownText partly(text, limit);
+        partly.replace(from, length, with);
+        const QString shown = partly.shown();
+        const QString whole = partly.text();
+
+        const PartlyShownText::Piece piece = partly.piece(pieceFrom, pieceTo);
+        partly.replace(pieceFrom, pieceTo - pieceFrom, QString());
+        partly.replace(pieceFrom, 0, piece);
+        QCOMPARE(partly.shown(), shown);
+        QCOMPARE(partly.text(), whole);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPartlyShownText)

@@ -500,7 +500,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<int>("position"); // of the cursor in the editor; -1: no edit
         QTest::addColumn<int>("backspaces");
-        // "\n" is Return, "\b" Backspace, "←" Left, "↶" Ctrl+Z, "↷" Ctrl+Shift+Z.
+        // "\n" is Return, "\b" Backspace, "⌦" Delete, "←" Left, "⇠" and "⇢" Shift+Left and
+        // Shift+Right, "✂" Ctrl+X, "↶" Ctrl+Z, "↷" Ctrl+Shift+Z.
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("saved");
 
@@ -541,6 +542,49 @@ private Q_SLOTS:
             << QStringLiteral("一\r二") << 2 << 0 << QStringLiteral("\n←\b") << QStringLiteral("一\n二");
         QTest::newRow("deleted between a CR and an LF, undone") << QStringLiteral("一\r二\n三") << 3 << 1
                                                                 << QStringLiteral("↶") << QStringLiteral("一\r二\n三");
+        // A break deleted and brought back by Ctrl+Z is the one it was.
+        QTest::newRow("Backspace over a CRLF, undone")
+            << QStringLiteral("一\r\n二") << 2 << 1 << QStringLiteral("↶") << QStringLiteral("一\r\n二");
+        QTest::newRow("Delete over a CRLF, undone")
+            << QStringLiteral("一\r\n二") << 1 << 0 << QStringLiteral("⌦↶") << QStringLiteral("一\r\n二");
+        QTest::newRow("Backspace over a lone CR, undone")
+            << QStringLiteral("一\r二") << 2 << 1 << QStringLiteral("↶") << QStringLiteral("一\r二");
+        QTest::newRow("Delete over a lone CR, undone")
+            << QStringLiteral("一\r二") << 1 << 0 << QStringLiteral("⌦↶") << QStringLiteral("一\r二");
+        QTest::newRow("Backspace over a CRLF, undone, redone and undone again")
+            << QStringLiteral("一\r\n二") << 2 << 1 << QStringLiteral("↶↷↶") << QStringLiteral("一\r\n二");
+        QTest::newRow("Backspace over a CRLF, typed, all undone")
+            << QStringLiteral("一\r\n二") << 2 << 1 << QStringLiteral("xy↶↶") << QStringLiteral("一\r\n二");
+        QTest::newRow("Backspace over a CRLF, typed, all undone, redone and undone again")
+            << QStringLiteral("一\r\n二") << 2 << 1 << QStringLiteral("xy↶↶↷↷↶↶") << QStringLiteral("一\r\n二");
+        QTest::newRow("Backspace over a lone CR, Return typed, both undone")
+            << QStringLiteral("一\r二") << 2 << 1 << QStringLiteral("\n↶↶") << QStringLiteral("一\r二");
+        QTest::newRow("Return after a lone CR, the CR's break deleted, undone")
+            << QStringLiteral("一\r二") << 2 << 0 << QStringLiteral("\n←\b↶") << QStringLiteral("一\n\r二");
+        QTest::newRow("a lone CR and a typed break after it, deleted together, undone")
+            << QStringLiteral("一\r二") << 2 << 0 << QStringLiteral("\n⇠⇠⌦↶") << QStringLiteral("一\n\r二");
+        QTest::newRow("a selection over every kind of break, deleted, undone")
+            << mixed << 4 << 0 << QString(10, u'⇢') + QStringLiteral("⌦↶") << mixed;
+        QTest::newRow("every kind of break cut, undone")
+            << mixed << 0 << 0 << QString(14, u'⇢') + QStringLiteral("✂↶") << mixed;
+        QTest::newRow("every kind of break cut, undone, redone and undone again")
+            << mixed << 0 << 0 << QString(14, u'⇢') + QStringLiteral("✂↶↷↶") << mixed;
+        // Where only the beginning of the answer is shown.
+        const QString longParagraph = QStringLiteral("\r\n") + QString(3 * VerbatimTextEdit::paragraphLimit, u'长');
+        QTest::newRow("a CRLF starting a partly shown answer, deleted, undone")
+            << longParagraph << 0 << 0 << QStringLiteral("⌦↶") << longParagraph;
+        QString crlfLines;
+        while (crlfLines.size() < VerbatimTextEdit::shownLimit)
+            crlfLines += QStringLiteral("一二三四五六七八\r\n");
+        crlfLines += QStringLiteral("尾");
+        QTest::newRow("a CRLF ending the shown part, deleted, undone")
+            << crlfLines << int(VerbatimTextEdit::shownLimit / 10 * 9) << 1 << QStringLiteral("↶") << crlfLines;
+        QString crLines;
+        while (crLines.size() < VerbatimTextEdit::shownLimit)
+            crLines += QStringLiteral("一二三四五六七八九\r");
+        crLines += QStringLiteral("尾");
+        QTest::newRow("a lone CR ending the shown part, deleted, undone")
+            << crLines << int(VerbatimTextEdit::shownLimit) << 1 << QStringLiteral("↶") << crLines;
     }
 
     void answerEditorKeepsWhatWasNotTyped()
@@ -568,8 +612,16 @@ private Q_SLOTS:
                     QTest::keyClick(editor, Qt::Key_Return);
                 else if (c == u'\b')
                     QTest::keyClick(editor, Qt::Key_Backspace);
+                else if (c == u'⌦')
+                    QTest::keyClick(editor, Qt::Key_Delete);
                 else if (c == u'←')
                     QTest::keyClick(editor, Qt::Key_Left);
+                else if (c == u'⇠')
+                    QTest::keyClick(editor, Qt::Key_Left, Qt::ShiftModifier);
+                else if (c == u'⇢')
+                    QTest::keyClick(editor, Qt::Key_Right, Qt::ShiftModifier);
+                else if (c == u'✂')
+                    QTest::keyClick(editor, Qt::Key_X, Qt::ControlModifier);
                 else if (c == u'↶')
                     QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
                 else if (c == u'↷')
