@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <optional>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -48,9 +49,38 @@ bool sameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Removes everything in an open folder. A sub-folder is opened without
-// following a link and emptied only when it is the entry just looked at;
-// a link is removed itself.
+// The mount a handle's file is on; none where the system cannot tell
+// (before Linux 5.8).
+std::optional<quint64> mountOf(int handle)
+{
+    struct statx info;
+    if (::statx(handle, "", AT_EMPTY_PATH, STATX_MNT_ID, &info) != 0 || !(info.stx_mask & STATX_MNT_ID))
+        return std::nullopt;
+    return info.stx_mnt_id;
+}
+
+// The folder `name` in `parent`, opened without following a link, when it
+// is still the entry `listed` and lies on the parent's own mount; -1
+// otherwise. A folder mounted there is never entered: a bind mount has its
+// source's device and inode, so only the mount tells it, and where that
+// cannot be told nothing is opened.
+int openFolderOnSameMount(int parent, const char *name, const struct stat &listed)
+{
+    const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return -1;
+    struct stat opened;
+    const std::optional<quint64> mount = mountOf(folder);
+    if (::fstat(folder, &opened) == 0 && sameFile(opened, listed) && mount && mount == mountOf(parent))
+        return folder;
+    ::close(folder);
+    return -1;
+}
+
+// Removes everything in an open folder, never across a mount point. A
+// sub-folder is emptied only when it is the entry just looked at, on the
+// same mount; a link is removed itself, and a file mounted here refuses to
+// go (EBUSY).
 void empty(int folder)
 {
     for (const QByteArray &name : entryNames(folder)) {
@@ -61,14 +91,11 @@ void empty(int folder)
             ::unlinkat(folder, name.constData(), 0);
             continue;
         }
-        const int sub = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int sub = openFolderOnSameMount(folder, name.constData(), entry);
         if (sub < 0)
             continue;
-        struct stat opened;
-        if (::fstat(sub, &opened) == 0 && sameFile(opened, entry)) {
-            empty(sub);
-            ::unlinkat(folder, name.constData(), AT_REMOVEDIR);
-        }
+        empty(sub);
+        ::unlinkat(folder, name.constData(), AT_REMOVEDIR);
         ::close(sub);
     }
 }
@@ -247,11 +274,10 @@ void ScratchFolder::removeAbandonedBeside(const QRegularExpression &names) const
         struct stat entry;
         int folder = -1;
         bool abandoned = false;
+        // A folder mounted at such a name is no run's: each run made its own.
         if (::fstatat(parent, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(entry.st_mode)) {
-            folder = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            struct stat opened;
-            abandoned = folder >= 0 && ::fstat(folder, &opened) == 0 && sameFile(opened, entry)
-                && ::flock(folder, LOCK_EX | LOCK_NB) == 0;
+            folder = openFolderOnSameMount(parent, name.constData(), entry);
+            abandoned = folder >= 0 && ::flock(folder, LOCK_EX | LOCK_NB) == 0;
         }
         if (abandoned) {
             // Held by this sweep now: another sweep leaves it alone.

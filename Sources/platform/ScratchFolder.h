@@ -42,13 +42,15 @@ public:
     QList<SavedFile> moveFilesOut(QString *error);
 
     // Empties the folder and removes it, when its name in the parent still
-    // leads to the folder made; otherwise leaves everything alone.
+    // leads to the folder made; otherwise leaves everything alone. Nothing
+    // is removed across a mount point: a folder mounted inside (by a bind
+    // mount too) stays with all it holds.
     void remove();
 
     // Removes the folders beside this one whose whole name matches `names`
     // and that no live run holds (left by a program that died), emptied the
-    // same way. A link or a file of such a name stays. Grows with the
-    // parent's entries: not for the main thread.
+    // same way. A link, a file or a mount point of such a name stays. Grows
+    // with the parent's entries: not for the main thread.
     void removeAbandonedBeside(const QRegularExpression &names) const;
 
 private:

@@ -1,4 +1,5 @@
 #include "DownloadManager.h"
+#include "FolderFiles.h"
 #include "QtProcessRunner.h"
 
 #include <QDir>
@@ -266,6 +267,58 @@ private Q_SLOTS:
         QTRY_VERIFY(runner.children().isEmpty());
         QThreadPool::globalInstance()->waitForDone();
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // Removal never crosses a mount point: neither the sweep of dead runs'
+    // folders nor a run's cleanup of its own folder deletes a file of a
+    // folder mounted inside them, and a folder of the pattern's name that is
+    // a mount is no dead run's. Bind mounts, which share their source's
+    // device, in a private mount namespace of the helper's.
+    void removalNeverCrossesAMountPoint()
+    {
+        QTemporaryDir dir;
+        QProcess probe;
+        probe.start("unshare", {"-m", "--propagation", "private", "mount", "--bind", dir.path(), dir.path()});
+        if (!probe.waitForFinished() || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            QSKIP("no private mount namespace with bind mounts here (unshare -m needs CAP_SYS_ADMIN)");
+        const QString folder = dir.filePath("下载");
+        const QString dead = folder + "/" + DownloadManager::scratchName(QUuid::createUuid());
+        const QString mountedAsWorkFolder = folder + "/" + DownloadManager::scratchName(QUuid::createUuid());
+        const QString own = folder + "/" + DownloadManager::scratchName(QUuid::createUuid());
+        QStringList mine;
+        for (const char *name : {"mine-in-dead", "mine-as-work-folder", "mine-in-own"}) {
+            mine << dir.filePath(name);
+            QVERIFY(FolderFiles::write(mine.last() + "/a.txt", "a")
+                    && FolderFiles::write(mine.last() + "/子/b.txt", "b"));
+        }
+        QVERIFY(FolderFiles::write(dead + "/v.mp4.part", "partial") && QDir().mkpath(dead + "/挂载"));
+        QVERIFY(QDir().mkpath(mountedAsWorkFolder));
+        QList<QMap<QString, QByteArray>> before;
+        for (const QString &path : std::as_const(mine))
+            before << FolderFiles::snapshot(path);
+
+        // The program mounts the third folder inside its own work folder and fails.
+        QProcess namespaced;
+        namespaced.setProcessChannelMode(QProcess::ForwardedChannels);
+        namespaced.start("unshare",
+                         {"-m", "--propagation", "private", "/bin/sh", "-c",
+                          "mount --bind \"$1\" \"$2\" && mount --bind \"$3\" \"$4\" && shift 4 && exec \"$@\"",
+                          "sh", mine[0], dead + "/挂载", mine[1], mountedAsWorkFolder, PROCESS_PARENT_HELPER,
+                          "--sweep", DownloadManager::scratchNames().pattern(), own, "/bin/sh", "-c",
+                          "mkdir 挂载 && mount --bind \"$0\" 挂载 && : > v.mp4.part && exit 3", mine[2]});
+        QVERIFY(namespaced.waitForFinished(60000));
+        QCOMPARE(namespaced.exitCode(), 3); // the helper saw the program's own end
+
+        QStringList changed;
+        for (qsizetype i = 0; i < mine.size(); ++i) {
+            if (FolderFiles::snapshot(mine[i]) != before[i])
+                changed << QFileInfo(mine[i]).fileName();
+        }
+        QCOMPARE(changed, QStringList());
+        // The rest went: the dead run's partial file, and the run's own.
+        QVERIFY(!QFileInfo::exists(dead + "/v.mp4.part"));
+        QVERIFY(!QFileInfo::exists(own + "/v.mp4.part"));
+        QVERIFY(QFileInfo(mountedAsWorkFolder).isDir());
     }
 
     // The runner, not the manager, owns the program: it keeps running and

@@ -1,9 +1,9 @@
 #include "DownloadManager.h"
 #include "FakeDesktopOpener.h"
+#include "FolderFiles.h"
 #include "QtProcessRunner.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -113,34 +113,6 @@ class TestYtDlpDownload : public QObject
                                   "<body><video src=\"%2\" controls></video></body></html>")
                        .arg(title, video)
                        .toUtf8());
-    }
-
-    static QByteArray contents(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-    }
-
-    static bool writeFile(const QString &path, const QByteArray &bytes)
-    {
-        QFile file(path);
-        return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly)
-            && file.write(bytes) == bytes.size();
-    }
-
-    // Every file below `folder` with its bytes; links are listed, not followed.
-    static QMap<QString, QByteArray> snapshot(const QString &folder)
-    {
-        QMap<QString, QByteArray> files;
-        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QFileInfo entry(it.next());
-            files.insert(QDir(folder).relativeFilePath(entry.filePath()),
-                         entry.isSymLink() ? "-> " + entry.symLinkTarget().toUtf8()
-                                           : entry.isDir() ? QByteArray("folder") : contents(entry.filePath()));
-        }
-        return files;
     }
 
     static QStringList sortedEntries(const QString &folder, QDir::Filters filters)
@@ -386,10 +358,10 @@ private Q_SLOTS:
         }
         QVERIFY(QDir().mkpath(folder));
         for (const QString &name : std::as_const(mine))
-            QVERIFY(writeFile(folder + "/" + name, "mine: " + name.toUtf8()));
+            QVERIFY(FolderFiles::write(folder + "/" + name, "mine: " + name.toUtf8()));
         const QString other = home.filePath("其他");
-        QVERIFY(writeFile(other + "/a.txt", "a") && writeFile(other + "/子/b.txt", "b"));
-        const QMap<QString, QByteArray> otherBefore = snapshot(other);
+        QVERIFY(FolderFiles::write(other + "/a.txt", "a") && FolderFiles::write(other + "/子/b.txt", "b"));
+        const QMap<QString, QByteArray> otherBefore = FolderFiles::snapshot(other);
 
         HalfwayServer server;
         QVERIFY(server.listen());
@@ -401,7 +373,8 @@ private Q_SLOTS:
         for (const QString &link : std::as_const(links)) {
             const bool isHeld = link == "HALFWAY";
             manager.start(isHeld ? server.url() : url(link), QUrl::fromLocalFile(folder));
-            sources << (isHeld ? QByteArray(HalfwayServer::bodySize, 'v') : contents(m_site.filePath(link)));
+            sources << (isHeld ? QByteArray(HalfwayServer::bodySize, 'v')
+                               : FolderFiles::contents(m_site.filePath(link)));
             if (!isHeld) {
                 QVERIFY(waitForEnd(manager));
                 continue;
@@ -441,8 +414,8 @@ private Q_SLOTS:
 
         QThreadPool::globalInstance()->waitForDone(); // work folders are removed in the background
         for (const QString &name : std::as_const(mine))
-            QCOMPARE(contents(landed + "/" + name), "mine: " + name.toUtf8());
-        QCOMPARE(snapshot(other), otherBefore);
+            QCOMPARE(FolderFiles::contents(landed + "/" + name), "mine: " + name.toUtf8());
+        QCOMPARE(FolderFiles::snapshot(other), otherBefore);
         // The folder's own path while it still leads there, else where the folder is now.
         const QString reported = folderMoved.isEmpty() ? folder : QFileInfo(landed).canonicalFilePath();
         if (runner) {
@@ -453,7 +426,7 @@ private Q_SLOTS:
                     continue;
                 QCOMPARE(task.message, QStringLiteral("已保存到下载目录"));
                 QCOMPARE(task.outputURL->toLocalFile(), reported + "/" + saved[i]);
-                QVERIFY2(contents(landed + "/" + saved[i]) == sources[i], qPrintable(saved[i]));
+                QVERIFY2(FolderFiles::contents(landed + "/" + saved[i]) == sources[i], qPrintable(saved[i]));
                 opener.revealedFiles.clear();
                 manager.open(task);
                 QCOMPARE(opener.revealedFiles, QStringList{QFileInfo(landed + "/" + saved[i]).canonicalFilePath()});
@@ -501,8 +474,8 @@ private Q_SLOTS:
         QTemporaryDir home;
         const QString folder = home.filePath("下载");
         const QString other = home.filePath("其他");
-        QVERIFY(writeFile(other + "/a.txt", "a") && writeFile(other + "/子/b.txt", "b"));
-        const QMap<QString, QByteArray> otherBefore = snapshot(other);
+        QVERIFY(FolderFiles::write(other + "/a.txt", "a") && FolderFiles::write(other + "/子/b.txt", "b"));
+        const QMap<QString, QByteArray> otherBefore = FolderFiles::snapshot(other);
         QStringList names;
         for (const QString &entry : std::as_const(entries)) {
             const QString kind = entry.section(':', 0, 0);
@@ -510,10 +483,11 @@ private Q_SLOTS:
             const QString path = folder + "/" + name;
             names << name;
             if (kind == "folder") {
-                QVERIFY(writeFile(path + "/v [1].mp4.part", "partial") && writeFile(path + "/子/frag", "f"));
+                QVERIFY(FolderFiles::write(path + "/v [1].mp4.part", "partial")
+                        && FolderFiles::write(path + "/子/frag", "f"));
                 QVERIFY(QFile::link(other, path + "/link"));
             } else if (kind == "file") {
-                QVERIFY(writeFile(path, "mine"));
+                QVERIFY(FolderFiles::write(path, "mine"));
             } else {
                 QVERIFY(QDir().mkpath(folder) && QFile::link(other, path));
             }
@@ -540,13 +514,13 @@ private Q_SLOTS:
             const QFileInfo entry(folder + "/" + name);
             QVERIFY2((entry.exists() || entry.isSymLink()) != gone.contains(name), qPrintable(name));
         }
-        QCOMPARE(snapshot(other), otherBefore);
+        QCOMPARE(FolderFiles::snapshot(other), otherBefore);
         if (runBeside) {
             QVERIFY(QFileInfo(folder + "/" + live).isDir());
             server.release();
             QVERIFY(QTest::qWaitFor([&] { return isFinal(manager.tasks()[1].state); }, 90000));
             QCOMPARE(manager.tasks()[1].state, DownloadTaskState::Finished);
-            QCOMPARE(contents(folder + "/long [long].mp4"), QByteArray(HalfwayServer::bodySize, 'v'));
+            QCOMPARE(FolderFiles::contents(folder + "/long [long].mp4"), QByteArray(HalfwayServer::bodySize, 'v'));
         }
     }
 
