@@ -31,6 +31,29 @@ class TestDownloadProcess : public QObject
         return end > 0 && line.size() > end + 2 && line[end + 2] != 'Z' && line[end + 2] != 'X';
     }
 
+    // The processes that a kill by this name would reach: pkill -x and
+    // killall compare the name the system keeps (its first 15 bytes),
+    // pkill -f the command line, pidof the executable.
+    static QList<qint64> processesNamed(const QString &name, const QString &executable)
+    {
+        QList<qint64> found;
+        const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &entry : entries) {
+            bool isNumber = false;
+            const qint64 pid = entry.toLongLong(&isNumber);
+            if (!isNumber || pid == QCoreApplication::applicationPid())
+                continue;
+            QFile comm("/proc/" + entry + "/comm");
+            QFile cmdline("/proc/" + entry + "/cmdline");
+            const bool named = (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name.toUtf8().left(15))
+                || (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(name.toUtf8()))
+                || QFileInfo("/proc/" + entry + "/exe").symLinkTarget() == executable;
+            if (named)
+                found << pid;
+        }
+        return found;
+    }
+
     bool waitForEnd(const DownloadManager &manager)
     {
         return !manager.tasks().isEmpty()
@@ -227,17 +250,32 @@ private Q_SLOTS:
 
     // A program and what it started end when the application is killed
     // (they run in a session of their own, where no group kill from a dead
-    // application reaches them); the work folder they leave goes when the
-    // next download starts there.
+    // application reaches them), by its id or by its name: every process
+    // that carries the application's name, in its name (pkill, killall), its
+    // command line (pkill -f) or its executable (pidof), is killed at once.
+    // The work folder they leave goes when the next download starts there.
+    void childEndsWithItsParentKilled_data()
+    {
+        QTest::addColumn<bool>("byName");
+        QTest::newRow("by its id") << false;
+        QTest::newRow("by its name") << true;
+    }
     void childEndsWithItsParentKilled()
     {
+        QFETCH(bool, byName);
         QTemporaryDir dir;
         const QString folder = dir.filePath("下载");
         QVERIFY(QDir().mkpath(folder));
         const QString scratch = folder + "/" + DownloadManager::scratchName(QUuid::createUuid());
         const QString pids = dir.filePath("pids");
+        // A name of this run's own, so that only its processes carry it.
+        QTemporaryDir bin;
+        const QString name = "app" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        const QString application = bin.filePath(name);
+        QVERIFY(QFile::copy(PROCESS_PARENT_HELPER, application));
+        QVERIFY(QFile::setPermissions(application, QFile::ReadOwner | QFile::ExeOwner));
         QProcess parent;
-        parent.start(PROCESS_PARENT_HELPER,
+        parent.start(application,
                      {scratch, "/bin/sh", "-c", "sleep 600 & : > v.mp4.part; echo $$ $! > \"$0\"; wait", pids});
         QVERIFY(parent.waitForStarted());
         QVERIFY(QTest::qWaitFor([&] { return QFileInfo(pids).size() > 0; }, 20000));
@@ -250,7 +288,14 @@ private Q_SLOTS:
         QVERIFY(isAlive(program) && isAlive(started));
         QVERIFY(QFileInfo(scratch + "/v.mp4.part").exists());
 
-        ::kill(pid_t(parent.processId()), SIGKILL);
+        if (byName) {
+            const QList<qint64> named = processesNamed(name, application);
+            QVERIFY(named.contains(parent.processId()));
+            for (const qint64 pid : named)
+                ::kill(pid_t(pid), SIGKILL);
+        } else {
+            ::kill(pid_t(parent.processId()), SIGKILL);
+        }
         QVERIFY(parent.waitForFinished());
         const bool ended = QTest::qWaitFor([&] { return !isAlive(program) && !isAlive(started); }, 20000);
         for (const qint64 pid : {program, started}) {
