@@ -63,7 +63,7 @@ QtChildProcess::QtChildProcess(QObject *parent) : ChildProcess(parent)
         if (m_scratchFolder && exit.status == 0 && !m_stopRequested)
             exit.saved = m_scratchFolder->moveFilesOut(&exit.saveError);
         if (!exit.saved.isEmpty())
-            exit.savedFolder = QFileInfo(exit.saved.first().path).path();
+            exit.savedFolder = exit.saved.first().url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
         removeScratchFolder(Removal::InBackground);
         Q_EMIT exited(exit);
     });

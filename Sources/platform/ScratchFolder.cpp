@@ -1,8 +1,8 @@
 #include "ScratchFolder.h"
 
+#include "FileUrl.h"
 #include "SystemErrorText.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -135,7 +135,8 @@ std::unique_ptr<ScratchFolder> ScratchFolder::create(const QString &path, QStrin
     };
     const QFileInfo info(path);
     const QByteArray name = QFile::encodeName(info.fileName());
-    const int parent = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray parentPath = QFile::encodeName(info.path());
+    const int parent = ::open(parentPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0)
         return fail(errno);
     if (::mkdirat(parent, name.constData(), 0700) != 0) {
@@ -169,10 +170,10 @@ std::unique_ptr<ScratchFolder> ScratchFolder::create(const QString &path, QStrin
         return fail(EBUSY);
     }
     return std::unique_ptr<ScratchFolder>(
-        new ScratchFolder(info.path(), info.fileName(), parent, folder, made.st_dev, made.st_ino));
+        new ScratchFolder(parentPath, info.fileName(), parent, folder, made.st_dev, made.st_ino));
 }
 
-ScratchFolder::ScratchFolder(QString parentPath, QString name, int parent, int folder, quint64 device,
+ScratchFolder::ScratchFolder(QByteArray parentPath, QString name, int parent, int folder, quint64 device,
                              quint64 inode)
     : m_parentPath(std::move(parentPath)), m_name(std::move(name)), m_parent(parent), m_folder(folder),
       m_device(device), m_inode(inode)
@@ -185,16 +186,12 @@ ScratchFolder::~ScratchFolder()
     ::close(m_parent);
 }
 
-QString ScratchFolder::path() const
-{
-    return QDir(m_parentPath).filePath(m_name);
-}
-
 QList<SavedFile> ScratchFolder::moveFilesOut(QString *error)
 {
     std::vector<QByteArray> names = entryNames(m_folder);
     std::sort(names.begin(), names.end());
-    QList<SavedFile> saved; // named in the parent, whose path is found after
+    QList<SavedFile> saved;
+    std::vector<QByteArray> targets; // their names in the parent, whose path is found after
     for (const QByteArray &name : names) {
         struct stat entry;
         if (::fstatat(m_folder, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(entry.st_mode))
@@ -202,10 +199,12 @@ QList<SavedFile> ScratchFolder::moveFilesOut(QString *error)
         const QString fileName = QFile::decodeName(name);
         int failure = EEXIST;
         for (int number = 1; number <= maxNumber && failure == EEXIST; ++number) {
-            const QString target = number == 1 ? fileName : numberedName(fileName, number);
-            failure = moveWithoutReplacing(m_folder, name.constData(), m_parent, QFile::encodeName(target).constData());
-            if (failure == 0)
-                saved.append(SavedFile{fileName, target});
+            const QByteArray target = number == 1 ? name : QFile::encodeName(numberedName(fileName, number));
+            failure = moveWithoutReplacing(m_folder, name.constData(), m_parent, target.constData());
+            if (failure == 0) {
+                saved.append(SavedFile{fileName, QUrl()});
+                targets.push_back(target);
+            }
         }
         if (failure != 0 && error && error->isEmpty())
             *error = QStringLiteral("无法保存“%1”：%2").arg(fileName, SystemErrorText::reason(failure));
@@ -214,25 +213,27 @@ QList<SavedFile> ScratchFolder::moveFilesOut(QString *error)
         return saved;
     // The files went through the handle: the folder may have been renamed,
     // or the link it was chosen by pointed elsewhere, since it was opened.
-    const std::optional<QString> folder = currentParentPath();
+    const std::optional<QByteArray> folder = currentParentPath();
     if (!folder) {
         if (error)
             *error = QStringLiteral("无法找到已保存的“%1”：下载目录已不在原处").arg(saved.first().name);
         return {};
     }
-    for (SavedFile &file : saved)
-        file.path = QDir(*folder).filePath(file.path);
+    const QByteArray prefix = folder->endsWith('/') ? *folder : *folder + '/';
+    for (qsizetype i = 0; i < saved.size(); ++i)
+        saved[i].url = FileUrl::fromNativePath(prefix + targets[size_t(i)]);
     return saved;
 }
 
-std::optional<QString> ScratchFolder::currentParentPath() const
+std::optional<QByteArray> ScratchFolder::currentParentPath() const
 {
     struct stat held;
     if (::fstat(m_parent, &held) != 0)
         return std::nullopt;
-    const auto leadsToParent = [&held](const QString &path) {
+    // Bytes throughout: a name that is not UTF-8 does not survive a QString.
+    const auto leadsToParent = [&held](const QByteArray &path) {
         struct stat now;
-        return ::stat(QFile::encodeName(path).constData(), &now) == 0 && sameFile(now, held);
+        return ::stat(path.constData(), &now) == 0 && sameFile(now, held);
     };
     if (leadsToParent(m_parentPath))
         return m_parentPath;
@@ -243,7 +244,7 @@ std::optional<QString> ScratchFolder::currentParentPath() const
     const ssize_t length = ::readlink(link.constData(), target, sizeof target);
     if (length <= 0 || size_t(length) >= sizeof target || target[0] != '/')
         return std::nullopt;
-    const QString path = QFile::decodeName(QByteArray(target, length));
+    const QByteArray path(target, length);
     if (!leadsToParent(path))
         return std::nullopt;
     return path;
