@@ -10,7 +10,9 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 #include <utility>
@@ -21,15 +23,22 @@ namespace {
 // the program, in its group) and becomes the group reaper (GroupReaper.h):
 // a program of its own, so that no kill of this application by its name or
 // its executable reaches it; where that program cannot be started, this
-// fork reaps itself, under the reaper's name. Only calls that are safe after
-// a fork; it holds none of the application's handles, so neither its pipes
-// nor the live mark of a scratch folder.
-[[noreturn]] void watchGroup(pid_t program, const char *reaper)
+// fork reaps itself, under the reaper's name. `started` (close-on-exec, or
+// -1) is closed once it is the reaper or reaps. Only calls that are safe
+// after a fork; it holds none of the application's handles, so neither its
+// pipes nor the live mark of a scratch folder.
+[[noreturn]] void watchGroup(pid_t program, const char *reaper, int started)
 {
     sigset_t all;
     ::sigfillset(&all);
     ::sigprocmask(SIG_SETMASK, &all, nullptr);
-    ::close_range(0, ~0U, 0);
+    if (started < 0) {
+        ::close_range(0, ~0U, 0);
+    } else {
+        if (started > 0)
+            ::close_range(0, unsigned(started) - 1, 0);
+        ::close_range(unsigned(started) + 1, ~0U, 0);
+    }
     // Before the reaper starts, so that no end of the program goes unseen.
     // A stop request (SIGTERM to the group) leaves it waiting for the program.
     ::prctl(PR_SET_PDEATHSIG, SIGUSR2);
@@ -44,6 +53,8 @@ namespace {
         ::execve(reaper, arguments, environment);
     }
     ::prctl(PR_SET_NAME, GroupReaper::name);
+    if (started >= 0)
+        ::close(started);
     GroupReaper::reapAfter(program);
 }
 
@@ -113,8 +124,19 @@ bool QtChildProcess::start(const ProcessLaunch &launch, QString *error)
         if (::getppid() != application)
             ::_exit(127);
         const pid_t program = ::getpid();
+        // The program starts only once the reaper is in place under its own
+        // name: the pipe's end closes when the reaper's exec does.
+        int started[2];
+        const bool waits = ::pipe2(started, O_CLOEXEC) == 0;
         if (::_Fork() == 0)
-            watchGroup(program, reaper.constData());
+            watchGroup(program, reaper.constData(), waits ? started[1] : -1);
+        if (waits) {
+            ::close(started[1]);
+            char byte;
+            while (::read(started[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            ::close(started[0]);
+        }
         if (folder >= 0 && ::fchdir(folder) != 0) {
             static const char message[] = "ERROR: 无法进入临时文件夹\n";
             (void)!::write(STDERR_FILENO, message, sizeof message - 1);
