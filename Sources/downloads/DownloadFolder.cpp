@@ -1,7 +1,28 @@
 #include "DownloadFolder.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "FileUrl.h"
+
+#include <QFile>
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// Qt's file classes take QString names, which cannot hold every path: the
+// standard library's take the bytes.
+std::filesystem::path pathOf(const QUrl &url)
+{
+    return std::filesystem::path(FileUrl::nativePath(url).toStdString());
+}
+
+QUrl urlOf(const std::filesystem::path &path)
+{
+    return FileUrl::fromNativePath(QByteArray::fromStdString(path.native()));
+}
+
+} // namespace
 
 namespace DownloadFolder {
 
@@ -11,18 +32,25 @@ bool isTemporaryName(const QString &fileName)
         || fileName.contains(QLatin1String(".part-Frag")) || fileName.contains(QLatin1String(".temp."));
 }
 
-std::optional<QString> newestFile(const QStringList &files, const QDateTime &after)
+std::optional<QUrl> newestFile(const QList<QUrl> &files, const QDateTime &after)
 {
     const QDateTime earliest = after.addSecs(-2);
-    std::optional<QString> newest;
+    std::optional<QUrl> newest;
     QDateTime newestTime;
-    for (const QString &file : files) {
-        const QFileInfo entry(file);
-        if (entry.isSymLink() || !entry.isFile() || entry.fileName().startsWith(QLatin1Char('.'))
-            || isTemporaryName(entry.fileName()))
+    for (const QUrl &file : files) {
+        const std::filesystem::path path = pathOf(file);
+        const QString name = QFile::decodeName(QByteArray::fromStdString(path.filename().native()));
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))
+            || name.startsWith(QLatin1Char('.')) || isTemporaryName(name))
             continue;
-        const QDateTime modified = entry.lastModified();
-        if (!modified.isValid() || modified < earliest)
+        const auto written = std::filesystem::last_write_time(path, error);
+        if (error)
+            continue;
+        const auto since = std::chrono::file_clock::to_sys(written).time_since_epoch();
+        const QDateTime modified = QDateTime::fromMSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+        if (modified < earliest)
             continue;
         if (!newest || modified > newestTime) {
             newest = file;
@@ -32,19 +60,24 @@ std::optional<QString> newestFile(const QStringList &files, const QDateTime &aft
     return newest;
 }
 
-std::optional<QString> fileInside(const QString &folder, const QString &path)
+std::optional<QUrl> fileInside(const QUrl &folder, const QUrl &file)
 {
-    if (!QDir::isAbsolutePath(path))
+    const std::filesystem::path path = pathOf(file);
+    if (!path.is_absolute())
         return std::nullopt;
-    const QFileInfo file(path);
-    const QString real = file.canonicalFilePath();
-    const QString realFolder = QFileInfo(folder).canonicalFilePath();
-    if (real.isEmpty() || realFolder.isEmpty() || !QFileInfo(real).isFile())
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(path, error);
+    if (error || !std::filesystem::is_regular_file(real, error))
         return std::nullopt;
-    const QString prefix = realFolder.endsWith(QLatin1Char('/')) ? realFolder : realFolder + QLatin1Char('/');
-    if (!real.startsWith(prefix))
+    const std::filesystem::path realFolder = std::filesystem::canonical(pathOf(folder), error);
+    if (error)
         return std::nullopt;
-    return real;
+    std::string prefix = realFolder.native();
+    if (!prefix.ends_with('/'))
+        prefix += '/';
+    if (!real.native().starts_with(prefix))
+        return std::nullopt;
+    return urlOf(real);
 }
 
 } // namespace DownloadFolder

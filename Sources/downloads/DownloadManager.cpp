@@ -33,17 +33,17 @@ std::optional<QString> createFolder(const QString &path)
 
 // The file among those its run saved that the output named; without one,
 // the newest of them.
-std::optional<QString> ownOutput(const std::optional<QString> &reported, const QList<SavedFile> &saved,
-                                 const QDateTime &startedAt)
+std::optional<QUrl> ownOutput(const std::optional<QString> &reported, const QList<SavedFile> &saved,
+                              const QDateTime &startedAt)
 {
-    QStringList paths;
+    QList<QUrl> files;
     for (const SavedFile &file : saved) {
         // The run worked in its own folder, which the file has left since.
         if (reported && file.name == QFileInfo(*reported).fileName())
-            return file.path;
-        paths << file.path;
+            return file.url;
+        files << file.url;
     }
-    return DownloadFolder::newestFile(paths, startedAt);
+    return DownloadFolder::newestFile(files, startedAt);
 }
 
 } // namespace
@@ -130,7 +130,7 @@ void DownloadManager::start(const QString &urlString, const QUrl &destination, D
                       std::nullopt};
     const QUuid id = task.id;
     m_tasks.prepend(task);
-    m_destinations.insert(id, folder);
+    m_destinations.insert(id, QUrl::fromLocalFile(folder));
 
     ProcessLaunch launch;
     launch.program = *downloader;
@@ -195,7 +195,7 @@ void DownloadManager::open(const DownloadTask &task)
         return;
     // Only a file that this download put in its folder: a reported path that
     // points elsewhere, or at a folder or link, is never handed on.
-    const auto file = DownloadFolder::fileInside(m_destinations.value(task.id), task.outputURL->toLocalFile());
+    const auto file = DownloadFolder::fileInside(m_destinations.value(task.id), *task.outputURL);
     if (file)
         m_opener->revealFile(*file);
 }
@@ -282,7 +282,7 @@ void DownloadManager::finish(const QUuid &id, const ProcessExit &exit)
     // Only a file this run wrote is its result: one the output names that
     // was already in the folder is someone else's. A run whose only file
     // could not be moved out of its work folder saved nothing.
-    std::optional<QString> output;
+    std::optional<QUrl> output;
     std::optional<QString> failure;
     if (exit.status != 0) {
         failure = DownloadOutputParser::failureMessage(run.latestMessage);
@@ -302,7 +302,7 @@ void DownloadManager::finish(const QUuid &id, const ProcessExit &exit)
         }
         t.state = DownloadTaskState::Finished;
         t.progress = 1.0;
-        t.outputURL = output ? std::optional<QUrl>(QUrl::fromLocalFile(*output)) : std::nullopt;
+        t.outputURL = output;
         t.message = output ? QStringLiteral("已保存到下载目录") : QStringLiteral("下载完成");
     });
 }

@@ -83,5 +83,5 @@ private:
     QList<DownloadTask> m_tasks;
     QString m_errorMessage;
     QHash<QUuid, Run> m_runs;
-    QHash<QUuid, QString> m_destinations; // each task's folder, for reveal
+    QHash<QUuid, QUrl> m_destinations; // each task's folder, for reveal
 };

@@ -10,4 +10,6 @@ QString apiBaseUrl();
 QString updateManifestUrl();
 // Empty when the build carries no version.
 QString shortVersion();
+// The path of the program that ends a download's processes with it.
+QString downloadReaper();
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QUrl>
 
 // How a run ended.
 struct ProcessExit
@@ -16,8 +17,8 @@ struct ProcessExit
     // Why a file it left could not be moved out (in Chinese); empty when none failed.
     QString saveError;
     // The folder they were moved into, as its path is now (it may have been
-    // renamed during the run); empty when none was saved.
-    QString savedFolder;
+    // renamed during the run), exactly (see FileUrl.h); empty when none was saved.
+    QUrl savedFolder;
 };
 
 // A running external program whose standard output and standard error come

@@ -33,8 +33,9 @@ struct ProcessLaunch
 // Starts external programs directly (no shell: every argument reaches the
 // program unchanged), each in a process group of its own so that stopping it
 // also stops whatever it started. A program and whatever it started end with
-// the application, however it ends (killed, crashed): start them from the
-// main thread, since the system ties a child to the thread that forked it.
+// the application, however it ends (killed by its id or by its name,
+// crashed): start them from the main thread, since the system ties a child
+// to the thread that forked it.
 // The runner owns the processes it starts and keeps them until they exit, so
 // they outlive whoever asked for them; the runner itself goes with the
 // application, and takes its running processes with it.

@@ -1,41 +1,61 @@
 #include "QtChildProcess.h"
 
+#include "BuildConfig.h"
+#include "GroupReaper.h"
 #include "ScratchFolder.h"
 #include "SystemErrorText.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 #include <utility>
 
 namespace {
 
-// Runs in a process forked from the program before it starts, in its group:
-// once the program has ended, however it ended, the rest of its group is
-// killed, so that nothing it started (ffmpeg merging) outlives it. Only
-// calls that are safe after a fork; it holds none of the application's
-// handles, so neither its pipes nor the live mark of a scratch folder.
-[[noreturn]] void watchGroup(pid_t program)
+// Runs in a process forked from the program before it starts (a child of
+// the program, in its group) and becomes the group reaper (GroupReaper.h):
+// a program of its own, so that no kill of this application by its name or
+// its executable reaches it; where that program cannot be started, this
+// fork reaps itself, under the reaper's name. `started` (close-on-exec, or
+// -1) is closed once it is the reaper or reaps. Only calls that are safe
+// after a fork; it holds none of the application's handles, so neither its
+// pipes nor the live mark of a scratch folder.
+[[noreturn]] void watchGroup(pid_t program, const char *reaper, int started)
 {
     sigset_t all;
     ::sigfillset(&all);
     ::sigprocmask(SIG_SETMASK, &all, nullptr);
-    ::close_range(0, ~0U, 0);
+    if (started < 0) {
+        ::close_range(0, ~0U, 0);
+    } else {
+        if (started > 0)
+            ::close_range(0, unsigned(started) - 1, 0);
+        ::close_range(unsigned(started) + 1, ~0U, 0);
+    }
+    // Before the reaper starts, so that no end of the program goes unseen.
     // A stop request (SIGTERM to the group) leaves it waiting for the program.
     ::prctl(PR_SET_PDEATHSIG, SIGUSR2);
     if (::getppid() == program) {
-        sigset_t wake;
-        ::sigemptyset(&wake);
-        ::sigaddset(&wake, SIGUSR2);
-        while (::sigwaitinfo(&wake, nullptr) < 0) {
-        }
+        char number[24];
+        char *digit = number + sizeof number;
+        *--digit = '\0';
+        for (pid_t rest = program; rest > 0; rest /= 10)
+            *--digit = char('0' + rest % 10);
+        char *const arguments[] = {const_cast<char *>(GroupReaper::name), digit, nullptr};
+        char *const environment[] = {nullptr};
+        ::execve(reaper, arguments, environment);
     }
-    ::kill(0, SIGKILL);
-    ::_exit(0);
+    ::prctl(PR_SET_NAME, GroupReaper::name);
+    if (started >= 0)
+        ::close(started);
+    GroupReaper::reapAfter(program);
 }
 
 } // namespace
@@ -54,7 +74,7 @@ QtChildProcess::QtChildProcess(QObject *parent) : ChildProcess(parent)
         if (m_scratchFolder && exit.status == 0 && !m_stopRequested)
             exit.saved = m_scratchFolder->moveFilesOut(&exit.saveError);
         if (!exit.saved.isEmpty())
-            exit.savedFolder = QFileInfo(exit.saved.first().path).path();
+            exit.savedFolder = exit.saved.first().url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
         removeScratchFolder(Removal::InBackground);
         Q_EMIT exited(exit);
     });
@@ -97,14 +117,26 @@ bool QtChildProcess::start(const ProcessLaunch &launch, QString *error)
     // The program ends with this application too, however it ends: tied
     // to the thread that forks it, which is this one (the main thread).
     const pid_t application = ::getpid();
-    m_process.setChildProcessModifier([folder, application] {
+    const QByteArray reaper = QFile::encodeName(BuildConfig::downloadReaper());
+    m_process.setChildProcessModifier([folder, application, reaper] {
         ::setsid();
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != application)
             ::_exit(127);
         const pid_t program = ::getpid();
+        // The program starts only once the reaper is in place under its own
+        // name: the pipe's end closes when the reaper's exec does.
+        int started[2];
+        const bool waits = ::pipe2(started, O_CLOEXEC) == 0;
         if (::_Fork() == 0)
-            watchGroup(program);
+            watchGroup(program, reaper.constData(), waits ? started[1] : -1);
+        if (waits) {
+            ::close(started[1]);
+            char byte;
+            while (::read(started[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            ::close(started[0]);
+        }
         if (folder >= 0 && ::fchdir(folder) != 0) {
             static const char message[] = "ERROR: 无法进入临时文件夹\n";
             (void)!::write(STDERR_FILENO, message, sizeof message - 1);

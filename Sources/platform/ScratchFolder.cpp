@@ -1,8 +1,8 @@
 #include "ScratchFolder.h"
 
+#include "FileUrl.h"
 #include "SystemErrorText.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <optional>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -48,9 +49,38 @@ bool sameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Removes everything in an open folder. A sub-folder is opened without
-// following a link and emptied only when it is the entry just looked at;
-// a link is removed itself.
+// The mount a handle's file is on; none where the system cannot tell
+// (before Linux 5.8).
+std::optional<quint64> mountOf(int handle)
+{
+    struct statx info;
+    if (::statx(handle, "", AT_EMPTY_PATH, STATX_MNT_ID, &info) != 0 || !(info.stx_mask & STATX_MNT_ID))
+        return std::nullopt;
+    return info.stx_mnt_id;
+}
+
+// The folder `name` in `parent`, opened without following a link, when it
+// is still the entry `listed` and lies on the parent's own mount; -1
+// otherwise. A folder mounted there is never entered: a bind mount has its
+// source's device and inode, so only the mount tells it, and where that
+// cannot be told nothing is opened.
+int openFolderOnSameMount(int parent, const char *name, const struct stat &listed)
+{
+    const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return -1;
+    struct stat opened;
+    const std::optional<quint64> mount = mountOf(folder);
+    if (::fstat(folder, &opened) == 0 && sameFile(opened, listed) && mount && mount == mountOf(parent))
+        return folder;
+    ::close(folder);
+    return -1;
+}
+
+// Removes everything in an open folder, never across a mount point. A
+// sub-folder is emptied only when it is the entry just looked at, on the
+// same mount; a link is removed itself, and a file mounted here refuses to
+// go (EBUSY).
 void empty(int folder)
 {
     for (const QByteArray &name : entryNames(folder)) {
@@ -61,14 +91,11 @@ void empty(int folder)
             ::unlinkat(folder, name.constData(), 0);
             continue;
         }
-        const int sub = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int sub = openFolderOnSameMount(folder, name.constData(), entry);
         if (sub < 0)
             continue;
-        struct stat opened;
-        if (::fstat(sub, &opened) == 0 && sameFile(opened, entry)) {
-            empty(sub);
-            ::unlinkat(folder, name.constData(), AT_REMOVEDIR);
-        }
+        empty(sub);
+        ::unlinkat(folder, name.constData(), AT_REMOVEDIR);
         ::close(sub);
     }
 }
@@ -108,7 +135,8 @@ std::unique_ptr<ScratchFolder> ScratchFolder::create(const QString &path, QStrin
     };
     const QFileInfo info(path);
     const QByteArray name = QFile::encodeName(info.fileName());
-    const int parent = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray parentPath = QFile::encodeName(info.path());
+    const int parent = ::open(parentPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0)
         return fail(errno);
     if (::mkdirat(parent, name.constData(), 0700) != 0) {
@@ -142,10 +170,10 @@ std::unique_ptr<ScratchFolder> ScratchFolder::create(const QString &path, QStrin
         return fail(EBUSY);
     }
     return std::unique_ptr<ScratchFolder>(
-        new ScratchFolder(info.path(), info.fileName(), parent, folder, made.st_dev, made.st_ino));
+        new ScratchFolder(parentPath, info.fileName(), parent, folder, made.st_dev, made.st_ino));
 }
 
-ScratchFolder::ScratchFolder(QString parentPath, QString name, int parent, int folder, quint64 device,
+ScratchFolder::ScratchFolder(QByteArray parentPath, QString name, int parent, int folder, quint64 device,
                              quint64 inode)
     : m_parentPath(std::move(parentPath)), m_name(std::move(name)), m_parent(parent), m_folder(folder),
       m_device(device), m_inode(inode)
@@ -158,16 +186,12 @@ ScratchFolder::~ScratchFolder()
     ::close(m_parent);
 }
 
-QString ScratchFolder::path() const
-{
-    return QDir(m_parentPath).filePath(m_name);
-}
-
 QList<SavedFile> ScratchFolder::moveFilesOut(QString *error)
 {
     std::vector<QByteArray> names = entryNames(m_folder);
     std::sort(names.begin(), names.end());
-    QList<SavedFile> saved; // named in the parent, whose path is found after
+    QList<SavedFile> saved;
+    std::vector<QByteArray> targets; // their names in the parent, whose path is found after
     for (const QByteArray &name : names) {
         struct stat entry;
         if (::fstatat(m_folder, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(entry.st_mode))
@@ -175,10 +199,12 @@ QList<SavedFile> ScratchFolder::moveFilesOut(QString *error)
         const QString fileName = QFile::decodeName(name);
         int failure = EEXIST;
         for (int number = 1; number <= maxNumber && failure == EEXIST; ++number) {
-            const QString target = number == 1 ? fileName : numberedName(fileName, number);
-            failure = moveWithoutReplacing(m_folder, name.constData(), m_parent, QFile::encodeName(target).constData());
-            if (failure == 0)
-                saved.append(SavedFile{fileName, target});
+            const QByteArray target = number == 1 ? name : QFile::encodeName(numberedName(fileName, number));
+            failure = moveWithoutReplacing(m_folder, name.constData(), m_parent, target.constData());
+            if (failure == 0) {
+                saved.append(SavedFile{fileName, QUrl()});
+                targets.push_back(target);
+            }
         }
         if (failure != 0 && error && error->isEmpty())
             *error = QStringLiteral("无法保存“%1”：%2").arg(fileName, SystemErrorText::reason(failure));
@@ -187,25 +213,27 @@ QList<SavedFile> ScratchFolder::moveFilesOut(QString *error)
         return saved;
     // The files went through the handle: the folder may have been renamed,
     // or the link it was chosen by pointed elsewhere, since it was opened.
-    const std::optional<QString> folder = currentParentPath();
+    const std::optional<QByteArray> folder = currentParentPath();
     if (!folder) {
         if (error)
             *error = QStringLiteral("无法找到已保存的“%1”：下载目录已不在原处").arg(saved.first().name);
         return {};
     }
-    for (SavedFile &file : saved)
-        file.path = QDir(*folder).filePath(file.path);
+    const QByteArray prefix = folder->endsWith('/') ? *folder : *folder + '/';
+    for (qsizetype i = 0; i < saved.size(); ++i)
+        saved[i].url = FileUrl::fromNativePath(prefix + targets[size_t(i)]);
     return saved;
 }
 
-std::optional<QString> ScratchFolder::currentParentPath() const
+std::optional<QByteArray> ScratchFolder::currentParentPath() const
 {
     struct stat held;
     if (::fstat(m_parent, &held) != 0)
         return std::nullopt;
-    const auto leadsToParent = [&held](const QString &path) {
+    // Bytes throughout: a name that is not UTF-8 does not survive a QString.
+    const auto leadsToParent = [&held](const QByteArray &path) {
         struct stat now;
-        return ::stat(QFile::encodeName(path).constData(), &now) == 0 && sameFile(now, held);
+        return ::stat(path.constData(), &now) == 0 && sameFile(now, held);
     };
     if (leadsToParent(m_parentPath))
         return m_parentPath;
@@ -216,7 +244,7 @@ std::optional<QString> ScratchFolder::currentParentPath() const
     const ssize_t length = ::readlink(link.constData(), target, sizeof target);
     if (length <= 0 || size_t(length) >= sizeof target || target[0] != '/')
         return std::nullopt;
-    const QString path = QFile::decodeName(QByteArray(target, length));
+    const QByteArray path(target, length);
     if (!leadsToParent(path))
         return std::nullopt;
     return path;
@@ -247,11 +275,10 @@ void ScratchFolder::removeAbandonedBeside(const QRegularExpression &names) const
         struct stat entry;
         int folder = -1;
         bool abandoned = false;
+        // A folder mounted at such a name is no run's: each run made its own.
         if (::fstatat(parent, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(entry.st_mode)) {
-            folder = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            struct stat opened;
-            abandoned = folder >= 0 && ::fstat(folder, &opened) == 0 && sameFile(opened, entry)
-                && ::flock(folder, LOCK_EX | LOCK_NB) == 0;
+            folder = openFolderOnSameMount(parent, name.constData(), entry);
+            abandoned = folder >= 0 && ::flock(folder, LOCK_EX | LOCK_NB) == 0;
         }
         if (abandoned) {
             // Held by this sweep now: another sweep leaves it alone.

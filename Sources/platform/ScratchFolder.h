@@ -2,6 +2,7 @@
 
 #include "SavedFile.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
@@ -27,7 +28,6 @@ public:
     ScratchFolder(const ScratchFolder &) = delete;
     ScratchFolder &operator=(const ScratchFolder &) = delete;
 
-    QString path() const;
     // An open handle of the folder made, wherever it is now.
     int handle() const { return m_folder; }
 
@@ -36,29 +36,31 @@ public:
     // "name (3).ext"… An existing file is never replaced, not even for a
     // moment. `error` gets the reason of the first file that could not be
     // moved (that file stays); others are still moved. Each saved file's
-    // path is under the parent's path as it is after the moves (it may have
-    // been renamed meanwhile); when the parent has no path any more, none is
-    // reported saved and `error` says so.
+    // URL is under the parent's path as it is after the moves, byte for
+    // byte (it may have been renamed meanwhile, to any name); when the
+    // parent has no path any more, none is reported saved and `error` says so.
     QList<SavedFile> moveFilesOut(QString *error);
 
     // Empties the folder and removes it, when its name in the parent still
-    // leads to the folder made; otherwise leaves everything alone.
+    // leads to the folder made; otherwise leaves everything alone. Nothing
+    // is removed across a mount point: a folder mounted inside (by a bind
+    // mount too) stays with all it holds.
     void remove();
 
     // Removes the folders beside this one whose whole name matches `names`
     // and that no live run holds (left by a program that died), emptied the
-    // same way. A link or a file of such a name stays. Grows with the
-    // parent's entries: not for the main thread.
+    // same way. A link, a file or a mount point of such a name stays. Grows
+    // with the parent's entries: not for the main thread.
     void removeAbandonedBeside(const QRegularExpression &names) const;
 
 private:
     // Where the parent folder is now: the path it was opened by while that
     // still leads to it, else its current path; none when it has none.
-    std::optional<QString> currentParentPath() const;
+    std::optional<QByteArray> currentParentPath() const;
 
-    ScratchFolder(QString parentPath, QString name, int parent, int folder, quint64 device, quint64 inode);
+    ScratchFolder(QByteArray parentPath, QString name, int parent, int folder, quint64 device, quint64 inode);
 
-    QString m_parentPath;
+    QByteArray m_parentPath; // as the system names it
     QString m_name;
     int m_parent;
     int m_folder;

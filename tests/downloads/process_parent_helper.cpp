@@ -1,28 +1,41 @@
 // Starts one program through the application's process runner, in a scratch
 // folder, and waits: a test kills this helper as the application could die.
-// Usage: process_parent_helper SCRATCH_FOLDER PROGRAM [ARGUMENTS...]
+// When the program ends first, the helper ends once the scratch folder's
+// cleanup (and the sweep) are done, with the program's status.
+// Usage: process_parent_helper [--sweep NAMES] SCRATCH_FOLDER PROGRAM [ARGUMENTS...]
+// where NAMES is the pattern of the scratch folders beside it to sweep.
 #include "QtProcessRunner.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 3)
+    QStringList args = app.arguments().mid(1);
+    ProcessLaunch launch;
+    if (args.size() >= 2 && args[0] == QLatin1String("--sweep")) {
+        launch.scratchFolderNames = QRegularExpression(args[1]);
+        args = args.mid(2);
+    }
+    if (args.size() < 2)
         return 2;
     QtProcessRunner runner;
-    ProcessLaunch launch;
-    launch.scratchFolder = args[1];
-    launch.program = args[2];
-    launch.arguments = args.mid(3);
+    launch.scratchFolder = args[0];
+    launch.program = args[1];
+    launch.arguments = args.mid(2);
     QString error;
-    if (!runner.start(launch, &error)) {
+    ChildProcess *process = runner.start(launch, &error);
+    if (!process) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
+    QObject::connect(process, &ChildProcess::exited, &app, [](const ProcessExit &exit) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::exit(exit.status);
+    });
     std::printf("started\n");
     std::fflush(stdout);
     return app.exec();

@@ -294,7 +294,7 @@ private Q_SLOTS:
             QFile f(dir.filePath(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
             if (name != "mine.mp4")
-                moved << SavedFile{name, dir.filePath(name)};
+                moved << SavedFile{name, QUrl::fromLocalFile(dir.filePath(name))};
         }
         runner.last()->write(output.replace("FOLDER", dir.path().toUtf8())
                                  .replace("WORK", runner.last()->scratchFolder.toUtf8()));
@@ -352,11 +352,12 @@ private Q_SLOTS:
         manager.start("https://a.example/1", QUrl::fromLocalFile(folder));
         runner.last()->write((reported + "\n").toUtf8());
         // What the runner says it saved, which a fake can make anything.
-        runner.last()->exit(0, {SavedFile{QFileInfo(reported).fileName(), reported}});
+        runner.last()->exit(0, {SavedFile{QFileInfo(reported).fileName(), QUrl::fromLocalFile(reported)}});
         const DownloadTask task = manager.tasks().first();
         QCOMPARE(task.outputURL->toLocalFile(), reported);
         manager.open(task);
-        QCOMPARE(opener.revealedFiles, revealed ? QStringList{folder + "/v [1].mp4"} : QStringList{});
+        QCOMPARE(opener.revealedFiles,
+                 revealed ? QList<QUrl>{QUrl::fromLocalFile(folder + "/v [1].mp4")} : QList<QUrl>{});
         QVERIFY(opener.openedUrls.isEmpty()); // never opened
     }
 
@@ -380,7 +381,7 @@ private Q_SLOTS:
         manager.start("https://old.example/1", QUrl::fromLocalFile(oldFolder));
         FakeChildProcess *old = runner.last();
         makeExecutable(oldFolder + "/old.mp4");
-        const QList<SavedFile> oldSaved{SavedFile{"old.mp4", oldFolder + "/old.mp4"}};
+        const QList<SavedFile> oldSaved{SavedFile{"old.mp4", QUrl::fromLocalFile(oldFolder + "/old.mp4")}};
         if (!neighbourRunning) {
             old->write((oldFolder + "/old.mp4\n").toUtf8());
             old->exit(0, oldSaved);
@@ -388,7 +389,7 @@ private Q_SLOTS:
         manager.start("https://new.example/2", QUrl::fromLocalFile(newFolder));
         makeExecutable(newFolder + "/new.mp4");
         runner.last()->write((newFolder + "/new.mp4\n").toUtf8());
-        runner.last()->exit(0, {SavedFile{"new.mp4", newFolder + "/new.mp4"}});
+        runner.last()->exit(0, {SavedFile{"new.mp4", QUrl::fromLocalFile(newFolder + "/new.mp4")}});
 
         manager.remove(manager.tasks()[0]);
         QCOMPARE(manager.tasks().size(), 1);
@@ -397,7 +398,7 @@ private Q_SLOTS:
             old->exit(0, oldSaved); // the newest-file search looks at its own files
         QCOMPARE(manager.tasks()[0].outputURL->toLocalFile(), oldFolder + "/old.mp4");
         manager.open(manager.tasks()[0]);
-        QCOMPARE(opener.revealedFiles, QStringList{oldFolder + "/old.mp4"});
+        QCOMPARE(opener.revealedFiles, QList<QUrl>{QUrl::fromLocalFile(oldFolder + "/old.mp4")});
     }
 
     void errorLineStaysUntilNextStart()

@@ -166,12 +166,13 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QDateTime start = QDateTime::currentDateTime();
+        const auto url = [&](const char *name) { return QUrl::fromLocalFile(dir.filePath(name)); };
         const auto newest = [&] {
-            QStringList all;
+            QList<QUrl> all;
             for (const QString &name :
                  QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-                all << dir.filePath(name);
-            return DownloadFolder::newestFile(all + QStringList{dir.filePath("missing.mp4")}, start);
+                all << QUrl::fromLocalFile(dir.filePath(name));
+            return DownloadFolder::newestFile(all + QList<QUrl>{url("missing.mp4")}, start);
         };
         QCOMPARE(newest(), std::nullopt);
 
@@ -179,16 +180,16 @@ private Q_SLOTS:
         QCOMPARE(newest(), std::nullopt);
 
         touch(dir.filePath("a.mp4"), start.addSecs(-1)); // within the 2 s allowance
-        QCOMPARE(newest(), dir.filePath("a.mp4"));
+        QCOMPARE(newest(), url("a.mp4"));
         touch(dir.filePath("b.mp4"), start.addSecs(3));
-        QCOMPARE(newest(), dir.filePath("b.mp4"));
+        QCOMPARE(newest(), url("b.mp4"));
 
         // Newer, but not finished downloads, hidden files, folders or links.
         for (const char *name : {"c.mp4.part", "c.mp4.ytdl", "c.f1.mp4.part-Frag3", "c.temp.mp4", ".hidden"})
             touch(dir.filePath(name), start.addSecs(20));
         QVERIFY(QDir(dir.path()).mkdir("folder"));
         QVERIFY(QFile::link(dir.filePath("a.mp4"), dir.filePath("link.mp4")));
-        QCOMPARE(newest(), dir.filePath("b.mp4"));
+        QCOMPARE(newest(), url("b.mp4"));
     }
 
     void fileInside()
@@ -203,14 +204,19 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(dir.filePath("下载2")));
         touch(dir.filePath("下载2/c.mp4"), QDateTime::currentDateTime());
 
-        QCOMPARE(DownloadFolder::fileInside(folder, folder + "/a.mp4"), folder + "/a.mp4");
-        QCOMPARE(DownloadFolder::fileInside(folder, folder + "/sub/b.mp4"), folder + "/sub/b.mp4");
-        QCOMPARE(DownloadFolder::fileInside(folder, folder + "/missing.mp4"), std::nullopt);
-        QCOMPARE(DownloadFolder::fileInside(folder, folder + "/sub"), std::nullopt);
-        QCOMPARE(DownloadFolder::fileInside(folder, folder + "/out.mp4"), std::nullopt);
-        QCOMPARE(DownloadFolder::fileInside(folder, folder + "/../下载2/c.mp4"), std::nullopt);
-        QCOMPARE(DownloadFolder::fileInside(folder, elsewhere.filePath("secret.txt")), std::nullopt);
-        QCOMPARE(DownloadFolder::fileInside(folder, "a.mp4"), std::nullopt);
+        const auto inside = [&](const QString &path) {
+            return DownloadFolder::fileInside(QUrl::fromLocalFile(folder), QUrl::fromLocalFile(path));
+        };
+        QCOMPARE(inside(folder + "/a.mp4"), QUrl::fromLocalFile(folder + "/a.mp4"));
+        QCOMPARE(inside(folder + "/sub/b.mp4"), QUrl::fromLocalFile(folder + "/sub/b.mp4"));
+        QCOMPARE(inside(folder + "/missing.mp4"), std::nullopt);
+        QCOMPARE(inside(folder + "/sub"), std::nullopt);
+        QCOMPARE(inside(folder + "/out.mp4"), std::nullopt);
+        QCOMPARE(inside(folder + "/../下载2/c.mp4"), std::nullopt);
+        QCOMPARE(inside(elsewhere.filePath("secret.txt")), std::nullopt);
+        QCOMPARE(inside("a.mp4"), std::nullopt);
+        QCOMPARE(DownloadFolder::fileInside(QUrl::fromLocalFile(folder), QUrl("https://a.example" + folder + "/a.mp4")),
+                 std::nullopt);
     }
 };
 

@@ -212,13 +212,13 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         m_runner->last()->write((folder + "/_ [v].mp4\n").toUtf8());
-        m_runner->last()->exit(0, {SavedFile{"_ [v].mp4", folder + "/_ [v].mp4"}});
+        m_runner->last()->exit(0, {SavedFile{"_ [v].mp4", QUrl::fromLocalFile(folder + "/_ [v].mp4")}});
         DownloadTaskRow *row = rows().first();
         QCOMPARE(row->statusLabel()->text(), QStringLiteral("已保存到下载目录"));
         QVERIFY(row->revealButton()->isVisible() && !row->cancelButton()->isVisible());
         QCOMPARE(row->revealButton()->toolTip(), QStringLiteral("在文件管理器中显示"));
         QTest::mouseClick(row->revealButton(), Qt::LeftButton);
-        QCOMPARE(m_opener.revealedFiles, QStringList{folder + "/_ [v].mp4"});
+        QCOMPARE(m_opener.revealedFiles, QList<QUrl>{QUrl::fromLocalFile(folder + "/_ [v].mp4")});
         press(row->revealButton());
         QCOMPARE(m_opener.revealedFiles.size(), 2);
         QVERIFY(m_opener.openedUrls.isEmpty());
@@ -245,11 +245,11 @@ private Q_SLOTS:
         QTRY_COMPARE(rows().size(), 1);
         DownloadTaskRow *row = rows().first();
         QCOMPARE(row->task().sourceURL, QStringLiteral("https://example.com/older"));
-        older->exit(0, {SavedFile{"_ [older].mp4", folder + "/_ [older].mp4"}});
+        older->exit(0, {SavedFile{"_ [older].mp4", QUrl::fromLocalFile(folder + "/_ [older].mp4")}});
         QCOMPARE(row->statusLabel()->text(), QStringLiteral("已保存到下载目录"));
         QCOMPARE(row->task().outputURL->toLocalFile(), folder + "/_ [older].mp4");
         QTest::mouseClick(row->revealButton(), Qt::LeftButton);
-        QCOMPARE(m_opener.revealedFiles, QStringList{folder + "/_ [older].mp4"});
+        QCOMPARE(m_opener.revealedFiles, QList<QUrl>{QUrl::fromLocalFile(folder + "/_ [older].mp4")});
     }
 
     // A server's words reach the row as they are: markup in them is shown,
@@ -346,7 +346,7 @@ private Q_SLOTS:
         QVERIFY(video.open(QIODevice::WriteOnly));
         video.close();
         done->write((folder + "/_ [64f0].mp4\n").toUtf8());
-        done->exit(0, {SavedFile{"_ [64f0].mp4", folder + "/_ [64f0].mp4"}});
+        done->exit(0, {SavedFile{"_ [64f0].mp4", QUrl::fromLocalFile(folder + "/_ [64f0].mp4")}});
         start("https://v.example.com/watch?v=abc");
         FakeChildProcess *running = start("https://www.bilibili.com/video/BV1GJ411x7h7");
         running->write("[download]  42.3% of 12.50MiB at 2.10MiB/s ETA 00:03\n");

@@ -1,4 +1,5 @@
 #include "DownloadManager.h"
+#include "FolderFiles.h"
 #include "QtProcessRunner.h"
 
 #include <QDir>
@@ -28,6 +29,29 @@ class TestDownloadProcess : public QObject
         const QByteArray line = stat.readAll();
         const qsizetype end = line.lastIndexOf(')');
         return end > 0 && line.size() > end + 2 && line[end + 2] != 'Z' && line[end + 2] != 'X';
+    }
+
+    // The processes that a kill by this name would reach: pkill -x and
+    // killall compare the name the system keeps (its first 15 bytes),
+    // pkill -f the command line, pidof the executable.
+    static QList<qint64> processesNamed(const QString &name, const QString &executable)
+    {
+        QList<qint64> found;
+        const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &entry : entries) {
+            bool isNumber = false;
+            const qint64 pid = entry.toLongLong(&isNumber);
+            if (!isNumber || pid == QCoreApplication::applicationPid())
+                continue;
+            QFile comm("/proc/" + entry + "/comm");
+            QFile cmdline("/proc/" + entry + "/cmdline");
+            const bool named = (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name.toUtf8().left(15))
+                || (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(name.toUtf8()))
+                || QFileInfo("/proc/" + entry + "/exe").symLinkTarget() == executable;
+            if (named)
+                found << pid;
+        }
+        return found;
     }
 
     bool waitForEnd(const DownloadManager &manager)
@@ -226,17 +250,32 @@ private Q_SLOTS:
 
     // A program and what it started end when the application is killed
     // (they run in a session of their own, where no group kill from a dead
-    // application reaches them); the work folder they leave goes when the
-    // next download starts there.
+    // application reaches them), by its id or by its name: every process
+    // that carries the application's name, in its name (pkill, killall), its
+    // command line (pkill -f) or its executable (pidof), is killed at once.
+    // The work folder they leave goes when the next download starts there.
+    void childEndsWithItsParentKilled_data()
+    {
+        QTest::addColumn<bool>("byName");
+        QTest::newRow("by its id") << false;
+        QTest::newRow("by its name") << true;
+    }
     void childEndsWithItsParentKilled()
     {
+        QFETCH(bool, byName);
         QTemporaryDir dir;
         const QString folder = dir.filePath("下载");
         QVERIFY(QDir().mkpath(folder));
         const QString scratch = folder + "/" + DownloadManager::scratchName(QUuid::createUuid());
         const QString pids = dir.filePath("pids");
+        // A name of this run's own, so that only its processes carry it.
+        QTemporaryDir bin;
+        const QString name = "app" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        const QString application = bin.filePath(name);
+        QVERIFY(QFile::copy(PROCESS_PARENT_HELPER, application));
+        QVERIFY(QFile::setPermissions(application, QFile::ReadOwner | QFile::ExeOwner));
         QProcess parent;
-        parent.start(PROCESS_PARENT_HELPER,
+        parent.start(application,
                      {scratch, "/bin/sh", "-c", "sleep 600 & : > v.mp4.part; echo $$ $! > \"$0\"; wait", pids});
         QVERIFY(parent.waitForStarted());
         QVERIFY(QTest::qWaitFor([&] { return QFileInfo(pids).size() > 0; }, 20000));
@@ -249,7 +288,14 @@ private Q_SLOTS:
         QVERIFY(isAlive(program) && isAlive(started));
         QVERIFY(QFileInfo(scratch + "/v.mp4.part").exists());
 
-        ::kill(pid_t(parent.processId()), SIGKILL);
+        if (byName) {
+            const QList<qint64> named = processesNamed(name, application);
+            QVERIFY(named.contains(parent.processId()));
+            for (const qint64 pid : named)
+                ::kill(pid_t(pid), SIGKILL);
+        } else {
+            ::kill(pid_t(parent.processId()), SIGKILL);
+        }
         QVERIFY(parent.waitForFinished());
         const bool ended = QTest::qWaitFor([&] { return !isAlive(program) && !isAlive(started); }, 20000);
         for (const qint64 pid : {program, started}) {
@@ -266,6 +312,58 @@ private Q_SLOTS:
         QTRY_VERIFY(runner.children().isEmpty());
         QThreadPool::globalInstance()->waitForDone();
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // Removal never crosses a mount point: neither the sweep of dead runs'
+    // folders nor a run's cleanup of its own folder deletes a file of a
+    // folder mounted inside them, and a folder of the pattern's name that is
+    // a mount is no dead run's. Bind mounts, which share their source's
+    // device, in a private mount namespace of the helper's.
+    void removalNeverCrossesAMountPoint()
+    {
+        QTemporaryDir dir;
+        QProcess probe;
+        probe.start("unshare", {"-m", "--propagation", "private", "mount", "--bind", dir.path(), dir.path()});
+        if (!probe.waitForFinished() || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            QSKIP("no private mount namespace with bind mounts here (unshare -m needs CAP_SYS_ADMIN)");
+        const QString folder = dir.filePath("下载");
+        const QString dead = folder + "/" + DownloadManager::scratchName(QUuid::createUuid());
+        const QString mountedAsWorkFolder = folder + "/" + DownloadManager::scratchName(QUuid::createUuid());
+        const QString own = folder + "/" + DownloadManager::scratchName(QUuid::createUuid());
+        QStringList mine;
+        for (const char *name : {"mine-in-dead", "mine-as-work-folder", "mine-in-own"}) {
+            mine << dir.filePath(name);
+            QVERIFY(FolderFiles::write(mine.last() + "/a.txt", "a")
+                    && FolderFiles::write(mine.last() + "/子/b.txt", "b"));
+        }
+        QVERIFY(FolderFiles::write(dead + "/v.mp4.part", "partial") && QDir().mkpath(dead + "/挂载"));
+        QVERIFY(QDir().mkpath(mountedAsWorkFolder));
+        QList<QMap<QString, QByteArray>> before;
+        for (const QString &path : std::as_const(mine))
+            before << FolderFiles::snapshot(path);
+
+        // The program mounts the third folder inside its own work folder and fails.
+        QProcess namespaced;
+        namespaced.setProcessChannelMode(QProcess::ForwardedChannels);
+        namespaced.start("unshare",
+                         {"-m", "--propagation", "private", "/bin/sh", "-c",
+                          "mount --bind \"$1\" \"$2\" && mount --bind \"$3\" \"$4\" && shift 4 && exec \"$@\"",
+                          "sh", mine[0], dead + "/挂载", mine[1], mountedAsWorkFolder, PROCESS_PARENT_HELPER,
+                          "--sweep", DownloadManager::scratchNames().pattern(), own, "/bin/sh", "-c",
+                          "mkdir 挂载 && mount --bind \"$0\" 挂载 && : > v.mp4.part && exit 3", mine[2]});
+        QVERIFY(namespaced.waitForFinished(60000));
+        QCOMPARE(namespaced.exitCode(), 3); // the helper saw the program's own end
+
+        QStringList changed;
+        for (qsizetype i = 0; i < mine.size(); ++i) {
+            if (FolderFiles::snapshot(mine[i]) != before[i])
+                changed << QFileInfo(mine[i]).fileName();
+        }
+        QCOMPARE(changed, QStringList());
+        // The rest went: the dead run's partial file, and the run's own.
+        QVERIFY(!QFileInfo::exists(dead + "/v.mp4.part"));
+        QVERIFY(!QFileInfo::exists(own + "/v.mp4.part"));
+        QVERIFY(QFileInfo(mountedAsWorkFolder).isDir());
     }
 
     // The runner, not the manager, owns the program: it keeps running and

@@ -1,9 +1,9 @@
 #include "DownloadManager.h"
 #include "FakeDesktopOpener.h"
+#include "FolderFiles.h"
 #include "QtProcessRunner.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,6 +13,12 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -115,32 +121,29 @@ class TestYtDlpDownload : public QObject
                        .toUtf8());
     }
 
-    static QByteArray contents(const QString &path)
+    // The path a file: URL names, byte for byte, as a file manager reads it.
+    static QByteArray pathOf(const QUrl &url)
     {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+        return url.isLocalFile() ? QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
+                                 : QByteArray("(not a local file)");
     }
 
-    static bool writeFile(const QString &path, const QByteArray &bytes)
+    // By the system's name, which a QString may not hold.
+    static QByteArray nativeContents(const QByteArray &path)
     {
-        QFile file(path);
-        return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly)
-            && file.write(bytes) == bytes.size();
+        QFile file;
+        const int handle = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (handle >= 0 && file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            return file.readAll();
+        if (handle >= 0)
+            ::close(handle);
+        return "(unreadable)";
     }
 
-    // Every file below `folder` with its bytes; links are listed, not followed.
-    static QMap<QString, QByteArray> snapshot(const QString &folder)
+    static QByteArray realPath(const QByteArray &path)
     {
-        QMap<QString, QByteArray> files;
-        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QFileInfo entry(it.next());
-            files.insert(QDir(folder).relativeFilePath(entry.filePath()),
-                         entry.isSymLink() ? "-> " + entry.symLinkTarget().toUtf8()
-                                           : entry.isDir() ? QByteArray("folder") : contents(entry.filePath()));
-        }
-        return files;
+        char resolved[PATH_MAX];
+        return ::realpath(path.constData(), resolved) ? QByteArray(resolved) : QByteArray("(no real path)");
     }
 
     static QStringList sortedEntries(const QString &folder, QDir::Filters filters)
@@ -239,7 +242,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{name.section('/', 0, 0)});
         manager.open(task);
-        QCOMPARE(opener.revealedFiles, QStringList{saved.filePath()});
+        QCOMPARE(opener.revealedFiles, QList<QUrl>{QUrl::fromLocalFile(saved.filePath())});
         // Progress was reported while running and never went back.
         QVERIFY2(std::any_of(running.begin(), running.end(), [](double p) { return p > 0; }), "no progress seen");
         for (qsizetype i = 1; i < running.size(); ++i)
@@ -341,9 +344,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("ending"); // of the held video: finish, fail, cancel or quit
         QTest::addColumn<bool>("linkedWorkFolder"); // the run's hidden folder turned into a link meanwhile
         QTest::addColumn<bool>("ignoresTerm");
-        // The download folder meanwhile: "renamed", or "relinked" (chosen by a
-        // link, which then points at another folder); the file lands in the
-        // folder the run was started in, wherever that is now.
+        // The download folder meanwhile: "renamed", "renamed to Latin-1" (a
+        // name that is not UTF-8), or "relinked" (chosen by a link, which then
+        // points at another folder); the file lands in the folder the run was
+        // started in, wherever that is now.
         QTest::addColumn<QString>("folderMoved");
         QTest::addColumn<QStringList>("saved"); // each link's file in the folder; empty: none
 
@@ -360,7 +364,7 @@ private Q_SLOTS:
                                                       << false << false << "" << QStringList{"_ [_] (2).mp4"};
         QTest::newRow("cancel, downloader ignores SIGTERM")
             << held << QStringList() << "cancel" << false << true << "" << QStringList{""};
-        for (const QString moved : {"renamed", "relinked"}) {
+        for (const QString moved : {"renamed", "renamed to Latin-1", "relinked"}) {
             QTest::addRow("download folder %s", qPrintable(moved))
                 << held << QStringList{"mine.mp4"} << "finish" << false << false << moved
                 << QStringList{"long [long].mp4"};
@@ -381,15 +385,16 @@ private Q_SLOTS:
         if (folderMoved == "relinked") {
             landed = home.filePath("真实下载");
             QVERIFY(QDir().mkpath(landed) && QFile::link(landed, folder));
-        } else if (folderMoved == "renamed") {
-            landed = home.filePath("改名");
+        } else if (folderMoved.startsWith("renamed")) {
+            landed = home.filePath("改名"); // renamed back there from Latin-1 for the last checks
         }
+        const QByteArray latin1 = QFile::encodeName(home.path()) + "/dl-\xe9t\xe9";
         QVERIFY(QDir().mkpath(folder));
         for (const QString &name : std::as_const(mine))
-            QVERIFY(writeFile(folder + "/" + name, "mine: " + name.toUtf8()));
+            QVERIFY(FolderFiles::write(folder + "/" + name, "mine: " + name.toUtf8()));
         const QString other = home.filePath("其他");
-        QVERIFY(writeFile(other + "/a.txt", "a") && writeFile(other + "/子/b.txt", "b"));
-        const QMap<QString, QByteArray> otherBefore = snapshot(other);
+        QVERIFY(FolderFiles::write(other + "/a.txt", "a") && FolderFiles::write(other + "/子/b.txt", "b"));
+        const QMap<QString, QByteArray> otherBefore = FolderFiles::snapshot(other);
 
         HalfwayServer server;
         QVERIFY(server.listen());
@@ -401,7 +406,8 @@ private Q_SLOTS:
         for (const QString &link : std::as_const(links)) {
             const bool isHeld = link == "HALFWAY";
             manager.start(isHeld ? server.url() : url(link), QUrl::fromLocalFile(folder));
-            sources << (isHeld ? QByteArray(HalfwayServer::bodySize, 'v') : contents(m_site.filePath(link)));
+            sources << (isHeld ? QByteArray(HalfwayServer::bodySize, 'v')
+                               : FolderFiles::contents(m_site.filePath(link)));
             if (!isHeld) {
                 QVERIFY(waitForEnd(manager));
                 continue;
@@ -417,6 +423,8 @@ private Q_SLOTS:
             }
             if (folderMoved == "renamed")
                 QVERIFY(QDir().rename(folder, landed));
+            if (folderMoved == "renamed to Latin-1")
+                QVERIFY(::rename(QFile::encodeName(folder).constData(), latin1.constData()) == 0);
             if (folderMoved == "relinked")
                 QVERIFY(QFile::remove(folder) && QFile::link(other, folder));
             if (ending == "cancel") {
@@ -440,11 +448,11 @@ private Q_SLOTS:
         }
 
         QThreadPool::globalInstance()->waitForDone(); // work folders are removed in the background
-        for (const QString &name : std::as_const(mine))
-            QCOMPARE(contents(landed + "/" + name), "mine: " + name.toUtf8());
-        QCOMPARE(snapshot(other), otherBefore);
-        // The folder's own path while it still leads there, else where the folder is now.
-        const QString reported = folderMoved.isEmpty() ? folder : QFileInfo(landed).canonicalFilePath();
+        // The folder's own path while it still leads there, else where the
+        // folder is now; as the system names it, which a QString may not hold.
+        QByteArray reported = QFile::encodeName(folderMoved.isEmpty() ? folder : QFileInfo(landed).canonicalFilePath());
+        if (folderMoved == "renamed to Latin-1")
+            reported = QFile::encodeName(QFileInfo(home.path()).canonicalFilePath()) + "/dl-\xe9t\xe9";
         if (runner) {
             for (qsizetype i = 0; i < links.size(); ++i) {
                 const DownloadTask task = manager.tasks()[links.size() - 1 - i]; // newest first
@@ -452,13 +460,21 @@ private Q_SLOTS:
                 if (saved[i].isEmpty())
                     continue;
                 QCOMPARE(task.message, QStringLiteral("已保存到下载目录"));
-                QCOMPARE(task.outputURL->toLocalFile(), reported + "/" + saved[i]);
-                QVERIFY2(contents(landed + "/" + saved[i]) == sources[i], qPrintable(saved[i]));
+                // The reported file, and the one shown in the file manager, open as the one saved.
+                const QByteArray file = reported + "/" + QFile::encodeName(saved[i]);
+                QCOMPARE(pathOf(*task.outputURL), file);
+                QVERIFY2(nativeContents(file) == sources[i], qPrintable(saved[i]));
                 opener.revealedFiles.clear();
                 manager.open(task);
-                QCOMPARE(opener.revealedFiles, QStringList{QFileInfo(landed + "/" + saved[i]).canonicalFilePath()});
+                QCOMPARE(opener.revealedFiles.size(), 1);
+                QCOMPARE(pathOf(opener.revealedFiles.first()), realPath(file));
             }
         }
+        if (folderMoved == "renamed to Latin-1")
+            QVERIFY(::rename(latin1.constData(), QFile::encodeName(landed).constData()) == 0);
+        for (const QString &name : std::as_const(mine))
+            QCOMPARE(FolderFiles::contents(landed + "/" + name), "mine: " + name.toUtf8());
+        QCOMPARE(FolderFiles::snapshot(other), otherBefore);
         QStringList expected = mine + saved;
         expected.removeAll(QString());
         expected.sort();
@@ -501,8 +517,8 @@ private Q_SLOTS:
         QTemporaryDir home;
         const QString folder = home.filePath("下载");
         const QString other = home.filePath("其他");
-        QVERIFY(writeFile(other + "/a.txt", "a") && writeFile(other + "/子/b.txt", "b"));
-        const QMap<QString, QByteArray> otherBefore = snapshot(other);
+        QVERIFY(FolderFiles::write(other + "/a.txt", "a") && FolderFiles::write(other + "/子/b.txt", "b"));
+        const QMap<QString, QByteArray> otherBefore = FolderFiles::snapshot(other);
         QStringList names;
         for (const QString &entry : std::as_const(entries)) {
             const QString kind = entry.section(':', 0, 0);
@@ -510,10 +526,11 @@ private Q_SLOTS:
             const QString path = folder + "/" + name;
             names << name;
             if (kind == "folder") {
-                QVERIFY(writeFile(path + "/v [1].mp4.part", "partial") && writeFile(path + "/子/frag", "f"));
+                QVERIFY(FolderFiles::write(path + "/v [1].mp4.part", "partial")
+                        && FolderFiles::write(path + "/子/frag", "f"));
                 QVERIFY(QFile::link(other, path + "/link"));
             } else if (kind == "file") {
-                QVERIFY(writeFile(path, "mine"));
+                QVERIFY(FolderFiles::write(path, "mine"));
             } else {
                 QVERIFY(QDir().mkpath(folder) && QFile::link(other, path));
             }
@@ -540,13 +557,13 @@ private Q_SLOTS:
             const QFileInfo entry(folder + "/" + name);
             QVERIFY2((entry.exists() || entry.isSymLink()) != gone.contains(name), qPrintable(name));
         }
-        QCOMPARE(snapshot(other), otherBefore);
+        QCOMPARE(FolderFiles::snapshot(other), otherBefore);
         if (runBeside) {
             QVERIFY(QFileInfo(folder + "/" + live).isDir());
             server.release();
             QVERIFY(QTest::qWaitFor([&] { return isFinal(manager.tasks()[1].state); }, 90000));
             QCOMPARE(manager.tasks()[1].state, DownloadTaskState::Finished);
-            QCOMPARE(contents(folder + "/long [long].mp4"), QByteArray(HalfwayServer::bodySize, 'v'));
+            QCOMPARE(FolderFiles::contents(folder + "/long [long].mp4"), QByteArray(HalfwayServer::bodySize, 'v'));
         }
     }
 

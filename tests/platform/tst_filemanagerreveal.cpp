@@ -1,3 +1,4 @@
+#include "FileUrl.h"
 #include "QtDesktopOpener.h"
 
 #include <QDBusConnection>
@@ -47,16 +48,28 @@ private Q_SLOTS:
         QDesktopServices::setUrlHandler("file", &m_catcher, "open");
     }
 
+    // Any path, also one in a folder whose name is not UTF-8, reaches the
+    // file manager byte for byte.
+    void selectsTheFileThroughTheFileManager_data()
+    {
+        QTest::addColumn<QByteArray>("path"); // below the test's folder
+        QTest::newRow("Chinese name") << QByteArray("/视频 [1].mp4");
+        QTest::newRow("folder name that is not UTF-8") << QByteArray("/dl-\xe9t\xe9/v 100%.mp4");
+    }
     void selectsTheFileThroughTheFileManager()
     {
+        QFETCH(QByteArray, path);
         QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-file-manager");
         FakeFileManager manager;
         QVERIFY(bus.registerObject("/org/freedesktop/FileManager1", &manager, QDBusConnection::ExportAllSlots));
         QVERIFY(bus.registerService("org.freedesktop.FileManager1"));
-        const QString file = m_dir.filePath("视频 [1].mp4");
+        const QByteArray file = QFile::encodeName(m_dir.path()) + path;
         QtDesktopOpener opener;
-        opener.revealFile(file);
-        QTRY_COMPARE(manager.shown, QStringList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)});
+        opener.revealFile(FileUrl::fromNativePath(file));
+        QTRY_COMPARE(manager.shown.size(), 1);
+        const QUrl shown(manager.shown.first(), QUrl::StrictMode);
+        QVERIFY(shown.isLocalFile());
+        QCOMPARE(QByteArray::fromPercentEncoding(shown.path(QUrl::FullyEncoded).toLatin1()), file);
         QVERIFY(m_catcher.urls.isEmpty()); // the file is never opened
         bus.unregisterService("org.freedesktop.FileManager1");
         QDBusConnection::disconnectFromBus("fake-file-manager");
@@ -66,7 +79,7 @@ private Q_SLOTS:
     {
         QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.FileManager1"));
         QtDesktopOpener opener;
-        opener.revealFile(m_dir.filePath("a.mp4"));
+        opener.revealFile(QUrl::fromLocalFile(m_dir.filePath("a.mp4")));
         QTRY_COMPARE(m_catcher.urls, QList<QUrl>{QUrl::fromLocalFile(m_dir.path())});
     }
 };

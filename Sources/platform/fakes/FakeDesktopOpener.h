@@ -3,7 +3,6 @@
 #include "../gui/DesktopOpener.h"
 
 #include <QList>
-#include <QStringList>
 
 // Records what would have been opened; `result` is what the desktop answers.
 class FakeDesktopOpener : public DesktopOpener
@@ -15,9 +14,9 @@ public:
         return result;
     }
 
-    void revealFile(const QString &path) override { revealedFiles.append(path); }
+    void revealFile(const QUrl &file) override { revealedFiles.append(file); }
 
     QList<QUrl> openedUrls;
-    QStringList revealedFiles;
+    QList<QUrl> revealedFiles;
     bool result = true;
 };

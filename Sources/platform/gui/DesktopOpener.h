@@ -13,7 +13,8 @@ public:
     // with its default application. False when the desktop refused.
     virtual bool openUrl(const QUrl &url) = 0;
 
-    // Shows the file selected in the file manager (or, when the desktop has
-    // none that can select, its folder). The file itself is never opened.
-    virtual void revealFile(const QString &path) = 0;
+    // Shows the file (a file: URL, which names any path exactly) selected in
+    // the file manager (or, when the desktop has none that can select, its
+    // folder). The file itself is never opened.
+    virtual void revealFile(const QUrl &file) = 0;
 };

@@ -9,5 +9,5 @@ class QtDesktopOpener : public DesktopOpener
 {
 public:
     bool openUrl(const QUrl &url) override;
-    void revealFile(const QString &path) override;
+    void revealFile(const QUrl &file) override;
 };
