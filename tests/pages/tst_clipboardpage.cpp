@@ -1076,13 +1076,8 @@ private Q_SLOTS:
         const QImage image = page->grab().toImage();
         saveScreenshot(image, QStringLiteral("history-not-saved.png"));
         // The text is drawn, one whole line high.
-        int inked = 0;
-        const QRect area = line->geometry();
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                inked += qGray(image.pixel(x, y)) < 190;
-        QVERIFY2(inked > 100, qPrintable(QString::number(inked)));
-        QVERIFY(area.height() >= line->fontMetrics().height());
+        QVERIFY(darkPixels(image, line->geometry(), 190) > 100);
+        QVERIFY(line->height() >= line->fontMetrics().height());
 
         // The folder goes and a history file is back; a deletion from the menu saves.
         QVERIFY(QDir(file).removeRecursively());
