@@ -49,6 +49,11 @@ static_assert(ClipboardStore::maxHistoryBytes < AuthStore::historyRequestLimits.
 // Larger than any image or RTF file a capture makes; QImageReader refuses more anyway.
 constexpr qint64 maxCopiedFileSize = qint64(256) << 20;
 
+QString historySaveFailed(const QString &reason)
+{
+    return QStringLiteral("剪贴板历史未能保存：") + reason;
+}
+
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
@@ -401,6 +406,9 @@ void ClipboardStore::publishLoaded(LoadedFiles &loaded)
         setItems(loaded.history.list);
     m_historyLoadFailed = loaded.history.status == AccountFiles::Loaded<ClipboardItem>::Status::Unreadable;
     m_historyFileUnread = loaded.historyUnread;
+    // Told at once: nothing can be saved until the file reads.
+    if (m_historyFileUnread)
+        setHistorySaveMessage(historySaveFailed(QStringLiteral("无法读取历史文件")));
 
     m_qaList->publish(loaded.qa);
     loaded = LoadedFiles(); // the lists live on in the published state only
@@ -456,9 +464,7 @@ void ClipboardStore::historySaved(quint64 reload, quint64 save, const AccountFil
     if (reload != m_reloadCount)
         return; // about a history no longer shown
     using Outcome = AccountFiles::HistorySave::Outcome;
-    const auto failed = [this](const QString &reason) {
-        setHistorySaveMessage(QStringLiteral("剪贴板历史未能保存：") + reason);
-    };
+    const auto failed = [this](const QString &reason) { setHistorySaveMessage(historySaveFailed(reason)); };
     switch (result.outcome) {
     case Outcome::Saved:
         m_historyFileUnread = false;

@@ -118,11 +118,12 @@ public:
     // such a message, why the list's last save failed.
     QString qaTransferMessage() const;
     bool isTransferringQA() const;
-    // Why the history's last save failed ("剪贴板历史未能保存：…"); empty
-    // once one succeeds. A history file that did not read is tried again at
-    // every save; once it reads, its entries are merged into the history
-    // (as a pull's are, everything here counting as changed here) and the
-    // whole is saved and uploaded.
+    // Why the history cannot be saved ("剪贴板历史未能保存：…"): its last save
+    // failed, or its file did not read at the load; empty once a save
+    // succeeds. A history file that did not read is tried again at every
+    // save; once it reads, its entries are merged into the history (as a
+    // pull's are, everything here counting as changed here) and the whole is
+    // saved and uploaded.
     QString historySaveMessage() const { return m_historySaveMessage; }
 
     // --- history queries and edits (entries are matched by id only)

@@ -544,16 +544,18 @@ private Q_SLOTS:
                     r.url.setPort(1);
             };
         }
+        const QString message = QStringLiteral("剪贴板历史未能保存：") + reason;
         if (atLoad) {
             QVERIFY(block());
             QVERIFY(h.login(phoneA));
+            h.store->flushFiles();
+            QCOMPARE(h.store->historySaveMessage(), message); // also before anything was saved
         } else {
             QVERIFY(writeFile(path, ClipboardItem::listToJsonBytes({there, deleted, old})));
             QVERIFY(h.login(phoneA));
             h.store->flushFiles();
             QVERIFY(block());
         }
-        const QString message = QStringLiteral("剪贴板历史未能保存：") + reason;
 
         QVERIFY(h.copyText(QStringLiteral("copied 1")));
         h.store->flushFiles();
