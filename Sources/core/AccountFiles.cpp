@@ -191,10 +191,29 @@ AccountFiles::Loaded<QAEntry> AccountFiles::loadQA(const QUuid &account)
     return loaded;
 }
 
-bool AccountFiles::saveHistory(const QUuid &account, const QList<ClipboardItem> &items)
+AccountFiles::HistorySave AccountFiles::saveHistory(const QUuid &account, const QList<ClipboardItem> &items,
+                                                    const std::optional<QList<ClipboardItem>> &merged)
 {
-    return write(historyPath(account),
-                 [&items](QIODevice &file) { return ClipboardItemCodec::writeList(file, items); });
+    using Outcome = HistorySave::Outcome;
+    const QString path = historyPath(account);
+    if (m_blockedPaths.contains(path)) {
+        Loaded<ClipboardItem> file = loadHistory(account);
+        if (m_blockedPaths.contains(path))
+            return {Outcome::Unread, {}};
+        if (file.status == Loaded<ClipboardItem>::Status::Loaded && merged != file.list) {
+            m_blockedPaths.insert(path);
+            return {Outcome::FileReads, std::move(file.list)};
+        }
+        // Gone, or set aside: nothing there to lose.
+    }
+    if (!write(path, [&items](QIODevice &file) { return ClipboardItemCodec::writeList(file, items); }))
+        return {Outcome::WriteFailed, {}};
+    return {Outcome::Saved, {}};
+}
+
+bool AccountFiles::historyUnread(const QUuid &account) const
+{
+    return m_blockedPaths.contains(historyPath(account));
 }
 
 std::optional<qsizetype> AccountFiles::saveQA(const QUuid &account, const QList<QAEntry> &entries, bool *restUnread)

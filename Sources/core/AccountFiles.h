@@ -29,7 +29,7 @@ class QIODevice;
 // to "<name>.unreadable-<yyyyMMdd-HHmmss>" when it is loaded, so no later
 // save overwrites it; if the rename fails, or the file could not be opened
 // or read (it was not judged, so it stays), saves to that path are refused
-// until the next load.
+// until a load reads it. A history save makes that load itself.
 //
 // Of a Q&A list past QAListFile's bounds only the first entries are loaded;
 // the others stay in the file and each save of the list keeps them there,
@@ -80,8 +80,28 @@ public:
 
     Loaded<ClipboardItem> loadHistory(const QUuid &account);
     Loaded<QAEntry> loadQA(const QUuid &account);
-    // Atomic; false when encoding, writing or committing failed (the file keeps its old content).
-    bool saveHistory(const QUuid &account, const QList<ClipboardItem> &items);
+    // What a save of the history came to.
+    struct HistorySave
+    {
+        enum class Outcome {
+            Saved,
+            WriteFailed, // encoding, writing or committing failed: the file keeps its old content
+            Unread,      // the file left in place at a load still does not read: nothing written
+            FileReads,   // it reads now, and was not written over
+        };
+        Outcome outcome = Outcome::Saved;
+        QList<ClipboardItem> fileEntries; // for FileReads: what the file holds
+    };
+    // Atomic. A file left in place at a load is loaded again first; once it
+    // reads, a list that does not hold its entries would lose them, so saves
+    // stay refused (FileReads, with the entries) until one comes with them
+    // merged in: `merged` names the entries it holds, and must be what the
+    // file holds still.
+    HistorySave saveHistory(const QUuid &account, const QList<ClipboardItem> &items,
+                            const std::optional<QList<ClipboardItem>> &merged = std::nullopt);
+    // Whether the history file was left in place, not read, by the last load
+    // or save: the next save loads it again.
+    bool historyUnread(const QUuid &account) const;
     // The same; gives how many entries the file holds past the list (the
     // entries not loaded), nothing when the list was not stored. `restUnread`
     // is set when that is because the file holding those entries could not

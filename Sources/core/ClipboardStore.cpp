@@ -49,6 +49,11 @@ static_assert(ClipboardStore::maxHistoryBytes < AuthStore::historyRequestLimits.
 // Larger than any image or RTF file a capture makes; QImageReader refuses more anyway.
 constexpr qint64 maxCopiedFileSize = qint64(256) << 20;
 
+QString historySaveFailed(const QString &reason)
+{
+    return QStringLiteral("剪贴板历史未能保存：") + reason;
+}
+
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
@@ -83,7 +88,7 @@ struct ClipboardStore::HistoryWrites
             takenRecords.swap(records);
             takenHistories.swap(histories);
         }
-        // A failed write is silent like every other file write of the history.
+        // A record that failed to be written is silent; the history's saves report theirs.
         for (auto it = takenRecords.cbegin(); it != takenRecords.cend(); ++it)
             AtomicFile::write(it.key(), it.value(), AtomicFile::Access::OwnerOnly);
         for (const std::function<void()> &save : std::as_const(takenHistories))
@@ -96,6 +101,7 @@ struct ClipboardStore::LoadedFiles
     QUuid account;
     bool migrate = false;
     AccountFiles::Loaded<ClipboardItem> history;
+    bool historyUnread = false; // left in place: saves try it again
     QAList::Loaded qa;
 };
 
@@ -122,7 +128,8 @@ ClipboardStore::ClipboardStore(AuthStore &authStore, Clipboard &clipboard, Works
       m_capture(std::make_unique<ClipboardCapture>(workspace, settings)),
       m_sync(new CloudSync(authStore, this)),
       m_ignoreClipboardUntilMs(std::numeric_limits<qint64>::min()),
-      m_lastExternalApplicationName(ClipboardItem::unknownSource())
+      m_lastExternalApplicationName(ClipboardItem::unknownSource()),
+      m_historyReports(new QObject(this))
 {
     connect(m_sync, &CloudSync::pulled, this, &ClipboardStore::onPulled);
     connect(m_sync, &CloudSync::uploadConfirmed, this,
@@ -178,6 +185,7 @@ ClipboardStore::~ClipboardStore()
             QFile::remove(*item->imagePath());
         }
     }
+    // A history or Q&A file that reads again just now still gets what was made meanwhile.
     finishFileWork();
 }
 
@@ -314,6 +322,10 @@ void ClipboardStore::reloadForCurrentUser()
     m_historyLoadFailed = false;
     m_pullAnswered = false;
     m_pushHeldBack = false;
+    m_historyFileUnread = false;
+    m_deletedSinceUnread.clear();
+    m_historyFileMerged.reset();
+    setHistorySaveMessage(QString());
     m_unconfirmed.unload();
     m_loading.reset(); // an earlier reload's load is not published
 
@@ -349,6 +361,7 @@ void ClipboardStore::readFiles(LoadedFiles &loaded) const
     if (loaded.migrate)
         m_files->migrateLegacyDataIfNeeded(loaded.account);
     loaded.history = m_files->loadHistory(loaded.account);
+    loaded.historyUnread = m_files->historyUnread(loaded.account);
     loaded.qa = QAList::read(*m_files, loaded.account);
 }
 
@@ -377,12 +390,14 @@ void ClipboardStore::flushFiles()
 
 void ClipboardStore::finishFileWork()
 {
-    // What the Q&A list's saves and reads came to (a failure, the list read
-    // again) is published too, and what that asks to store is stored.
+    // What the saves and reads of the history and the Q&A list came to (a
+    // failure, a file that reads again) is published too, and what that asks
+    // to store is stored.
     do {
         m_fileQueue->waitForIdle();
+        QCoreApplication::sendPostedEvents(m_historyReports, QEvent::MetaCall);
         QCoreApplication::sendPostedEvents(m_qaList.get(), QEvent::MetaCall);
-    } while (!m_fileQueue->isIdle());
+    } while (!m_fileQueue->isIdle() || m_historySavesReported < m_historySaves);
 }
 
 void ClipboardStore::publishLoaded(LoadedFiles &loaded)
@@ -391,6 +406,10 @@ void ClipboardStore::publishLoaded(LoadedFiles &loaded)
     if (loaded.history.status == AccountFiles::Loaded<ClipboardItem>::Status::Loaded)
         setItems(loaded.history.list);
     m_historyLoadFailed = loaded.history.status == AccountFiles::Loaded<ClipboardItem>::Status::Unreadable;
+    m_historyFileUnread = loaded.historyUnread;
+    // Told at once: nothing can be saved until the file reads.
+    if (m_historyFileUnread)
+        setHistorySaveMessage(historySaveFailed(QStringLiteral("无法读取历史文件")));
 
     m_qaList->publish(loaded.qa);
     loaded = LoadedFiles(); // the lists live on in the published state only
@@ -411,8 +430,10 @@ void ClipboardStore::writeFile(const QString &path, qint64 bytes, std::function<
 
 void ClipboardStore::writeHistoryFiles()
 {
-    writeFile(QStringLiteral("history files"), ClipboardItemCodec::listSize(m_items),
-              [writes = m_historyWrites] { writes->run(); });
+    // A save that tries an unread file again reads all of it.
+    const qint64 bytes =
+        m_historyFileUnread ? std::numeric_limits<qint64>::max() : ClipboardItemCodec::listSize(m_items);
+    writeFile(QStringLiteral("history files"), bytes, [writes = m_historyWrites] { writes->run(); });
 }
 
 void ClipboardStore::saveItemsLocally()
@@ -421,14 +442,79 @@ void ClipboardStore::saveItemsLocally()
     if (!account)
         return;
     AccountFiles *files = m_files.get();
+    const quint64 save = ++m_historySaves;
     {
         std::lock_guard lock(m_historyWrites->mutex);
-        m_historyWrites->histories.insert(files->historyPath(account),
-                                          [files, account = *account, items = m_items] {
-                                              files->saveHistory(account, items);
-                                          });
+        m_historyWrites->histories.insert(
+            files->historyPath(account),
+            [this, files, account = *account, items = m_items, merged = m_historyFileMerged, reload = m_reloadCount,
+             save] {
+                const AccountFiles::HistorySave result = files->saveHistory(account, items, merged);
+                // Queued also when written here: the caller is in the middle of a change.
+                QMetaObject::invokeMethod(
+                    m_historyReports, [this, reload, save, result] { historySaved(reload, save, result); },
+                    Qt::QueuedConnection);
+            });
     }
     writeHistoryFiles();
+}
+
+void ClipboardStore::historySaved(quint64 reload, quint64 save, const AccountFiles::HistorySave &result)
+{
+    m_historySavesReported = std::max(m_historySavesReported, save);
+    if (reload != m_reloadCount)
+        return; // about a history no longer shown
+    using Outcome = AccountFiles::HistorySave::Outcome;
+    const auto failed = [this](const QString &reason) { setHistorySaveMessage(historySaveFailed(reason)); };
+    switch (result.outcome) {
+    case Outcome::Saved:
+        m_historyFileUnread = false;
+        m_deletedSinceUnread.clear();
+        m_historyFileMerged.reset();
+        setHistorySaveMessage(QString());
+        break;
+    case Outcome::WriteFailed:
+        failed(QStringLiteral("无法写入历史文件"));
+        break;
+    case Outcome::Unread:
+        m_historyFileUnread = true;
+        failed(QStringLiteral("无法读取历史文件"));
+        break;
+    case Outcome::FileReads:
+        // Saves asked before the merge report the same entries again.
+        if (m_historyFileMerged != result.fileEntries)
+            mergeHistoryFile(result.fileEntries);
+        break;
+    }
+}
+
+void ClipboardStore::mergeHistoryFile(const QList<ClipboardItem> &fileEntries)
+{
+    // The file plays the cloud's part: all that is here since counts as
+    // done here, so both lists' entries stay, newest first, and a deletion
+    // made here meanwhile holds.
+    QList<ClipboardItem> merged = UnconfirmedChanges::mergeAllKept(fileEntries, m_items, m_deletedSinceUnread);
+    fitToSizeBound(merged, QUuid());
+    QSet<QUuid> held;
+    for (const ClipboardItem &item : std::as_const(m_items))
+        held.insert(item.id());
+    // The cloud may never have had the file's entries: kept like an import's until an upload carries them.
+    QList<QUuid> brought;
+    for (const ClipboardItem &item : std::as_const(merged)) {
+        if (!held.contains(item.id()))
+            brought.append(item.id());
+    }
+    m_unconfirmed.added(brought);
+    m_historyFileMerged = fileEntries;
+    m_historyLoadFailed = false; // the history is whole again: its uploads need not wait for the pull
+    setItems(merged);
+    saveItems();
+}
+
+void ClipboardStore::setHistorySaveMessage(const QString &text)
+{
+    m_historySaveMessage = text;
+    Q_EMIT historySaveMessageChanged();
 }
 
 void ClipboardStore::saveItems()
@@ -836,8 +922,11 @@ void ClipboardStore::setNote(const QString &note, const ClipboardItem &item)
 void ClipboardStore::deleteItem(const ClipboardItem &item)
 {
     finishLoading();
-    if (m_items.removeIf([&](const ClipboardItem &i) { return i.id() == item.id(); }) > 0)
+    if (m_items.removeIf([&](const ClipboardItem &i) { return i.id() == item.id(); }) > 0) {
         m_unconfirmed.deleted(item.id());
+        if (m_historyFileUnread)
+            m_deletedSinceUnread.insert(item.id());
+    }
     Q_EMIT itemsChanged();
     saveItems();
 }

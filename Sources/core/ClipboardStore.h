@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccountFiles.h"
 #include "CalculatorEngine.h"
 #include "ClipCategory.h"
 #include "ClipboardItem.h"
@@ -22,7 +23,6 @@
 #include <memory>
 #include <optional>
 
-class AccountFiles;
 class AuthRequest;
 class AuthStore;
 class CalculatorKeyMonitor;
@@ -63,6 +63,7 @@ class ClipboardStore : public QObject
     Q_PROPERTY(QString migrationMessage READ migrationMessage NOTIFY migrationMessageChanged)
     Q_PROPERTY(QString qaTransferMessage READ qaTransferMessage NOTIFY qaTransferMessageChanged)
     Q_PROPERTY(bool isTransferringQA READ isTransferringQA NOTIFY isTransferringQAChanged)
+    Q_PROPERTY(QString historySaveMessage READ historySaveMessage NOTIFY historySaveMessageChanged)
 
 public:
     // The folder under which "MireloNative" lives (the user's data location).
@@ -117,6 +118,13 @@ public:
     // such a message, why the list's last save failed.
     QString qaTransferMessage() const;
     bool isTransferringQA() const;
+    // Why the history cannot be saved ("剪贴板历史未能保存：…"): its last save
+    // failed, or its file did not read at the load; empty once a save
+    // succeeds. A history file that did not read is tried again at every
+    // save; once it reads, its entries are merged into the history (as a
+    // pull's are, everything here counting as changed here) and the whole is
+    // saved and uploaded.
+    QString historySaveMessage() const { return m_historySaveMessage; }
 
     // --- history queries and edits (entries are matched by id only)
     // Display order: pinned first, then newest first; stable.
@@ -216,6 +224,7 @@ Q_SIGNALS:
     void migrationMessageChanged();
     void qaTransferMessageChanged();
     void isTransferringQAChanged();
+    void historySaveMessageChanged();
 
 private:
     void setItems(const QList<ClipboardItem> &items);
@@ -231,7 +240,8 @@ private:
     void finishLoad(std::shared_ptr<LoadedFiles> loaded);
     void publishLoaded(LoadedFiles &loaded);
     void finishLoading();
-    // Waits for the file thread, and publishes what the Q&A list's work there came to.
+    // Waits for the file thread, and hands over what the saves and reads of
+    // the history and the Q&A list came to, and what follows from it.
     void finishFileWork();
     void writeFile(const QString &path, qint64 bytes, std::function<void()> write);
     struct HistoryWrites;
@@ -239,6 +249,10 @@ private:
     // and the file thread idle, else on the file thread.
     void writeHistoryFiles();
     void saveItemsLocally();
+    // What a save of the history came to, reported from where it ran.
+    void historySaved(quint64 reload, quint64 save, const AccountFiles::HistorySave &result);
+    void mergeHistoryFile(const QList<ClipboardItem> &fileEntries);
+    void setHistorySaveMessage(const QString &text);
     void syncFromCloud();
     void scheduleRemoteSync();
     void installPasteboardMonitor();
@@ -315,6 +329,15 @@ private:
     bool m_historyLoadFailed = false;  // this reload's history file did not load
     bool m_pullAnswered = false;       // this reload's pull brought a list
     bool m_pushHeldBack = false;       // a save found uploads not allowed yet
+    // The history file was left in place unread (at the load or a save):
+    // saves try it again, on the file thread, and once it reads it is merged.
+    bool m_historyFileUnread = false;
+    QSet<QUuid> m_deletedSinceUnread; // kept out of that merge
+    std::optional<QList<ClipboardItem>> m_historyFileMerged; // what it held when merged, until written over
+    QString m_historySaveMessage;
+    QObject *m_historyReports = nullptr; // receives what the history's saves came to
+    quint64 m_historySaves = 0;          // asked for
+    quint64 m_historySavesReported = 0;  // the last of them that reported
     // Changes made here that no successful upload has carried yet (the
     // signed-in account's): a pull merges them instead of replacing them.
     UnconfirmedChanges m_unconfirmed;

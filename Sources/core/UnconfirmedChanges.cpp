@@ -141,6 +141,23 @@ void UnconfirmedChanges::confirm(const QUuid &account, quint64 stamp)
 
 QList<ClipboardItem> UnconfirmedChanges::merge(const QList<ClipboardItem> &cloud, const QList<ClipboardItem> &local) const
 {
+    return merge(cloud, local, m_changes);
+}
+
+QList<ClipboardItem> UnconfirmedChanges::mergeAllKept(const QList<ClipboardItem> &other,
+                                                      const QList<ClipboardItem> &local, const QSet<QUuid> &deleted)
+{
+    QHash<QUuid, Change> changes;
+    for (const QUuid &id : deleted)
+        changes.insert(id, Change{Kind::Deleted, 0, 0});
+    for (const ClipboardItem &item : local)
+        changes.insert(item.id(), Change{Kind::Added, 0, 0});
+    return merge(other, local, changes);
+}
+
+QList<ClipboardItem> UnconfirmedChanges::merge(const QList<ClipboardItem> &cloud, const QList<ClipboardItem> &local,
+                                               const QHash<QUuid, Change> &changes)
+{
     QHash<QUuid, qsizetype> localIndex;
     for (qsizetype i = local.size() - 1; i >= 0; --i)
         localIndex.insert(local[i].id(), i); // the first of equal ids wins
@@ -150,15 +167,15 @@ QList<ClipboardItem> UnconfirmedChanges::merge(const QList<ClipboardItem> &cloud
 
     QList<ClipboardItem> result;
     for (const ClipboardItem &item : local) {
-        const auto change = m_changes.constFind(item.id());
-        if (change != m_changes.cend() && change->kind == Kind::Added && !inCloud.contains(item.id()))
+        const auto change = changes.constFind(item.id());
+        if (change != changes.cend() && change->kind == Kind::Added && !inCloud.contains(item.id()))
             result.append(item);
     }
     for (const ClipboardItem &item : cloud) {
-        const auto change = m_changes.constFind(item.id());
+        const auto change = changes.constFind(item.id());
         const auto here = localIndex.constFind(item.id());
-        if (change == m_changes.cend() || here == localIndex.cend()) {
-            if (change == m_changes.cend() || change->kind != Kind::Deleted)
+        if (change == changes.cend() || here == localIndex.cend()) {
+            if (change == changes.cend() || change->kind != Kind::Deleted)
                 result.append(item);
             continue;
         }

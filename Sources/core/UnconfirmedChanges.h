@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 #include <functional>
@@ -70,6 +71,12 @@ public:
     // longer has stays gone: it was deleted elsewhere, and a pin, favourite
     // or note made here does not bring back what another machine removed.
     QList<ClipboardItem> merge(const QList<ClipboardItem> &cloud, const QList<ClipboardItem> &local) const;
+    // The same merge of another list of the history (a history file that
+    // did not read before) with `local`, every entry of which counts as
+    // added here, and the entries in `deleted` as deleted here: both lists'
+    // entries, each once, the version here where both hold one.
+    static QList<ClipboardItem> mergeAllKept(const QList<ClipboardItem> &other, const QList<ClipboardItem> &local,
+                                             const QSet<QUuid> &deleted);
 
 private:
     enum class Kind { Added, Edited, Deleted };
@@ -81,6 +88,8 @@ private:
     };
 
     void record(const QUuid &id, Kind kind, int fields);
+    static QList<ClipboardItem> merge(const QList<ClipboardItem> &cloud, const QList<ClipboardItem> &local,
+                                      const QHash<QUuid, Change> &changes);
     void save() const;
     static std::optional<QHash<QUuid, Change>> decode(const QByteArray &bytes);
     QByteArray encode() const;

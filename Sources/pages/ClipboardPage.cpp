@@ -69,6 +69,13 @@ ClipboardPage::ClipboardPage(const AppEnvironment &env, ClipboardPageFilter *fil
 
     layout->addWidget(buildSizeBar());
 
+    // Right above the entries it speaks for, in the small muted type of the Q&A page's line.
+    m_saveMessage = PageControls::label(QString(), Theme::font(12), Theme::mutedInk(), this);
+    m_saveMessage->setTextFormat(Qt::PlainText);
+    m_saveMessage->setWordWrap(true);
+    m_saveMessage->setContentsMargins(22, 0, 22, 10);
+    layout->addWidget(m_saveMessage);
+
     m_content = new QStackedWidget(this);
     m_content->addWidget(buildEmptyState());
     m_list = new ClipboardItemView(new ClipboardRowDelegate(m_model, m_loader.get(), false), m_content);
@@ -86,6 +93,7 @@ ClipboardPage::ClipboardPage(const AppEnvironment &env, ClipboardPageFilter *fil
     connect(m_filter, &ClipboardPageFilter::searchChanged, this, [this] { m_search->setText(m_filter->search()); });
     connect(m_filter, &ClipboardPageFilter::categoryChanged, this, &ClipboardPage::updateState);
     connect(m_model, &ClipboardListModel::refreshed, this, &ClipboardPage::updateState);
+    connect(m_env.store, &ClipboardStore::historySaveMessageChanged, this, &ClipboardPage::showSaveMessage);
     // An entry keeps its place under the keyboard, and the list its scroll
     // position, while the entries change around them.
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
@@ -118,6 +126,7 @@ ClipboardPage::ClipboardPage(const AppEnvironment &env, ClipboardPageFilter *fil
         });
     }
     updateState();
+    showSaveMessage();
 }
 
 ClipboardPage::~ClipboardPage()
@@ -215,6 +224,13 @@ void ClipboardPage::updateState()
         if (hadFocus)
             shown->setFocus();
     }
+}
+
+void ClipboardPage::showSaveMessage()
+{
+    const QString message = m_env.store->historySaveMessage();
+    m_saveMessage->setText(message);
+    m_saveMessage->setVisible(!message.isEmpty());
 }
 
 void ClipboardPage::onEntryClicked(ClipboardItemView *view, const QModelIndex &index)

@@ -58,6 +58,7 @@ public:
     ClipboardListModel *model() const { return m_model; }
     QLabel *emptySymbol() const { return m_emptySymbol; }
     QLabel *emptyText() const { return m_emptyText; }
+    QLabel *saveMessage() const { return m_saveMessage; }
     NoteSheet *noteSheet() const { return m_noteSheet; }
     ImagePreviewSheet *previewSheet() const { return m_previewSheet; }
     QMenu *contextMenu() const { return m_menu; }
@@ -74,6 +75,7 @@ private:
     QWidget *buildSizeBar();
     QWidget *buildEmptyState();
     void updateState();
+    void showSaveMessage();
     void onEntryClicked(ClipboardItemView *view, const QModelIndex &index);
     void onEntryTriggered(ClipboardItemView *view, const QModelIndex &index);
     void showContextMenu(const QModelIndex &index, const QPoint &globalPos);
@@ -96,6 +98,7 @@ private:
     QList<CategoryChip *> m_chips;
     SearchField *m_search;
     QWidget *m_sizeBarRow;
+    QLabel *m_saveMessage;
     ImageSizeBar *m_sizeBar;
     QStackedWidget *m_content;
     QWidget *m_empty;

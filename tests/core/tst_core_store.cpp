@@ -367,6 +367,7 @@ private Q_SLOTS:
         QFile::setPermissions(h.accountDir(), QFile::ReadOwner | QFile::ExeOwner);
         QVERIFY(h.login(phoneA));
         QVERIFY(h.copyText(QStringLiteral("new")));
+        h.store->flushFiles();
         QFile::setPermissions(h.accountDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(readFile(path), QByteArray("{broken"));
         QVERIFY(h.store->items().size() == 1);
@@ -396,7 +397,8 @@ private Q_SLOTS:
                            : files.loadQA(account).status == AccountFiles::Loaded<QAEntry>::Status::Unreadable;
         };
         const auto save = [&] {
-            return history ? files.saveHistory(account, {textItem(QStringLiteral("new"))})
+            return history ? files.saveHistory(account, {textItem(QStringLiteral("new"))}).outcome
+                    == AccountFiles::HistorySave::Outcome::Saved
                            : files.saveQA(account, {QAEntry(QStringLiteral("q"), QStringLiteral("a"))}).has_value();
         };
         QVERIFY(writeFile(path, "{broken"));
@@ -456,7 +458,8 @@ private Q_SLOTS:
             ? files.loadHistory(account).status == AccountFiles::Loaded<ClipboardItem>::Status::Unreadable
             : files.loadQA(account).status == AccountFiles::Loaded<QAEntry>::Status::Unreadable;
         QVERIFY(unreadable);
-        QVERIFY(history ? !files.saveHistory(account, {textItem(QStringLiteral("new"))})
+        QVERIFY(history ? files.saveHistory(account, {textItem(QStringLiteral("new"))}).outcome
+                    != AccountFiles::HistorySave::Outcome::Saved
                         : !files.saveQA(account, {QAEntry(QStringLiteral("q"), QStringLiteral("a"))}));
         const QFileInfo info(path);
         QVERIFY(kind == "folder" ? QFileInfo(path + "/inside").isDir()
@@ -523,6 +526,133 @@ private Q_SLOTS:
             QCOMPARE(titles(ClipboardItem::listFromJsonBytes(readFile(h.historyFile())).value_or(QList<ClipboardItem>{})),
                      titles(store.items()));
         QVERIFY(QFileInfo(fifoPath).exists() && !QFileInfo(fifoPath).isFile());
+    }
+
+    // A history that cannot be saved says so until a save succeeds. What is
+    // copied meanwhile reaches the file once it reads, merged with the
+    // file's own entries as a pull's list is: both, each once, newest first,
+    // the program's version where both hold an entry, and a deletion made
+    // meanwhile holds.
+    void historyThatCannotBeSavedSaysSoAndReachesTheFileLater_data()
+    {
+        QTest::addColumn<QString>("obstacle"); // what stands at the history file's path
+        QTest::addColumn<bool>("atLoad");      // already when the history loads
+        QTest::addColumn<bool>("cloud");       // the cloud answers
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QStringList>("expected"); // the history and its file in the end
+
+        const QStringList merged{"copied 2", "file between", "copied 1", "both note:here", "file old"};
+        QTest::newRow("folder at the load") << "folder" << true << true << "无法读取历史文件" << merged;
+        QTest::newRow("socket at the load") << "socket" << true << true << "无法读取历史文件" << merged;
+        QTest::newRow("read error at the load") << "read error" << true << true << "无法读取历史文件" << merged;
+        QTest::newRow("folder at the load, cloud out of reach")
+            << "folder" << true << false << "无法读取历史文件"
+            << QStringList{"copied 2", "file between", "copied 1", "both note:file", "deleted", "file old"};
+        // Not blocked by a load: the write fails, and the next one writes the history as it is.
+        QTest::newRow("folder after the load") << "folder" << false << true << "无法写入历史文件"
+                                               << QStringList{"copied 2", "copied 1", "both note:here"};
+    }
+
+    void historyThatCannotBeSavedSaysSoAndReachesTheFileLater()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(bool, atLoad);
+        QFETCH(bool, cloud);
+        QFETCH(QString, reason);
+        QFETCH(QStringList, expected);
+        StoreHarness h;
+        QVERIFY(h.startSignedIn(phoneA));
+        const auto described = [](const QList<ClipboardItem> &items) {
+            QStringList out;
+            for (const ClipboardItem &item : items)
+                out << item.title() + (item.note().isEmpty() ? QString() : " note:" + item.note());
+            return out;
+        };
+        const auto describedFile = [&] {
+            return described(
+                ClipboardItem::listFromJsonBytes(readFile(h.historyFile())).value_or(QList<ClipboardItem>()));
+        };
+        const auto describedCloud = [&] {
+            return described(ClipboardItem::listFromJson(h.cloud->clipboardItems(phoneA).value_or(QJsonArray()))
+                                 .value_or(QList<ClipboardItem>()));
+        };
+        const QString path = h.historyFile();
+        QLocalServer server;
+        const auto block = [&] {
+            QFile::remove(path);
+            if (obstacle == "socket")
+                return server.listen(path);
+            if (obstacle == "folder")
+                return QDir().mkpath(path + "/inside");
+            return QFile::link("/proc/self/mem", path); // opens, and its first bytes give EIO
+        };
+        const auto unblock = [&] {
+            server.close(); // takes its socket away
+            const QFileInfo at(path);
+            if (at.isDir() && !at.isSymLink())
+                QDir(path).removeRecursively();
+            else
+                QFile::remove(path);
+            return !QFileInfo(path).exists() && !QFileInfo(path).isSymLink();
+        };
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        ClipboardItem here = textItem(QStringLiteral("both"), now.addSecs(-180));
+        ClipboardItem there = here;
+        here.setNote(QStringLiteral("here"));
+        there.setNote(QStringLiteral("file"));
+        const ClipboardItem deleted = textItem(QStringLiteral("deleted"), now.addSecs(-240));
+        const ClipboardItem old = textItem(QStringLiteral("file old"), now.addSecs(-1800));
+        QVERIFY(h.cloud->setClipboardItems(phoneA, ClipboardItem::listToJson({here, deleted})));
+        if (!cloud) {
+            h.http.edit = [](HttpRequest &r) {
+                if (r.url.path() == QLatin1String("/v1/clipboard"))
+                    r.url.setPort(1);
+            };
+        }
+        const QString message = QStringLiteral("剪贴板历史未能保存：") + reason;
+        if (atLoad) {
+            QVERIFY(block());
+            QVERIFY(h.login(phoneA));
+            h.store->flushFiles();
+            QCOMPARE(h.store->historySaveMessage(), message); // also before anything was saved
+        } else {
+            QVERIFY(writeFile(path, ClipboardItem::listToJsonBytes({there, deleted, old})));
+            QVERIFY(h.login(phoneA));
+            h.store->flushFiles();
+            QVERIFY(block());
+        }
+
+        QVERIFY(h.copyText(QStringLiteral("copied 1")));
+        h.store->flushFiles();
+        QCOMPARE(h.store->historySaveMessage(), message);
+        if (cloud) {
+            const auto it = std::find_if(h.store->items().cbegin(), h.store->items().cend(),
+                                         [](const ClipboardItem &i) { return i.title() == "deleted"; });
+            QVERIFY(it != h.store->items().cend());
+            h.store->deleteItem(*it);
+            h.store->flushFiles();
+            QCOMPARE(h.store->historySaveMessage(), message);
+        }
+
+        QVERIFY(unblock());
+        if (atLoad) {
+            QTest::qWait(5); // made after "copied 1", before "copied 2"
+            const ClipboardItem between = textItem(QStringLiteral("file between"));
+            QVERIFY(writeFile(path, ClipboardItem::listToJsonBytes({between, there, deleted, old})));
+        }
+        QTest::qWait(5);
+        QVERIFY(h.copyText(QStringLiteral("copied 2")));
+        h.store->flushFiles();
+        QCOMPARE(h.store->historySaveMessage(), QString());
+        QCOMPARE(described(h.store->items()), expected);
+        QCOMPARE(describedFile(), expected);
+        if (cloud)
+            QTRY_COMPARE(describedCloud(), expected);
+
+        // Nothing of it is lost at the next start, the cloud out of reach or not.
+        QVERIFY(h.login(phoneA));
+        h.store->flushFiles();
+        QCOMPARE(described(h.store->items()), expected);
     }
 
     void activationNamesTheSource()

@@ -1052,6 +1052,54 @@ private Q_SLOTS:
         QCOMPARE(sheet.percentLabel()->text(), QStringLiteral("100%"));
     }
 
+    // While the history cannot be saved, a line above the entries says so;
+    // the next save that succeeds takes it away, and what the file held is
+    // in the list then too.
+    void historyThatCannotBeSavedIsSaidSo()
+    {
+        const QString file = f->accountDir() + QStringLiteral("/clipboard-items.json");
+        QFile::remove(file);
+        QVERIFY(QDir().mkpath(file + QStringLiteral("/inside"))); // a folder where the file should be
+        // Signed in again: the file does not read, and saving the cloud's list fails.
+        QVERIFY(f->load(history()));
+        showPage();
+        QLabel *line = page->saveMessage();
+        QTRY_VERIFY(line->isVisible());
+        QCOMPARE(line->text(), QStringLiteral("剪贴板历史未能保存：无法读取历史文件"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(line)->text(QAccessible::Name), line->text());
+        // Above the entries, which are laid out below it.
+        const auto listTop = [this] { return page->listView()->mapTo(page.get(), QPoint(0, 0)).y(); };
+        const int topUnderTheLine = listTop();
+        QVERIFY(line->geometry().bottom() < topUnderTheLine);
+        QTRY_VERIFY(page->listView()->indexAt(rowCentre(0)).isValid());
+        settleThumbnails();
+        const QImage image = page->grab().toImage();
+        saveScreenshot(image, QStringLiteral("history-not-saved.png"));
+        // The text is drawn, one whole line high.
+        QVERIFY(darkPixels(image, line->geometry(), 190) > 100);
+        QVERIFY(line->height() >= line->fontMetrics().height());
+
+        // The folder goes and a history file is back; a deletion from the menu saves.
+        QVERIFY(QDir(file).removeRecursively());
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        const QByteArray kept =
+            ClipboardItem::listToJsonBytes({entry(ClipKind::text, "from the file", "", "Editor", 30)});
+        QVERIFY(out.write(kept) == kept.size());
+        out.close();
+        QMenu *menu = openMenu(rowOf("beta"));
+        choose(menu, QStringLiteral("删除"));
+        f->store->flushFiles();
+        QTRY_VERIFY(!line->isVisible());
+        // The entries take the line's place.
+        QTRY_VERIFY(listTop() < topUnderTheLine);
+        QCOMPARE(shownTitles(),
+                 (QStringList{"pinned", "alpha", "https://example.com/a?b=1", "图片", "from the file"}));
+        QTRY_VERIFY(page->listView()->indexAt(rowCentre(0)).isValid());
+        settleThumbnails();
+        saveScreenshot(page->grab().toImage(), QStringLiteral("history-saved-again.png"));
+    }
+
     void accessibility()
     {
         QVERIFY(f->load(history()));

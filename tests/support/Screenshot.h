@@ -27,14 +27,15 @@ inline QString saveScreenshot(QWidget *widget, const QString &name)
     return saveScreenshot(widget->grab().toImage(), name);
 }
 
-// Pixels that are clearly ink on a light ground (text glyphs).
-inline int darkPixels(const QImage &image, const QRect &area)
+// Pixels that are clearly ink on a light ground (text glyphs); a higher
+// `grayBelow` also counts text in a muted colour.
+inline int darkPixels(const QImage &image, const QRect &area, int grayBelow = 120)
 {
     int count = 0;
     const QRect inside = area.intersected(image.rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x)
-            count += qGray(image.pixel(x, y)) < 120;
+            count += qGray(image.pixel(x, y)) < grayBelow;
     return count;
 }
 
