@@ -1,5 +1,6 @@
 #include "VerbatimTextEdit.h"
 
+#include <QDropEvent>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -104,6 +105,7 @@ void VerbatimTextEdit::applyChange(int position, int removed, int added)
     const int undoSteps = document()->availableUndoSteps();
     const int stepsBefore = std::exchange(m_undoSteps, undoSteps);
     const bool stepAdded = std::exchange(m_stepAdded, false);
+    const std::optional<Move> move = std::exchange(m_move, std::nullopt);
     if (m_settingText || isReadOnly())
         return;
     const qsizetype oldLength = shownPositions();
@@ -133,12 +135,20 @@ void VerbatimTextEdit::applyChange(int position, int removed, int added)
         newTo = newLength;
     }
     m_edits.resize(m_editsDone); // the document can redo nothing now
-    std::optional<Edit> edit = applyDifference(from, oldTo, newTo);
-    if (!edit)
+    std::vector<Edit> edits;
+    if (move)
+        edits = applyMove(*move, from, oldTo, newTo);
+    if (edits.empty()) {
+        if (std::optional<Edit> edit = applyDifference(from, oldTo, newTo))
+            edits.push_back(std::move(*edit));
+    }
+    if (edits.empty())
         return;
-    edit->undoSteps = undoSteps;
-    m_edits.push_back(std::move(*edit));
-    ++m_editsDone;
+    for (Edit &edit : edits) {
+        edit.undoSteps = undoSteps;
+        m_edits.push_back(std::move(edit));
+    }
+    m_editsDone = m_edits.size();
     Q_EMIT textEdited();
 }
 
@@ -161,15 +171,67 @@ std::optional<VerbatimTextEdit::Edit> VerbatimTextEdit::applyDifference(qsizetyp
     if (head == before.size() && head == now.size())
         return std::nullopt;
 
+    return applyEdit(from + head, oldTo - tail - (from + head), now.mid(head, now.size() - head - tail));
+}
+
+// Puts `shown`, as the document holds it, in place of `removed` positions
+// from `position`, and says what it changed.
+VerbatimTextEdit::Edit VerbatimTextEdit::applyEdit(qsizetype position, qsizetype removed, QString shown)
+{
     Edit edit;
-    edit.position = from + head;
-    edit.removed = oldTo - tail - edit.position;
-    edit.after.text = now.mid(head, now.size() - head - tail);
+    edit.position = position;
+    edit.removed = removed;
+    edit.after.text = std::move(shown);
     edit.after.text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     edit.added = edit.after.text.size();
-    edit.before = m_text.piece(textIndex(edit.position), textIndex(edit.position + edit.removed));
-    replaceShown(edit.position, edit.removed, edit.after);
+    edit.before = m_text.piece(textIndex(position), textIndex(position + removed));
+    replaceShown(position, removed, edit.after);
     return edit;
+}
+
+// Takes a change Qt made by moving the editor's own selection as the two
+// edits it was, so the text between the two places keeps its bytes. None if
+// the change was not that move, or changed nothing that shows. The moved
+// text is taken as the document holds it, as when it is cut and pasted.
+std::vector<VerbatimTextEdit::Edit> VerbatimTextEdit::applyMove(const Move &move, qsizetype from, qsizetype oldTo, qsizetype newTo)
+{
+    const qsizetype taken = move.to - move.from;
+    const qsizetype at = move.insertedAt;
+    const qsizetype put = newTo - oldTo + taken;
+    if (move.from < from || move.to > oldTo || taken <= 0 || at < from || put < 0 || at + put > newTo)
+        return {};
+    // All else in the change must be as it was.
+    QString before = documentForm(textIndex(from), textIndex(oldTo));
+    const QString out = before.mid(move.from - from, taken);
+    before.remove(move.from - from, taken);
+    QString now = documentText(from, newTo);
+    QString in = now.mid(at - from, put);
+    now.remove(at - from, put);
+    if (before != now || (at == move.from && in == out))
+        return {};
+
+    std::vector<Edit> edits;
+    edits.push_back(applyEdit(move.from, taken, QString()));
+    if (put > 0)
+        edits.push_back(applyEdit(at, 0, std::move(in)));
+    return edits;
+}
+
+void VerbatimTextEdit::dropEvent(QDropEvent *event)
+{
+    // Qt drags from the viewport; a move it drops here takes out the selection.
+    const QTextCursor selection = textCursor();
+    if (event->source() == viewport() && event->dropAction() == Qt::MoveAction && selection.hasSelection())
+        m_move = Move{selection.selectionStart(), selection.selectionEnd()};
+    QPlainTextEdit::dropEvent(event);
+    m_move.reset();
+}
+
+void VerbatimTextEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (m_move) // the selection is out, and the cursor at the drop point
+        m_move->insertedAt = textCursor().position();
+    QPlainTextEdit::insertFromMimeData(source);
 }
 
 // Takes back the edits of the steps the document undid, or makes again

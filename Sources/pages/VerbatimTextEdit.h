@@ -16,6 +16,8 @@
 // together stay as many as the user sees, and each stays the one it was.
 // What each edit changed is kept with its bytes, so an edit taken back
 // (Ctrl+Z, Backspace) or made again (Ctrl+Shift+Z) gives back those bytes.
+// A selection dragged to another place in the editor is two edits, taken
+// out and put in, so what lies between keeps its bytes.
 //
 // Laying out a very long text, or one very long paragraph, takes seconds:
 // such a text shows (and edits) only its beginning, and the rest is kept as
@@ -41,6 +43,10 @@ Q_SIGNALS:
     // who needs it: with breaks kept apart it is a copy.)
     void textEdited();
 
+protected:
+    void dropEvent(QDropEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+
 private:
     // One edit as the text took it: the document positions it replaced,
     // and the shown text there before and after, bytes and all.
@@ -54,8 +60,20 @@ private:
         PartlyShownText::Piece after;
     };
 
+    // The editor's own selection dropped elsewhere in it: Qt takes it out and
+    // puts it in at the drop point in one edit block, which the document
+    // reports as one change over both places and all between.
+    struct Move
+    {
+        qsizetype from = 0; // the selection, before the drop
+        qsizetype to = 0;
+        qsizetype insertedAt = -1; // once it is out
+    };
+
     void applyChange(int position, int removed, int added);
     std::optional<Edit> applyDifference(qsizetype from, qsizetype oldTo, qsizetype newTo);
+    std::vector<Edit> applyMove(const Move &move, qsizetype from, qsizetype oldTo, qsizetype newTo);
+    Edit applyEdit(qsizetype position, qsizetype removed, QString shown);
     bool replay(bool undo, int undoSteps, qsizetype from, qsizetype to);
     void replaceShown(qsizetype position, qsizetype length, const PartlyShownText::Piece &with);
     void findCrlfs();
@@ -74,5 +92,6 @@ private:
     std::size_t m_editsDone = 0;
     int m_undoSteps = 0;
     bool m_stepAdded = false;
+    std::optional<Move> m_move; // while Qt drops a move
     bool m_settingText = false;
 };

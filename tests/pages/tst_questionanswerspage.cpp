@@ -30,6 +30,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDrag>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -39,6 +40,7 @@
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -165,6 +167,98 @@ class TestQuestionAnswersPage : public QObject
     {
         // Through the window, so the click finds its widget as a real one would.
         QTest::mouseClick(page().window()->windowHandle(), Qt::LeftButton, {}, rowButtonInWindow(row, button));
+    }
+
+    // The answer as the only entry, opened in the editor.
+    QAEditorSheet *editAnswer(const QString &answer)
+    {
+        store().saveQA(QAEntry(QStringLiteral("特殊字符"), answer));
+        clickRowButton(0, QAEntryRowDelegate::Button::edit);
+        return waitForSheet();
+    }
+
+    // "\n" is Return, "\b" Backspace, "⌦" Delete, "←" Left, "⇠" and "⇢" Shift+Left and
+    // Shift+Right, "✂" Ctrl+X, "↶" Ctrl+Z, "↷" Ctrl+Shift+Z; anything else is typed.
+    static void pressKeys(QPlainTextEdit *editor, const QString &keys)
+    {
+        for (const QChar c : keys) {
+            if (c == u'\n')
+                QTest::keyClick(editor, Qt::Key_Return);
+            else if (c == u'\b')
+                QTest::keyClick(editor, Qt::Key_Backspace);
+            else if (c == u'⌦')
+                QTest::keyClick(editor, Qt::Key_Delete);
+            else if (c == u'←')
+                QTest::keyClick(editor, Qt::Key_Left);
+            else if (c == u'⇠')
+                QTest::keyClick(editor, Qt::Key_Left, Qt::ShiftModifier);
+            else if (c == u'⇢')
+                QTest::keyClick(editor, Qt::Key_Right, Qt::ShiftModifier);
+            else if (c == u'✂')
+                QTest::keyClick(editor, Qt::Key_X, Qt::ControlModifier);
+            else if (c == u'↶')
+                QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+            else if (c == u'↷')
+                QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            else
+                typeText(editor, QString(c));
+        }
+    }
+
+    // Drags the editor's selection with the mouse and lets go at `position`;
+    // says whether Qt's own drag ran. The press is on the selection's first
+    // character.
+    static bool dragSelection(QPlainTextEdit *editor, int position)
+    {
+        QWidget *viewport = editor->viewport();
+        QTextCursor at = editor->textCursor();
+        at.setPosition(editor->textCursor().selectionStart());
+        const QRect first = editor->cursorRect(at);
+        at.movePosition(QTextCursor::Right);
+        const QPoint grab((first.center().x() + editor->cursorRect(at).center().x()) / 2, first.center().y());
+        at.setPosition(position);
+        const QPoint drop = editor->cursorRect(at).center();
+
+        // Qt's drag runs its own loop: the timer lets go once it runs.
+        const QList<QDrag *> earlier = viewport->findChildren<QDrag *>();
+        bool dragging = false;
+        QTimer letGo;
+        letGo.setInterval(10);
+        QObject::connect(&letGo, &QTimer::timeout, viewport, [&] {
+            const QList<QDrag *> drags = viewport->findChildren<QDrag *>();
+            if (std::all_of(drags.cbegin(), drags.cend(), [&](QDrag *d) { return earlier.contains(d); }))
+                return;
+            letGo.stop();
+            dragging = true;
+            for (const QPoint &p : {drop + QPoint(0, 1), drop}) {
+                QTest::mouseMove(viewport, p);
+                QTest::qWait(50);
+            }
+            QTest::mouseRelease(viewport, Qt::LeftButton, {}, drop);
+        });
+        letGo.start();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, grab);
+        // Past the drag distance: returns once the drag is over.
+        QTest::mouseMove(viewport, grab + QPoint(0, QApplication::startDragDistance() + 4));
+        letGo.stop();
+        return dragging;
+    }
+
+    // Saves, and checks what was stored and what the editor shows when opened again.
+    void saveAndReopen(QAEditorSheet *sheet, const QString &saved)
+    {
+        const QString edited = sheet->answerEditor()->document()->toRawText();
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page().showingEditor());
+        QCOMPARE(store().qaEntries().first().answer, saved);
+
+        // Opened again, it shows the lines it showed when saved.
+        clickRowButton(0, QAEntryRowDelegate::Button::edit);
+        sheet = waitForSheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->answerEditor()->document()->toRawText(), edited);
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page().showingEditor());
     }
 
     // Runs a pyatspi script on this process, as a screen reader would; what it printed.
@@ -500,9 +594,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<int>("position"); // of the cursor in the editor; -1: no edit
         QTest::addColumn<int>("backspaces");
-        // "\n" is Return, "\b" Backspace, "⌦" Delete, "←" Left, "⇠" and "⇢" Shift+Left and
-        // Shift+Right, "✂" Ctrl+X, "↶" Ctrl+Z, "↷" Ctrl+Shift+Z.
-        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("typed"); // keys, as pressKeys reads them
         QTest::addColumn<QString>("saved");
 
         // In the editor: 甲 nbsp 乙 U+2028 丙 U+2029 丁 CRLF 戊 CR 己 tab 庚 LF, one position each.
@@ -595,9 +687,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, saved);
 
-        store().saveQA(QAEntry(QStringLiteral("特殊字符"), answer));
-        clickRowButton(0, QAEntryRowDelegate::Button::edit);
-        QAEditorSheet *sheet = waitForSheet();
+        QAEditorSheet *sheet = editAnswer(answer);
         QVERIFY(sheet);
         QPlainTextEdit *editor = sheet->answerEditor();
         if (position >= 0) {
@@ -607,41 +697,62 @@ private Q_SLOTS:
             editor->setTextCursor(cursor);
             for (int i = 0; i < backspaces; ++i)
                 QTest::keyClick(editor, Qt::Key_Backspace);
-            for (const QChar c : typed) {
-                if (c == u'\n')
-                    QTest::keyClick(editor, Qt::Key_Return);
-                else if (c == u'\b')
-                    QTest::keyClick(editor, Qt::Key_Backspace);
-                else if (c == u'⌦')
-                    QTest::keyClick(editor, Qt::Key_Delete);
-                else if (c == u'←')
-                    QTest::keyClick(editor, Qt::Key_Left);
-                else if (c == u'⇠')
-                    QTest::keyClick(editor, Qt::Key_Left, Qt::ShiftModifier);
-                else if (c == u'⇢')
-                    QTest::keyClick(editor, Qt::Key_Right, Qt::ShiftModifier);
-                else if (c == u'✂')
-                    QTest::keyClick(editor, Qt::Key_X, Qt::ControlModifier);
-                else if (c == u'↶')
-                    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
-                else if (c == u'↷')
-                    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-                else
-                    typeText(editor, QString(c));
-            }
+            pressKeys(editor, typed);
         }
-        const QString edited = editor->document()->toRawText();
-        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(!page().showingEditor());
-        QCOMPARE(store().qaEntries().first().answer, saved);
+        saveAndReopen(sheet, saved);
+    }
 
-        // Opened again, it shows the lines it showed when saved.
-        clickRowButton(0, QAEntryRowDelegate::Button::edit);
-        sheet = waitForSheet();
+    // A selection dragged with the mouse to another place in the answer
+    // moves as Qt moves it, in one edit; the breaks it passes over stay.
+    void answerEditorKeepsWhatADragDidNotMove_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("from"); // the selection, made with Shift+Right
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("dropAt"); // where the mouse lets go, as the editor was before the drag
+        QTest::addColumn<QString>("typed"); // keys pressed afterwards, as answerEditorKeepsWhatWasNotTyped reads them
+        QTest::addColumn<QString>("saved");
+
+        // In the editor: 甲 乙 CRLF 丙 CR 丁 戊, one position each.
+        const QString breaks = QStringLiteral("甲乙\r\n丙\r丁戊");
+        QTest::newRow("dragged forward over a CRLF and a lone CR")
+            << breaks << 0 << 2 << 6 << QString() << QStringLiteral("\r\n丙\r丁甲乙戊");
+        QTest::newRow("dragged back over a lone CR and a CRLF")
+            << breaks << 5 << 6 << 1 << QString() << QStringLiteral("甲丁乙\r\n丙\r戊");
+        QTest::newRow("dragged forward, undone and redone")
+            << breaks << 0 << 2 << 6 << QStringLiteral("↶↷") << QStringLiteral("\r\n丙\r丁甲乙戊");
+        QTest::newRow("dragged forward, typed elsewhere, both undone, the drag redone")
+            << breaks << 0 << 2 << 6 << QStringLiteral("←x↶↶↷") << QStringLiteral("\r\n丙\r丁甲乙戊");
+        // Breaks in the moved text become "\n", as when it is cut and pasted;
+        // those it leaves behind, passes or lands next to stay as they were.
+        QTest::newRow("a selection holding a CRLF, dragged past a lone CR")
+            << QStringLiteral("甲乙\r\n丙\r丁\r\n戊") << 1 << 4 << 6 << QString()
+            << QStringLiteral("甲\r丁乙\n丙\r\n戊");
+        QTest::newRow("a selection holding a lone CR, dragged back past a CRLF, undone and redone")
+            << QStringLiteral("甲\r\n乙丙\r丁") << 3 << 6 << 1 << QStringLiteral("↶↷")
+            << QStringLiteral("甲丙\n丁\r\n乙");
+    }
+
+    void answerEditorKeepsWhatADragDidNotMove()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, dropAt);
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+
+        QAEditorSheet *sheet = editAnswer(answer);
         QVERIFY(sheet);
-        QCOMPARE(sheet->answerEditor()->document()->toRawText(), edited);
-        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
-        QTRY_VERIFY(!page().showingEditor());
+        QPlainTextEdit *editor = sheet->answerEditor();
+        editor->setFocus(Qt::OtherFocusReason);
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(from);
+        editor->setTextCursor(cursor);
+        pressKeys(editor, QString(to - from, u'⇢'));
+        QVERIFY(dragSelection(editor, dropAt));
+        pressKeys(editor, typed);
+        saveAndReopen(sheet, saved);
     }
 
     void longAnswersShowTheirBeginning_data()
