@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <optional>
 #include <vector>
+#include <sys/stat.h>
 
 namespace {
 
@@ -225,15 +226,23 @@ void saveOverTheRest(const char *label, int storedEntries, bool changedElsewhere
         h.store->flushFiles();
         if (changedElsewhere && !writeStoredList(h.qaFile(), storedEntries + 1))
             return;
+        // The atomic write puts a new file in place: its inode tells it is done.
+        const auto inode = [&] {
+            struct stat info {};
+            return ::stat(QFile::encodeName(h.qaFile()).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+        };
+        const ino_t before = inode();
         Heartbeat heartbeat;
         QElapsedTimer wall;
         wall.start();
         QAEntry edited = h.store->qaEntries().first();
         edited.answer = QStringLiteral("改过的答案");
         h.store->saveQA(edited);
-        h.store->flushFiles();
+        if (!QTest::qWaitFor([&] { return inode() != before; }, 600000))
+            return;
         savedMs.add(wall.elapsed());
         busyMs.add(heartbeat.longestGapMs());
+        h.store->flushFiles();
         left = h.store->qaEntriesLeftInFile();
     }
     std::printf("  %-36s saved after %-18s longest heartbeat gap %-18s entries left in the file %lld,\n"
