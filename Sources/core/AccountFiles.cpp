@@ -218,11 +218,7 @@ bool AccountFiles::historyUnread(const QUuid &account) const
 
 std::optional<qsizetype> AccountFiles::saveQA(const QUuid &account, const QList<QAEntry> &entries, bool *restUnread)
 {
-    QList<QUuid> ids;
-    ids.reserve(entries.size());
-    for (const QAEntry &entry : entries)
-        ids.append(entry.id);
-    return saveQAJson(account, QAEntry::listToJsonBytes(entries), ids, restUnread);
+    return saveQAJson(account, QAEntry::listToJsonBytes(entries), QAEntry::idsOf(entries), restUnread);
 }
 
 std::optional<qsizetype> AccountFiles::saveQAJson(const QUuid &account, const QByteArray &json,

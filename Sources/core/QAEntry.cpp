@@ -67,6 +67,15 @@ QJsonArray QAEntry::listToJson(const QList<QAEntry> &entries)
     return array;
 }
 
+QList<QUuid> QAEntry::idsOf(const QList<QAEntry> &entries)
+{
+    QList<QUuid> ids;
+    ids.reserve(entries.size());
+    for (const QAEntry &entry : entries)
+        ids.append(entry.id);
+    return ids;
+}
+
 QByteArray QAEntry::listToJsonBytes(const QList<QAEntry> &entries)
 {
     return PlainJson::toCompactJson(listToJson(entries));

@@ -47,6 +47,7 @@ struct QAEntry
     static std::optional<QList<QAEntry>> listFromJsonBytes(const QByteArray &json);
     static QJsonArray listToJson(const QList<QAEntry> &entries);
     static QByteArray listToJsonBytes(const QList<QAEntry> &entries); // compact
+    static QList<QUuid> idsOf(const QList<QAEntry> &entries);
 };
 
 Q_DECLARE_METATYPE(QList<QAEntry>)

@@ -85,12 +85,15 @@ void QAList::setEntries(const QList<QAEntry> &entries)
 
 // --- loading
 
-QAList::Loaded QAList::read(AccountFiles &files, const QUuid &account)
+QAList::Loaded QAList::read(AccountFiles &files, const QUuid &account, const QList<QAEntry> &onTop)
 {
     Loaded loaded;
     loaded.file = files.loadQA(account);
-    if (loaded.file.status == AccountFiles::Loaded<QAEntry>::Status::Loaded)
-        loaded.recognizer = QARecognizer(loaded.file.list);
+    if (loaded.file.status != AccountFiles::Loaded<QAEntry>::Status::Loaded)
+        return loaded;
+    for (auto it = onTop.crbegin(); it != onTop.crend(); ++it)
+        QAEntryEditing::save(loaded.file.list, *it);
+    loaded.recognizer = QARecognizer(loaded.file.list);
     return loaded;
 }
 
@@ -117,13 +120,17 @@ void QAList::loadStarted()
     m_loading = true;
 }
 
+void QAList::takeLoaded(Loaded &loaded)
+{
+    m_leftInFile = loaded.file.leftInFile;
+    m_partial = m_leftInFile > 0;
+    setEntries(loaded.file.list, loaded.recognizer ? std::move(*loaded.recognizer) : QARecognizer(loaded.file.list));
+}
+
 void QAList::publish(Loaded &loaded)
 {
-    if (loaded.file.status == AccountFiles::Loaded<QAEntry>::Status::Loaded) {
-        m_leftInFile = loaded.file.leftInFile;
-        m_partial = m_leftInFile > 0;
-        setEntries(loaded.file.list, loaded.recognizer ? std::move(*loaded.recognizer) : QARecognizer(loaded.file.list));
-    }
+    if (loaded.file.status == AccountFiles::Loaded<QAEntry>::Status::Loaded)
+        takeLoaded(loaded);
     m_readFailure = loaded.file.readFailure;
     if (m_readFailure)
         Q_EMIT transferChanged(); // the user's list is not known: no sample stands in for it
@@ -148,13 +155,8 @@ void QAList::readAgain()
     // On the file thread, after what is queued there; a read waiting there is not repeated.
     m_writer(files->qaPath(account) + QStringLiteral(" (read again)"), std::numeric_limits<qint64>::max(),
              [this, files, account = *account, generation, revision, meanwhile = m_entries] {
-                 Loaded loaded = read(*files, account);
-                 if (loaded.file.status == AccountFiles::Loaded<QAEntry>::Status::Loaded && !meanwhile.isEmpty()) {
-                     // Entries added meanwhile go on top, as new ones do.
-                     for (auto it = meanwhile.crbegin(); it != meanwhile.crend(); ++it)
-                         QAEntryEditing::save(loaded.file.list, *it);
-                     loaded.recognizer = QARecognizer(loaded.file.list);
-                 }
+                 // Entries added meanwhile go on top, as new ones do.
+                 Loaded loaded = read(*files, account, meanwhile);
                  QMetaObject::invokeMethod(this, [this, generation, revision, loaded = std::move(loaded)]() mutable {
                      readFinished(generation, revision, std::move(loaded));
                  });
@@ -184,9 +186,7 @@ void QAList::readFinished(quint64 generation, quint64 revision, Loaded loaded)
     m_readFailure.reset();
     m_saveFailure.reset();
     if (loaded.file.status == Status::Loaded) {
-        m_leftInFile = loaded.file.leftInFile;
-        m_partial = m_leftInFile > 0;
-        setEntries(loaded.file.list, loaded.recognizer ? std::move(*loaded.recognizer) : QARecognizer(loaded.file.list));
+        takeLoaded(loaded);
         Q_EMIT replaced();
     } else if (!meanwhile) {
         setEntries({sampleEntry()}); // gone, or set aside: as at a load
@@ -348,12 +348,8 @@ void QAList::applyImport(QFuture<QAImport::Merged> job)
             Q_EMIT replaced();
             m_importSave = m_saves + 1;
             m_importMessage = merged.message;
-            QList<QUuid> ids;
-            ids.reserve(merged.entries.size());
-            for (const QAEntry &entry : merged.entries)
-                ids.append(entry.id);
             write(merged.json.size(),
-                  [json = merged.json, ids](AccountFiles &files, const QUuid &account, bool *restUnread) {
+                  [json = merged.json, ids = QAEntry::idsOf(merged.entries)](AccountFiles &files, const QUuid &account, bool *restUnread) {
                       return files.saveQAJson(account, json, ids, restUnread);
                   });
         });

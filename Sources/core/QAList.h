@@ -51,8 +51,9 @@ public:
         AccountFiles::Loaded<QAEntry> file;
         std::optional<QARecognizer> recognizer; // for the file's entries
     };
-    // Reads the account's file and prepares its entries; on any one thread at a time.
-    static Loaded read(AccountFiles &files, const QUuid &account);
+    // Reads the account's file and prepares its entries, with `onTop` put
+    // in front of them as new entries are; on any one thread at a time.
+    static Loaded read(AccountFiles &files, const QUuid &account, const QList<QAEntry> &onTop = {});
     // A reload: the list empties and a transfer under way is dropped.
     void clear();
     // The reload's load runs on the file thread: transfers wait for publish().
@@ -89,6 +90,8 @@ private:
     using Store = std::function<std::optional<qsizetype>(AccountFiles &, const QUuid &, bool *restUnread)>;
     void write(qint64 bytes, Store store);
     void saved(quint64 generation, quint64 save, std::optional<qsizetype> left, bool restUnread);
+    // A file's list, as loaded, becomes the list.
+    void takeLoaded(Loaded &loaded);
     void readFinished(quint64 generation, quint64 revision, Loaded loaded);
     void whenLoaded(std::function<void()> task);
     void applyImport(QFuture<QAImport::Merged> job);

@@ -62,12 +62,8 @@ public:
         list.append(']');
         m_judging.append({std::move(batch), QtConcurrent::run([list = std::move(list)] {
                               std::optional<QList<QUuid>> ids;
-                              if (const std::optional<QList<QAEntry>> entries = QAEntry::listFromJsonBytes(list)) {
-                                  ids.emplace();
-                                  ids->reserve(entries->size());
-                                  for (const QAEntry &entry : *entries)
-                                      ids->append(entry.id);
-                              }
+                              if (const std::optional<QList<QAEntry>> entries = QAEntry::listFromJsonBytes(list))
+                                  ids = QAEntry::idsOf(*entries);
                               return ids;
                           })});
         while (m_judging.size() > std::max(QThread::idealThreadCount(), 1))

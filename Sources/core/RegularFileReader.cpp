@@ -164,7 +164,7 @@ std::unique_ptr<QFile> RegularFileReader::open(const QString &path, Failure *fai
     if (fd < 0)
         return nullptr;
     if (identity)
-        *identity = *FileIdentity::of(fd);
+        *identity = FileIdentity::of(info);
     auto file = std::make_unique<QFile>();
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <optional>
+#include <sys/stat.h>
 
 // Which file a path led to, and which version of it: a file replaced by
 // another (a move over it, a restore) has another inode; one changed in
@@ -15,6 +16,8 @@ struct FileIdentity
 
     // Of an open file; nothing when it cannot be told.
     static std::optional<FileIdentity> of(int fd);
+    // Of a file whose status was read already.
+    static FileIdentity of(const struct stat &info);
 
     friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
 };
