@@ -33,6 +33,7 @@
 #include <QDrag>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
@@ -772,6 +773,35 @@ private Q_SLOTS:
         QVERIFY(dragSelection(editor, dropAt, copied ? Qt::ControlModifier : Qt::NoModifier));
         pressKeys(editor, typed);
         saveAndReopen(sheet, saved);
+    }
+
+    // A drop from another program goes in as the text it carries, each break
+    // "\n", whatever the answer has selected meanwhile.
+    void answerEditorTakesADropFromElsewhereAsItsText()
+    {
+        QAEditorSheet *sheet = editAnswer(QStringLiteral("甲\r乙丙"));
+        QVERIFY(sheet);
+        QPlainTextEdit *editor = sheet->answerEditor();
+        editor->setFocus(Qt::OtherFocusReason);
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(0);
+        cursor.setPosition(2, QTextCursor::KeepAnchor);
+        editor->setTextCursor(cursor);
+
+        // No drag of this process is under way, so the drop has no source here.
+        QMimeData data;
+        data.setText(QStringLiteral("外\r\n来"));
+        cursor.setPosition(3);
+        const QPoint at = editor->cursorRect(cursor).center();
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor->viewport(), &enter);
+        QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor->viewport(), &move);
+        QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor->viewport(), &drop);
+        QVERIFY(drop.isAccepted());
+        saveAndReopen(sheet, QStringLiteral("甲\r乙外\n来丙"));
     }
 
     void longAnswersShowTheirBeginning_data()
