@@ -1,6 +1,7 @@
 #include "VerbatimTextEdit.h"
 
 #include <QDropEvent>
+#include <QMimeData>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -105,7 +106,7 @@ void VerbatimTextEdit::applyChange(int position, int removed, int added)
     const int undoSteps = document()->availableUndoSteps();
     const int stepsBefore = std::exchange(m_undoSteps, undoSteps);
     const bool stepAdded = std::exchange(m_stepAdded, false);
-    const std::optional<Move> move = std::exchange(m_move, std::nullopt);
+    const std::optional<Drop> drop = std::exchange(m_drop, std::nullopt);
     if (m_settingText || isReadOnly())
         return;
     const qsizetype oldLength = shownPositions();
@@ -136,8 +137,8 @@ void VerbatimTextEdit::applyChange(int position, int removed, int added)
     }
     m_edits.resize(m_editsDone); // the document can redo nothing now
     std::vector<Edit> edits;
-    if (move)
-        edits = applyMove(*move, from, oldTo, newTo);
+    if (drop)
+        edits = applyDrop(*drop, from, oldTo, newTo);
     if (edits.empty()) {
         if (std::optional<Edit> edit = applyDifference(from, oldTo, newTo))
             edits.push_back(std::move(*edit));
@@ -171,67 +172,84 @@ std::optional<VerbatimTextEdit::Edit> VerbatimTextEdit::applyDifference(qsizetyp
     if (head == before.size() && head == now.size())
         return std::nullopt;
 
-    return applyEdit(from + head, oldTo - tail - (from + head), now.mid(head, now.size() - head - tail));
+    PartlyShownText::Piece after{now.mid(head, now.size() - head - tail), {}};
+    after.text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    const qsizetype added = after.text.size();
+    return applyEdit(from + head, oldTo - tail - (from + head), std::move(after), added);
 }
 
-// Puts `shown`, as the document holds it, in place of `removed` positions
-// from `position`, and says what it changed.
-VerbatimTextEdit::Edit VerbatimTextEdit::applyEdit(qsizetype position, qsizetype removed, QString shown)
+// Puts `after` in place of `removed` positions from `position`, and says
+// what it changed.
+VerbatimTextEdit::Edit VerbatimTextEdit::applyEdit(qsizetype position, qsizetype removed, PartlyShownText::Piece after, qsizetype added)
 {
     Edit edit;
     edit.position = position;
     edit.removed = removed;
-    edit.after.text = std::move(shown);
-    edit.after.text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    edit.added = edit.after.text.size();
+    edit.added = added;
+    edit.after = std::move(after);
     edit.before = m_text.piece(textIndex(position), textIndex(position + removed));
     replaceShown(position, removed, edit.after);
     return edit;
 }
 
-// Takes a change Qt made by moving the editor's own selection as the two
-// edits it was, so the text between the two places keeps its bytes. None if
-// the change was not that move, or changed nothing that shows. The moved
-// text is taken as the document holds it, as when it is cut and pasted.
-std::vector<VerbatimTextEdit::Edit> VerbatimTextEdit::applyMove(const Move &move, qsizetype from, qsizetype oldTo, qsizetype newTo)
+// Takes a change Qt made by dropping the editor's own selection as the
+// edits it was: a move takes it out, then the drop puts it in, bytes and
+// all; so the text between the two places keeps its bytes too. None if the
+// change was not that drop, or changed nothing that shows.
+std::vector<VerbatimTextEdit::Edit> VerbatimTextEdit::applyDrop(const Drop &drop, qsizetype from, qsizetype oldTo, qsizetype newTo)
 {
-    const qsizetype taken = move.to - move.from;
-    const qsizetype at = move.insertedAt;
-    const qsizetype put = newTo - oldTo + taken;
-    if (move.from < from || move.to > oldTo || taken <= 0 || at < from || put < 0 || at + put > newTo)
+    const qsizetype taken = drop.move ? drop.to - drop.from : 0;
+    const qsizetype at = drop.insertedAt;
+    const qsizetype put = drop.shown.size();
+    if ((taken > 0 && (drop.from < from || drop.to > oldTo)) || at < from || at + put > newTo
+        || newTo - oldTo != put - taken)
         return {};
-    // All else in the change must be as it was.
+    // The drop put in what was dragged, and all else in the change is as it was.
     QString before = documentForm(textIndex(from), textIndex(oldTo));
-    const QString out = before.mid(move.from - from, taken);
-    before.remove(move.from - from, taken);
+    if (taken > 0)
+        before.remove(drop.from - from, taken);
     QString now = documentText(from, newTo);
-    QString in = now.mid(at - from, put);
+    if (QStringView(now).mid(at - from, put) != drop.shown)
+        return {};
     now.remove(at - from, put);
-    if (before != now || (at == move.from && in == out))
+    if (before != now || (drop.move && at == drop.from))
         return {};
 
     std::vector<Edit> edits;
-    edits.push_back(applyEdit(move.from, taken, QString()));
-    if (put > 0)
-        edits.push_back(applyEdit(at, 0, std::move(in)));
+    if (taken > 0)
+        edits.push_back(applyEdit(drop.from, taken, {}, 0));
+    edits.push_back(applyEdit(at, 0, drop.dragged, put));
     return edits;
 }
 
 void VerbatimTextEdit::dropEvent(QDropEvent *event)
 {
-    // Qt drags from the viewport; a move it drops here takes out the selection.
+    // Qt drags from the viewport what is selected, and the selection stays
+    // while the drag goes on; a move it drops here takes the selection out.
     const QTextCursor selection = textCursor();
-    if (event->source() == viewport() && event->dropAction() == Qt::MoveAction && selection.hasSelection())
-        m_move = Move{selection.selectionStart(), selection.selectionEnd()};
+    if (event->source() == viewport() && selection.hasSelection() && !isReadOnly()) {
+        const qsizetype from = selection.selectionStart();
+        const qsizetype to = selection.selectionEnd();
+        m_drop = Drop{from, to, event->dropAction() == Qt::MoveAction,
+                      m_text.piece(textIndex(from), textIndex(to)), documentText(from, to)};
+    }
     QPlainTextEdit::dropEvent(event);
-    m_move.reset();
+    m_drop.reset();
 }
 
 void VerbatimTextEdit::insertFromMimeData(const QMimeData *source)
 {
-    if (m_move) // the selection is out, and the cursor at the drop point
-        m_move->insertedAt = textCursor().position();
-    QPlainTextEdit::insertFromMimeData(source);
+    if (!m_drop) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // Qt's drag carries the selection as plain text, where every break is
+    // "\n" and a non-breaking space a space: the drop puts in the selection
+    // as it showed, and the change takes its bytes.
+    m_drop->insertedAt = textCursor().position(); // the drop point, the selection out if moved
+    QMimeData shown;
+    shown.setText(m_drop->shown);
+    QPlainTextEdit::insertFromMimeData(&shown);
 }
 
 // Takes back the edits of the steps the document undid, or makes again

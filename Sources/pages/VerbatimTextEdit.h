@@ -17,7 +17,8 @@
 // What each edit changed is kept with its bytes, so an edit taken back
 // (Ctrl+Z, Backspace) or made again (Ctrl+Shift+Z) gives back those bytes.
 // A selection dragged to another place in the editor is two edits, taken
-// out and put in, so what lies between keeps its bytes.
+// out and put in, so what lies between keeps its bytes; the dragged text,
+// moved or copied (Ctrl), keeps its own, where Qt's drag carries plain text.
 //
 // Laying out a very long text, or one very long paragraph, takes seconds:
 // such a text shows (and edits) only its beginning, and the rest is kept as
@@ -60,20 +61,24 @@ private:
         PartlyShownText::Piece after;
     };
 
-    // The editor's own selection dropped elsewhere in it: Qt takes it out and
+    // The editor's own selection dropped in it: Qt takes it out (a move) and
     // puts it in at the drop point in one edit block, which the document
     // reports as one change over both places and all between.
-    struct Move
+    struct Drop
     {
         qsizetype from = 0; // the selection, before the drop
         qsizetype to = 0;
-        qsizetype insertedAt = -1; // once it is out
+        bool move = false;
+        PartlyShownText::Piece dragged; // its bytes
+        QString shown; // as the document shows it
+        qsizetype insertedAt = -1; // the drop point, once a move took the selection out
     };
 
     void applyChange(int position, int removed, int added);
     std::optional<Edit> applyDifference(qsizetype from, qsizetype oldTo, qsizetype newTo);
-    std::vector<Edit> applyMove(const Move &move, qsizetype from, qsizetype oldTo, qsizetype newTo);
-    Edit applyEdit(qsizetype position, qsizetype removed, QString shown);
+    std::vector<Edit> applyDrop(const Drop &drop, qsizetype from, qsizetype oldTo, qsizetype newTo);
+    // `after` takes `added` positions of the document.
+    Edit applyEdit(qsizetype position, qsizetype removed, PartlyShownText::Piece after, qsizetype added);
     bool replay(bool undo, int undoSteps, qsizetype from, qsizetype to);
     void replaceShown(qsizetype position, qsizetype length, const PartlyShownText::Piece &with);
     void findCrlfs();
@@ -92,6 +97,6 @@ private:
     std::size_t m_editsDone = 0;
     int m_undoSteps = 0;
     bool m_stepAdded = false;
-    std::optional<Move> m_move; // while Qt drops a move
+    std::optional<Drop> m_drop; // while Qt drops the editor's own selection
     bool m_settingText = false;
 };

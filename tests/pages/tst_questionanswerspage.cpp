@@ -33,6 +33,7 @@
 #include <QDrag>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
@@ -205,14 +206,17 @@ class TestQuestionAnswersPage : public QObject
         }
     }
 
-    // Drags the editor's selection with the mouse and lets go at `position`;
-    // says whether Qt's own drag ran. The press is on the selection's first
-    // character.
-    static bool dragSelection(QPlainTextEdit *editor, int position)
+    // Drags the editor's selection with the mouse and lets go at `position`,
+    // with `held` down; says whether Qt's own drag ran. The press is on the
+    // selection's first character that is not a line break.
+    static bool dragSelection(QPlainTextEdit *editor, int position, Qt::KeyboardModifiers held = {})
     {
         QWidget *viewport = editor->viewport();
+        int grabAt = editor->textCursor().selectionStart();
+        while (editor->document()->characterAt(grabAt) == QChar::ParagraphSeparator)
+            ++grabAt;
         QTextCursor at = editor->textCursor();
-        at.setPosition(editor->textCursor().selectionStart());
+        at.setPosition(grabAt);
         const QRect first = editor->cursorRect(at);
         at.movePosition(QTextCursor::Right);
         const QPoint grab((first.center().x() + editor->cursorRect(at).center().x()) / 2, first.center().y());
@@ -234,7 +238,7 @@ class TestQuestionAnswersPage : public QObject
                 QTest::mouseMove(viewport, p);
                 QTest::qWait(50);
             }
-            QTest::mouseRelease(viewport, Qt::LeftButton, {}, drop);
+            QTest::mouseRelease(viewport, Qt::LeftButton, held, drop);
         });
         letGo.start();
         QTest::mousePress(viewport, Qt::LeftButton, {}, grab);
@@ -703,34 +707,49 @@ private Q_SLOTS:
     }
 
     // A selection dragged with the mouse to another place in the answer
-    // moves as Qt moves it, in one edit; the breaks it passes over stay.
+    // moves as Qt moves it, in one edit; the breaks it passes over stay, and
+    // it keeps its own.
     void answerEditorKeepsWhatADragDidNotMove_data()
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<int>("from"); // the selection, made with Shift+Right
         QTest::addColumn<int>("to");
         QTest::addColumn<int>("dropAt"); // where the mouse lets go, as the editor was before the drag
+        QTest::addColumn<bool>("copied"); // Ctrl held as the mouse lets go: a copy
         QTest::addColumn<QString>("typed"); // keys pressed afterwards, as answerEditorKeepsWhatWasNotTyped reads them
         QTest::addColumn<QString>("saved");
 
         // In the editor: 甲 乙 CRLF 丙 CR 丁 戊, one position each.
         const QString breaks = QStringLiteral("甲乙\r\n丙\r丁戊");
         QTest::newRow("dragged forward over a CRLF and a lone CR")
-            << breaks << 0 << 2 << 6 << QString() << QStringLiteral("\r\n丙\r丁甲乙戊");
+            << breaks << 0 << 2 << 6 << false << QString() << QStringLiteral("\r\n丙\r丁甲乙戊");
         QTest::newRow("dragged back over a lone CR and a CRLF")
-            << breaks << 5 << 6 << 1 << QString() << QStringLiteral("甲丁乙\r\n丙\r戊");
+            << breaks << 5 << 6 << 1 << false << QString() << QStringLiteral("甲丁乙\r\n丙\r戊");
         QTest::newRow("dragged forward, undone and redone")
-            << breaks << 0 << 2 << 6 << QStringLiteral("↶↷") << QStringLiteral("\r\n丙\r丁甲乙戊");
+            << breaks << 0 << 2 << 6 << false << QStringLiteral("↶↷") << QStringLiteral("\r\n丙\r丁甲乙戊");
         QTest::newRow("dragged forward, typed elsewhere, both undone, the drag redone")
-            << breaks << 0 << 2 << 6 << QStringLiteral("←x↶↶↷") << QStringLiteral("\r\n丙\r丁甲乙戊");
-        // Breaks in the moved text become "\n", as when it is cut and pasted;
-        // those it leaves behind, passes or lands next to stay as they were.
+            << breaks << 0 << 2 << 6 << false << QStringLiteral("←x↶↶↷") << QStringLiteral("\r\n丙\r丁甲乙戊");
+        // The dragged text keeps its own bytes too, moved or copied; a break
+        // of it that comes to stand next to another stays a break of its own.
+        QTest::newRow("a selection holding a lone CR, dragged to the start")
+            << QStringLiteral("AAA\r\nBBB\rCCC\nDDD") << 4 << 11 << 0 << false << QString()
+            << QStringLiteral("BBB\rCCCAAA\r\n\nDDD");
         QTest::newRow("a selection holding a CRLF, dragged past a lone CR")
-            << QStringLiteral("甲乙\r\n丙\r丁\r\n戊") << 1 << 4 << 6 << QString()
-            << QStringLiteral("甲\r丁乙\n丙\r\n戊");
+            << QStringLiteral("甲乙\r\n丙\r丁\r\n戊") << 1 << 4 << 6 << false << QString()
+            << QStringLiteral("甲\r丁乙\r\n丙\r\n戊");
         QTest::newRow("a selection holding a lone CR, dragged back past a CRLF, undone and redone")
-            << QStringLiteral("甲\r\n乙丙\r丁") << 3 << 6 << 1 << QStringLiteral("↶↷")
-            << QStringLiteral("甲丙\n丁\r\n乙");
+            << QStringLiteral("甲\r\n乙丙\r丁") << 3 << 6 << 1 << false << QStringLiteral("↶↷")
+            << QStringLiteral("甲丙\r丁\r\n乙");
+        QTest::newRow("a selection starting with a CRLF, dragged to the end")
+            << QStringLiteral("甲\r\n乙丙") << 1 << 3 << 4 << false << QString() << QStringLiteral("甲丙\r\n乙");
+        QTest::newRow("a selection ending in a lone CR, dropped before an LF")
+            << QStringLiteral("甲\r乙\n丙") << 0 << 2 << 3 << false << QString() << QStringLiteral("乙甲\n\r丙");
+        QTest::newRow("a non-breaking space and a line separator, dragged")
+            << QStringLiteral("甲\u00a0乙\u2028丙丁") << 0 << 5 << 6 << false << QString()
+            << QStringLiteral("丁甲\u00a0乙\u2028丙");
+        QTest::newRow("a selection holding a lone CR, copied, undone and redone")
+            << QStringLiteral("甲\r乙丙") << 0 << 3 << 4 << true << QStringLiteral("↶↷")
+            << QStringLiteral("甲\r乙丙甲\r乙");
     }
 
     void answerEditorKeepsWhatADragDidNotMove()
@@ -739,6 +758,7 @@ private Q_SLOTS:
         QFETCH(int, from);
         QFETCH(int, to);
         QFETCH(int, dropAt);
+        QFETCH(bool, copied);
         QFETCH(QString, typed);
         QFETCH(QString, saved);
 
@@ -750,9 +770,38 @@ private Q_SLOTS:
         cursor.setPosition(from);
         editor->setTextCursor(cursor);
         pressKeys(editor, QString(to - from, u'⇢'));
-        QVERIFY(dragSelection(editor, dropAt));
+        QVERIFY(dragSelection(editor, dropAt, copied ? Qt::ControlModifier : Qt::NoModifier));
         pressKeys(editor, typed);
         saveAndReopen(sheet, saved);
+    }
+
+    // A drop from another program goes in as the text it carries, each break
+    // "\n", whatever the answer has selected meanwhile.
+    void answerEditorTakesADropFromElsewhereAsItsText()
+    {
+        QAEditorSheet *sheet = editAnswer(QStringLiteral("甲\r乙丙"));
+        QVERIFY(sheet);
+        QPlainTextEdit *editor = sheet->answerEditor();
+        editor->setFocus(Qt::OtherFocusReason);
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(0);
+        cursor.setPosition(2, QTextCursor::KeepAnchor);
+        editor->setTextCursor(cursor);
+
+        // No drag of this process is under way, so the drop has no source here.
+        QMimeData data;
+        data.setText(QStringLiteral("外\r\n来"));
+        cursor.setPosition(3);
+        const QPoint at = editor->cursorRect(cursor).center();
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor->viewport(), &enter);
+        QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor->viewport(), &move);
+        QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor->viewport(), &drop);
+        QVERIFY(drop.isAccepted());
+        saveAndReopen(sheet, QStringLiteral("甲\r乙外\n来丙"));
     }
 
     void longAnswersShowTheirBeginning_data()
