@@ -974,6 +974,34 @@ private Q_SLOTS:
         QCOMPARE(describedFile(h->historyFile()), expected);
     }
 
+    // An upload carries the first 500 entries only: entries added here that
+    // a pull's merge puts further down, by their time, are not confirmed by
+    // it, and the next start keeps them beside the cloud's list again.
+    void entriesAddedHerePastTheUploadStayUnconfirmed()
+    {
+        auto h = std::make_unique<StoreHarness>();
+        QVERIFY(h->startSignedIn(phoneA));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QVERIFY(writeFile(h->historyFile(), ClipboardItem::listToJsonBytes(numbered("local ", 2, now.addSecs(-7200)))));
+        // A record that does not decode: every local entry counts as added here.
+        QVERIFY(writeFile(h->accountDir() + '/' + UnconfirmedChanges::fileName(), "{\"added\":[1]}"));
+        QVERIFY(h->cloud->setClipboardItems(phoneA, ClipboardItem::listToJson(numbered("cloud ", CloudSync::uploadCap, now))));
+        h->cloud->clearReceivedRequests();
+        QVERIFY(h->login(phoneA));
+        QTRY_COMPARE(h->requests("PUT"), 1);
+        QVERIFY(h->settle());
+        const QStringList cloud = series("cloud ", 0, CloudSync::uploadCap - 1);
+        const QStringList expected = cloud + QStringList{"local 0", "local 1"};
+        QCOMPARE(titles(h->store->items()), expected);
+        QCOMPARE(titles(*h->cloud->clipboardItems(phoneA)), cloud);
+
+        QVERIFY(restart(*h));
+        QTRY_COMPARE(h->requests("PUT"), 1);
+        QVERIFY(h->settle());
+        QCOMPARE(titles(h->store->items()), expected);
+        QCOMPARE(describedFile(h->historyFile()), expected);
+    }
+
     void saveWithoutTokenCancelsTheWaitingUpload()
     {
         auto h = signedIn({}, {});
