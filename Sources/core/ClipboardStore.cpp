@@ -415,10 +415,10 @@ void ClipboardStore::publishLoaded(LoadedFiles &loaded)
 
     m_qaList->publish(loaded.qa);
     loaded = LoadedFiles(); // the lists live on in the published state only
-    m_unconfirmed.load(account, m_files->accountPath(account) + QLatin1Char('/') + UnconfirmedChanges::fileName(),
-                       m_items);
     if (m_historyFileUnread)
         m_unconfirmed.historyFileUnread();
+    m_unconfirmed.load(account, m_files->accountPath(account) + QLatin1Char('/') + UnconfirmedChanges::fileName(),
+                       m_items);
     syncFromCloud();
     installPasteboardMonitor();
 }

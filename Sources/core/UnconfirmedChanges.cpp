@@ -62,7 +62,6 @@ void UnconfirmedChanges::load(const QUuid &account, const QString &filePath, con
     m_filePath = filePath;
     m_changes.clear();
     m_keepOut = false;
-    m_historyUnread = false;
     if (!QFileInfo::exists(filePath))
         return;
     // Not a regular file (a FIFO would never answer): read as one that does
@@ -99,7 +98,7 @@ void UnconfirmedChanges::unload()
 void UnconfirmedChanges::historyFileUnread()
 {
     m_historyUnread = true;
-    waitForHistoryFile();
+    waitForHistoryFile(); // those taken in already; load() marks those it takes in
 }
 
 void UnconfirmedChanges::waitForHistoryFile()
@@ -174,7 +173,7 @@ UnconfirmedChanges::Carried UnconfirmedChanges::carriedBy(const QList<ClipboardI
                 carried.changes.insert(it.key(), {it->number, 0});
             break;
         case Kind::Edited:
-            // The fields set here since the history file did not read are carried already.
+            // Not the fields whose value here only the unread history file holds.
             if (at < sent && (it->fields & ~it->inFile) != 0)
                 carried.changes.insert(it.key(), {it->number, it->fields & ~it->inFile});
             break;

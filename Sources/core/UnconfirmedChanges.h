@@ -71,9 +71,9 @@ public:
     void edited(const QUuid &id, Field field);
     void deleted(const QUuid &id);
 
-    // The history file was not read: the entries of every change loaded are
-    // not in the history, and their versions here wait for the file. Deletions
-    // need no entry and do not wait.
+    // The history file was not read: the entries of the changes loaded, now
+    // or later until unload(), are not in the history, and their versions
+    // here wait for the file. Deletions need no entry and do not wait.
     void historyFileUnread();
 
     // What an upload of the first `sent` entries of `history` carries: the
@@ -134,7 +134,7 @@ private:
     QString m_filePath;
     QHash<QUuid, Change> m_changes;
     bool m_keepOut = false; // something else than a file is where the file goes: it is not written
-    bool m_historyUnread = false; // changes loaded now wait for the history file
+    bool m_historyUnread = false; // changes loaded wait for the history file
     quint64 m_lastNumber = 0;
     Writer m_writer;
 };
