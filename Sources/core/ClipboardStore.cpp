@@ -133,7 +133,9 @@ ClipboardStore::ClipboardStore(AuthStore &authStore, Clipboard &clipboard, Works
 {
     connect(m_sync, &CloudSync::pulled, this, &ClipboardStore::onPulled);
     connect(m_sync, &CloudSync::uploadConfirmed, this,
-            [this](const QUuid &account, quint64 stamp) { m_unconfirmed.confirm(account, stamp); });
+            [this](const QUuid &account, const UnconfirmedChanges::Carried &carried) {
+                m_unconfirmed.confirm(account, carried);
+            });
     connect(&m_qaRunner, &QARecognitionRunner::recognized, this, &ClipboardStore::showQAMatch);
     connect(m_qaList.get(), &QAList::entriesChanged, this, &ClipboardStore::qaEntriesChanged);
     connect(m_qaList.get(), &QAList::transferChanged, this, [this] {
@@ -413,6 +415,8 @@ void ClipboardStore::publishLoaded(LoadedFiles &loaded)
 
     m_qaList->publish(loaded.qa);
     loaded = LoadedFiles(); // the lists live on in the published state only
+    if (m_historyFileUnread)
+        m_unconfirmed.historyFileUnread();
     m_unconfirmed.load(account, m_files->accountPath(account) + QLatin1Char('/') + UnconfirmedChanges::fileName(),
                        m_items);
     syncFromCloud();
@@ -490,21 +494,10 @@ void ClipboardStore::historySaved(quint64 reload, quint64 save, const AccountFil
 
 void ClipboardStore::mergeHistoryFile(const QList<ClipboardItem> &fileEntries)
 {
-    // The file plays the cloud's part: all that is here since counts as
-    // done here, so both lists' entries stay, newest first, and a deletion
-    // made here meanwhile holds.
-    QList<ClipboardItem> merged = UnconfirmedChanges::mergeAllKept(fileEntries, m_items, m_deletedSinceUnread);
+    // Both lists' entries stay, and what was done here before and since, in
+    // the file or here, holds; the cloud may never have had the file's entries.
+    QList<ClipboardItem> merged = m_unconfirmed.mergeHistoryFile(fileEntries, m_items, m_deletedSinceUnread);
     fitToSizeBound(merged, QUuid());
-    QSet<QUuid> held;
-    for (const ClipboardItem &item : std::as_const(m_items))
-        held.insert(item.id());
-    // The cloud may never have had the file's entries: kept like an import's until an upload carries them.
-    QList<QUuid> brought;
-    for (const ClipboardItem &item : std::as_const(merged)) {
-        if (!held.contains(item.id()))
-            brought.append(item.id());
-    }
-    m_unconfirmed.added(brought);
     m_historyFileMerged = fileEntries;
     m_historyLoadFailed = false; // the history is whole again: its uploads need not wait for the pull
     setItems(merged);
@@ -582,7 +575,7 @@ void ClipboardStore::scheduleRemoteSync()
     const std::optional<QString> token = m_authStore.tokenForAPI();
     if (!account || !token)
         return;
-    m_sync->schedulePush(*account, m_items, *token, m_unconfirmed.stamp());
+    m_sync->schedulePush(*account, m_items, *token, m_unconfirmed.carriedBy(m_items, CloudSync::uploadCap));
 }
 
 void ClipboardStore::onPulled(const QUuid &account, const QList<ClipboardItem> &items)
@@ -601,7 +594,7 @@ void ClipboardStore::onPulled(const QUuid &account, const QList<ClipboardItem> &
             return;
         }
         saveItemsLocally();
-        m_sync->uploadFromPull(m_items, m_unconfirmed.stamp());
+        m_sync->uploadFromPull(m_items, m_unconfirmed.carriedBy(m_items, CloudSync::uploadCap));
         return;
     }
     // A push waiting for this answer carries the history from before it.
@@ -627,9 +620,9 @@ void ClipboardStore::onPulled(const QUuid &account, const QList<ClipboardItem> &
     setItems(merged);
     saveItemsLocally();
     if (merged == items)
-        m_unconfirmed.confirm(account, m_unconfirmed.stamp()); // the cloud holds it all already
+        m_unconfirmed.confirm(account, m_unconfirmed.carriedBy(merged, merged.size())); // the cloud holds it all
     else
-        m_sync->uploadFromPull(merged, m_unconfirmed.stamp());
+        m_sync->uploadFromPull(merged, m_unconfirmed.carriedBy(merged, CloudSync::uploadCap));
 }
 
 // --- capture

@@ -134,17 +134,17 @@ void CloudSync::deliverPull(const std::optional<QList<ClipboardItem>> &items)
         endPull();
 }
 
-void CloudSync::uploadFromPull(const QList<ClipboardItem> &items, quint64 stamp)
+void CloudSync::uploadFromPull(const QList<ClipboardItem> &items, const UnconfirmedChanges::Carried &carried)
 {
     if (!m_pull.inPulledSlot)
         return;
     m_pull.uploading = true;
-    encodeThen(items, m_pull.encoding, [this, account = m_pull.account, stamp](const QByteArray &body) {
+    encodeThen(items, m_pull.encoding, [this, account = m_pull.account, carried](const QByteArray &body) {
         m_pull.request = upload(body, m_pull.token);
-        m_pull.request->then(this, [this, account, stamp](const AuthResult &result) {
+        m_pull.request->then(this, [this, account, carried](const AuthResult &result) {
             m_pull.request.clear();
             if (result.succeeded())
-                Q_EMIT uploadConfirmed(account, stamp);
+                Q_EMIT uploadConfirmed(account, carried);
             endPull();
         });
     });
@@ -160,14 +160,14 @@ void CloudSync::endPull()
 // --- push
 
 void CloudSync::schedulePush(const QUuid &account, const QList<ClipboardItem> &snapshot, const QString &token,
-                             quint64 stamp)
+                             const UnconfirmedChanges::Carried &carried)
 {
     cancelPush();
     m_push.pending = true;
     m_push.account = account;
     m_push.token = token;
     m_push.snapshot = snapshot;
-    m_push.stamp = stamp;
+    m_push.carried = carried;
     m_pushTimer.start();
 }
 
@@ -224,10 +224,10 @@ void CloudSync::sendPush()
     const QList<ClipboardItem> snapshot = std::exchange(m_push.snapshot, {});
     encodeThen(snapshot, m_push.encoding, [this](const QByteArray &body) {
         m_push.request = upload(body, m_push.token);
-        m_push.request->then(this, [this, account = m_push.account, stamp = m_push.stamp](const AuthResult &result) {
+        m_push.request->then(this, [this, account = m_push.account, carried = m_push.carried](const AuthResult &result) {
             m_push.request.clear();
             if (result.succeeded())
-                Q_EMIT uploadConfirmed(account, stamp);
+                Q_EMIT uploadConfirmed(account, carried);
         });
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClipboardItem.h"
+#include "UnconfirmedChanges.h"
 
 #include <QFuture>
 #include <QList>
@@ -43,15 +44,15 @@ public:
     // From startPull() until its answer and the upload it started (if any) ended.
     bool isPulling() const { return m_pull.active; }
     // Inside a pulled() slot only: uploads `items` at once as part of the pull.
-    // `stamp` comes back through uploadConfirmed() when the upload succeeds.
-    void uploadFromPull(const QList<ClipboardItem> &items, quint64 stamp);
+    // `carried` comes back through uploadConfirmed() when the upload succeeds.
+    void uploadFromPull(const QList<ClipboardItem> &items, const UnconfirmedChanges::Carried &carried);
 
     // --- push
     // Replaces any earlier push (waiting or sending) with an upload of
-    // `snapshot` pushDelayMs from now. `stamp` comes back through
+    // `snapshot` pushDelayMs from now. `carried` comes back through
     // uploadConfirmed() when the upload succeeds.
     void schedulePush(const QUuid &account, const QList<ClipboardItem> &snapshot, const QString &token,
-                      quint64 stamp);
+                      const UnconfirmedChanges::Carried &carried);
     void cancelPush();
     // A push that has not been sent yet, and for which account.
     std::optional<QUuid> pendingPushAccount() const;
@@ -75,8 +76,8 @@ Q_SIGNALS:
     // The cloud's list for the account the pull was started for. The receiver
     // checks that this account is still the signed-in one.
     void pulled(const QUuid &account, const QList<ClipboardItem> &items);
-    // The cloud answered 2xx to an upload of `account`'s history made with `stamp`.
-    void uploadConfirmed(const QUuid &account, quint64 stamp);
+    // The cloud answered 2xx to an upload of `account`'s history made with `carried`.
+    void uploadConfirmed(const QUuid &account, const UnconfirmedChanges::Carried &carried);
 
 private:
     // An upload's body being encoded on a worker thread, and what sends it.
@@ -104,7 +105,7 @@ private:
         QUuid account;
         QString token;
         QList<ClipboardItem> snapshot;
-        quint64 stamp = 0;
+        UnconfirmedChanges::Carried carried;
         std::shared_ptr<Encoding> encoding; // the body, before the PUT is sent
         QPointer<AuthRequest> request; // the PUT once sent
     };

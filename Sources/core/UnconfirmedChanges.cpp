@@ -83,6 +83,8 @@ void UnconfirmedChanges::load(const QUuid &account, const QString &filePath, con
     const quint64 number = ++m_lastNumber;
     for (Change &change : m_changes)
         change.number = number;
+    if (m_historyUnread)
+        waitForHistoryFile();
 }
 
 void UnconfirmedChanges::unload()
@@ -90,6 +92,23 @@ void UnconfirmedChanges::unload()
     m_account.reset();
     m_filePath.clear();
     m_changes.clear();
+    m_historyUnread = false;
+}
+
+void UnconfirmedChanges::historyFileUnread()
+{
+    m_historyUnread = true;
+    waitForHistoryFile(); // those taken in already; load() marks those it takes in
+}
+
+void UnconfirmedChanges::waitForHistoryFile()
+{
+    for (Change &change : m_changes) {
+        if (change.kind == Kind::Added)
+            change.inFile = WholeEntry | Favorite | Pinned | Note;
+        else if (change.kind == Kind::Edited)
+            change.inFile = change.fields;
+    }
 }
 
 void UnconfirmedChanges::added(const QList<QUuid> &ids)
@@ -106,12 +125,13 @@ void UnconfirmedChanges::edited(const QUuid &id, Field field)
     if (!m_account)
         return;
     const auto it = m_changes.constFind(id);
+    // The value set now is the one here, not the one the history file holds.
     if (it == m_changes.cend())
         record(id, Kind::Edited, field);
     else if (it->kind == Kind::Added)
-        record(id, Kind::Added, 0); // its whole version here is kept anyway
+        record(id, Kind::Added, 0, it->inFile & ~field); // its whole version here is kept anyway
     else if (it->kind == Kind::Edited)
-        record(id, Kind::Edited, it->fields | field);
+        record(id, Kind::Edited, it->fields | field, it->inFile & ~field);
     else
         return; // a deleted entry is not edited
     save();
@@ -125,17 +145,62 @@ void UnconfirmedChanges::deleted(const QUuid &id)
     save();
 }
 
-void UnconfirmedChanges::record(const QUuid &id, Kind kind, int fields)
+void UnconfirmedChanges::record(const QUuid &id, Kind kind, int fields, int inFile)
 {
-    m_changes.insert(id, Change{kind, fields, ++m_lastNumber});
+    m_changes.insert(id, Change{kind, fields, ++m_lastNumber, inFile});
 }
 
-void UnconfirmedChanges::confirm(const QUuid &account, quint64 stamp)
+UnconfirmedChanges::Carried UnconfirmedChanges::carriedBy(const QList<ClipboardItem> &history, qsizetype sent) const
+{
+    Carried carried;
+    if (m_changes.isEmpty())
+        return carried;
+    QHash<QUuid, qsizetype> position;
+    for (qsizetype i = 0; i < history.size(); ++i) {
+        if (m_changes.contains(history[i].id()) && !position.contains(history[i].id()))
+            position.insert(history[i].id(), i);
+    }
+    for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it) {
+        const qsizetype at = position.value(it.key(), -1);
+        const bool uploaded = at >= 0 && at < sent;
+        switch (it->kind) {
+        case Kind::Deleted:
+            if (!uploaded)
+                carried.changes.insert(it.key(), {it->number, 0});
+            break;
+        case Kind::Added:
+            if (it->inFile == 0 && at < sent)
+                carried.changes.insert(it.key(), {it->number, 0});
+            break;
+        case Kind::Edited:
+            // Not the fields whose value here only the unread history file holds.
+            if (at < sent && (it->fields & ~it->inFile) != 0)
+                carried.changes.insert(it.key(), {it->number, it->fields & ~it->inFile});
+            break;
+        }
+    }
+    return carried;
+}
+
+void UnconfirmedChanges::confirm(const QUuid &account, const Carried &carried)
 {
     if (m_account != account)
         return;
-    const qsizetype removed = m_changes.removeIf([stamp](const auto &it) { return it.value().number <= stamp; });
-    if (removed > 0)
+    bool changed = false;
+    for (auto it = m_changes.begin(); it != m_changes.end();) {
+        const auto sent = carried.changes.constFind(it.key());
+        if (sent == carried.changes.cend() || sent->number != it->number) {
+            ++it;
+            continue;
+        }
+        changed = true;
+        it->fields &= ~sent->fields;
+        if (it->kind == Kind::Edited && it->fields != 0)
+            ++it;
+        else
+            it = m_changes.erase(it);
+    }
+    if (changed)
         save();
 }
 
@@ -144,15 +209,55 @@ QList<ClipboardItem> UnconfirmedChanges::merge(const QList<ClipboardItem> &cloud
     return merge(cloud, local, m_changes);
 }
 
-QList<ClipboardItem> UnconfirmedChanges::mergeAllKept(const QList<ClipboardItem> &other,
-                                                      const QList<ClipboardItem> &local, const QSet<QUuid> &deleted)
+QList<ClipboardItem> UnconfirmedChanges::mergeHistoryFile(const QList<ClipboardItem> &file,
+                                                          const QList<ClipboardItem> &local, QSet<QUuid> deleted)
 {
+    QHash<QUuid, qsizetype> fileIndex;
+    for (qsizetype i = file.size() - 1; i >= 0; --i)
+        fileIndex.insert(file[i].id(), i); // the first of equal ids wins
+    QList<ClipboardItem> here = local;
+    for (ClipboardItem &item : here) {
+        const auto change = m_changes.constFind(item.id());
+        const auto inFile = fileIndex.constFind(item.id());
+        if (change == m_changes.cend() || change->inFile == 0 || inFile == fileIndex.cend())
+            continue;
+        // Shown meanwhile as another machine had it: what was done here is in the file.
+        const ClipboardItem &saved = file[*inFile];
+        ClipboardItem version = change->inFile & WholeEntry ? saved : item;
+        version.setFavorite((change->inFile & Favorite ? saved : item).favorite());
+        version.setPinned((change->inFile & Pinned ? saved : item).pinned());
+        version.setNote((change->inFile & Note ? saved : item).note());
+        item = version;
+    }
+
     QHash<QUuid, Change> changes;
-    for (const QUuid &id : deleted)
+    for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it) {
+        if (it->kind == Kind::Deleted)
+            deleted.insert(it.key());
+    }
+    for (const QUuid &id : std::as_const(deleted))
         changes.insert(id, Change{Kind::Deleted, 0, 0});
-    for (const ClipboardItem &item : local)
+    for (const ClipboardItem &item : std::as_const(here))
         changes.insert(item.id(), Change{Kind::Added, 0, 0});
-    return merge(other, local, changes);
+    const QList<ClipboardItem> merged = merge(file, here, changes);
+
+    // Numbered above every change an upload already under way carries.
+    m_historyUnread = false;
+    const quint64 number = ++m_lastNumber;
+    bool recorded = false;
+    for (Change &change : m_changes) {
+        if (change.inFile != 0)
+            change = Change{change.kind, change.fields, number, 0};
+    }
+    for (const ClipboardItem &item : merged) {
+        if (!changes.contains(item.id())) {
+            m_changes.insert(item.id(), Change{Kind::Added, 0, number, 0});
+            recorded = true;
+        }
+    }
+    if (recorded)
+        save();
+    return merged;
 }
 
 QList<ClipboardItem> UnconfirmedChanges::merge(const QList<ClipboardItem> &cloud, const QList<ClipboardItem> &local,

@@ -23,14 +23,31 @@
 // writer set by the owner takes over the writing and keeps that order.)
 //
 // A change stays recorded until an upload that carried it succeeds: every
-// record holds the number of the change, and an upload carries the number
-// of the last change before its snapshot (stamp()). Numbers only grow
-// during a run; records read from the file get new ones, so an upload
-// started before they were read never confirms them.
+// record holds the number of the change, and an upload names the changes
+// its snapshot carries with their numbers (carriedBy()). A change made again
+// since has a new number and stays. Numbers only grow during a run; records
+// read from the file get new ones, so an upload started before they were
+// read never confirms them.
+//
+// While the history file is left unread, the versions here of the entries
+// added or edited here are in that file only: no upload carries them, and
+// they wait for the file (historyFileUnread(), mergeHistoryFile()).
 class UnconfirmedChanges
 {
 public:
     enum Field { Favorite = 0x1, Pinned = 0x2, Note = 0x4 };
+
+    // What one upload carries: the changes, by id, with their numbers, and
+    // for an edit the fields whose values here it holds.
+    struct Carried
+    {
+        struct Change
+        {
+            quint64 number = 0;
+            int fields = 0;
+        };
+        QHash<QUuid, Change> changes;
+    };
 
     static QString fileName(); // "unconfirmed-changes.json"
 
@@ -54,11 +71,19 @@ public:
     void edited(const QUuid &id, Field field);
     void deleted(const QUuid &id);
 
-    // The last change so far; an upload of the history taken now carries it.
-    quint64 stamp() const { return m_lastNumber; }
+    // The history file was not read: the entries of the changes loaded, now
+    // or later until unload(), are not in the history, and their versions
+    // here wait for the file. Deletions need no entry and do not wait.
+    void historyFileUnread();
+
+    // What an upload of the first `sent` entries of `history` carries: the
+    // entries added or edited here that it holds, or that left the history
+    // here (it holds no version the cloud would need), and the deletions of
+    // entries it does not hold. Nothing that waits for the history file.
+    Carried carriedBy(const QList<ClipboardItem> &history, qsizetype sent) const;
     // The cloud answered 2xx to an upload of `account`'s history that
-    // carried `stamp`: every change up to it is there now.
-    void confirm(const QUuid &account, quint64 stamp);
+    // carried `carried`: those changes are there now, unless made again since.
+    void confirm(const QUuid &account, const Carried &carried);
 
     // The history after a pull brought `cloud` while changes are recorded:
     // the cloud's list with the entries deleted here taken out and the
@@ -71,23 +96,34 @@ public:
     // longer has stays gone: it was deleted elsewhere, and a pin, favourite
     // or note made here does not bring back what another machine removed.
     QList<ClipboardItem> merge(const QList<ClipboardItem> &cloud, const QList<ClipboardItem> &local) const;
-    // The same merge of another list of the history (a history file that
-    // did not read before) with `local`, every entry of which counts as
-    // added here, and the entries in `deleted` as deleted here: both lists'
-    // entries, each once, the version here where both hold one.
-    static QList<ClipboardItem> mergeAllKept(const QList<ClipboardItem> &other, const QList<ClipboardItem> &local,
-                                             const QSet<QUuid> &deleted);
+    // The history once its file, unread before, reads: the file plays the
+    // cloud's part, every entry of `local` counts as added here, and the
+    // entries in `deleted` and those recorded as deleted as deleted here, so
+    // both lists' entries stay, each once, newest first, the version here
+    // where both hold one. For a change that waited for the file, the file
+    // holds the version here: its entry, or its edited fields, come from the
+    // file, but for fields changed here since. Nothing waits any more, and
+    // the entries only the file held are recorded as added (the cloud may
+    // never have had them).
+    QList<ClipboardItem> mergeHistoryFile(const QList<ClipboardItem> &file, const QList<ClipboardItem> &local,
+                                          QSet<QUuid> deleted);
 
 private:
     enum class Kind { Added, Edited, Deleted };
+    // For a change that waits for the history file: the entry itself is there.
+    static constexpr int WholeEntry = 0x8;
     struct Change
     {
         Kind kind = Kind::Edited;
         int fields = 0; // Field flags, for Edited
         quint64 number = 0;
+        // What of the version here only the unread history file holds:
+        // Field flags, and WholeEntry for an entry added here.
+        int inFile = 0;
     };
 
-    void record(const QUuid &id, Kind kind, int fields);
+    void record(const QUuid &id, Kind kind, int fields, int inFile = 0);
+    void waitForHistoryFile();
     static QList<ClipboardItem> merge(const QList<ClipboardItem> &cloud, const QList<ClipboardItem> &local,
                                       const QHash<QUuid, Change> &changes);
     void save() const;
@@ -98,6 +134,7 @@ private:
     QString m_filePath;
     QHash<QUuid, Change> m_changes;
     bool m_keepOut = false; // something else than a file is where the file goes: it is not written
+    bool m_historyUnread = false; // changes loaded wait for the history file
     quint64 m_lastNumber = 0;
     Writer m_writer;
 };

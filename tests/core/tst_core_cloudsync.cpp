@@ -145,14 +145,15 @@ class TestCoreCloudSync : public QObject
         return QTest::qWaitFor([&] { return h.requests("PUT") == 1; }, 5000) && h.settle();
     }
 
-    // Quits and starts again on the same files, with the stored session.
-    static bool restart(StoreHarness &h)
+    // Quits and starts again on the same files, with the stored session;
+    // `edit` changes the requests of the new run.
+    static bool restart(StoreHarness &h, std::function<void(HttpRequest &)> edit = nullptr)
     {
         h.store.reset();
         if (!h.settle()) // the requests it cancelled have ended
             return false;
         h.auth.reset();
-        h.http.edit = nullptr;
+        h.http.edit = std::move(edit);
         h.http.releaseAll();
         h.cloud->setUploadFault(DevCloudServer::UploadFault::None);
         h.cloud->clearReceivedRequests();
@@ -720,6 +721,103 @@ private Q_SLOTS:
         QCOMPARE(describedFile(h->historyFile()), expected);
     }
 
+    // What a run whose pulls and uploads never reached the cloud did waits
+    // in the record of unconfirmed changes. The next start finds a folder
+    // where the history file is, and its pull and uploads reach the cloud: it
+    // cannot match those changes to their entries yet and keeps them. Once
+    // the file reads again (at a save of that run, or at the start after) they
+    // come back from it, on top of the cloud's list, and go up. A field
+    // changed again meanwhile keeps its newer value.
+    void offlineChangesOutliveAStartThatCannotReadTheHistory_data()
+    {
+        QTest::addColumn<QStringList>("offline"); // done in the first run
+        QTest::addColumn<QStringList>("unread");  // done in the second run, while the file does not read
+        QTest::addColumn<bool>("backInTheRun");   // the file reads again at a save of the second run
+        QTest::addColumn<QStringList>("expected");
+        const QStringList copy{"copy:second run"};
+        for (const bool back : {false, true}) {
+            const char *when = back ? "file back in that run" : "file back at the next start";
+            const QStringList newer = back ? QStringList{"file back", "second run"} : QStringList{"second run"};
+            QTest::addRow("copy, %s", when)
+                << QStringList{"copy:offline"} << copy << back << newer + QStringList{"offline", "shared 0", "shared 1"};
+            QTest::addRow("copy and its favourite, %s", when)
+                << QStringList{"copy:offline", "favorite:offline"} << copy << back
+                << newer + QStringList{"offline fav", "shared 0", "shared 1"};
+            QTest::addRow("favourite, %s", when)
+                << QStringList{"favorite:shared 0"} << copy << back << newer + QStringList{"shared 0 fav", "shared 1"};
+            QTest::addRow("pin and note, %s", when)
+                << QStringList{"pin:shared 1", "note:shared 0=offline note"} << copy << back
+                << newer + QStringList{"shared 0 note:offline note", "shared 1 pinned"};
+            QTest::addRow("note, then a pin of the same entry while unread, %s", when)
+                << QStringList{"note:shared 0=offline note"} << copy + QStringList{"pin:shared 0"} << back
+                << newer + QStringList{"shared 0 pinned note:offline note", "shared 1"};
+            QTest::addRow("delete, %s", when)
+                << QStringList{"delete:shared 0"} << copy << back << newer + QStringList{"shared 1"};
+        }
+    }
+
+    void offlineChangesOutliveAStartThatCannotReadTheHistory()
+    {
+        QFETCH(QStringList, offline);
+        QFETCH(QStringList, unread);
+        QFETCH(bool, backInTheRun);
+        QFETCH(QStringList, expected);
+        auto h = inStep();
+        QVERIFY(h);
+        const QStringList shared{"shared 0", "shared 1"};
+        RefusingPort down;
+        QVERIFY(down.isValid());
+        QVERIFY(restart(*h, [&down](HttpRequest &r) {
+            if (r.url.path() == QLatin1String("/v1/clipboard"))
+                r.url.setPort(down.port());
+        }));
+        h->http.sent.clear();
+        for (const QString &step : std::as_const(offline))
+            QVERIFY2(act(*h, step), qPrintable(step));
+        QTRY_VERIFY_WITH_TIMEOUT(h->http.sent.contains("PUT /v1/clipboard"), 10000);
+        QVERIFY(h->settle());
+        h->store->flushFiles();
+        QCOMPARE(described(*h->cloud->clipboardItems(phoneA)), shared);
+
+        // A folder where the history file was: nothing of it reads.
+        const QString file = h->historyFile();
+        const QString aside = file + ".aside";
+        const auto putBack = [&] { return QDir(file).removeRecursively() && QFile::rename(aside, file); };
+        h->store.reset();
+        QVERIFY(QFile::rename(file, aside));
+        QVERIFY(QDir().mkpath(file + "/inside"));
+        QVERIFY(restart(*h));
+        h->store->flushFiles();
+        QCOMPARE(h->store->historySaveMessage(), QStringLiteral("剪贴板历史未能保存：无法读取历史文件"));
+        for (const QString &step : std::as_const(unread))
+            QVERIFY2(act(*h, step), qPrintable(step));
+        QTRY_COMPARE_WITH_TIMEOUT(described(*h->cloud->clipboardItems(phoneA)).first(), QStringLiteral("second run"),
+                                  10000);
+        QVERIFY(h->settle());
+
+        if (backInTheRun) {
+            QVERIFY(putBack());
+            QVERIFY(act(*h, "copy:file back"));
+            h->store->flushFiles();
+            QCOMPARE(h->store->historySaveMessage(), QString());
+            QCOMPARE(described(h->store->items()), expected);
+            QCOMPARE(describedFile(file), expected);
+            QTRY_COMPARE_WITH_TIMEOUT(described(*h->cloud->clipboardItems(phoneA)), expected, 10000);
+            QVERIFY(h->settle());
+            h->store.reset();
+        } else {
+            h->store.reset();
+            QVERIFY(putBack());
+        }
+
+        QVERIFY(restart(*h));
+        QTRY_COMPARE_WITH_TIMEOUT(described(*h->cloud->clipboardItems(phoneA)), expected, 10000);
+        QVERIFY(h->settle());
+        h->store->flushFiles();
+        QCOMPARE(described(h->store->items()), expected);
+        QCOMPARE(describedFile(file), expected);
+    }
+
     // An edit while the pull is outstanding goes on top of the list it brings,
     // where another machine has added an entry and noted `shared 1`.
     void editsDuringAPullGoOnTopOfItsList_data()
@@ -872,6 +970,34 @@ private Q_SLOTS:
         QVERIFY(h->login(phoneA));
         const QStringList expected{"local 0", "local 1", "cloud 0"};
         QTRY_COMPARE(titles(*h->cloud->clipboardItems(phoneA)), expected);
+        QCOMPARE(titles(h->store->items()), expected);
+        QCOMPARE(describedFile(h->historyFile()), expected);
+    }
+
+    // An upload carries the first 500 entries only: entries added here that
+    // a pull's merge puts further down, by their time, are not confirmed by
+    // it, and the next start keeps them beside the cloud's list again.
+    void entriesAddedHerePastTheUploadStayUnconfirmed()
+    {
+        auto h = std::make_unique<StoreHarness>();
+        QVERIFY(h->startSignedIn(phoneA));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QVERIFY(writeFile(h->historyFile(), ClipboardItem::listToJsonBytes(numbered("local ", 2, now.addSecs(-7200)))));
+        // A record that does not decode: every local entry counts as added here.
+        QVERIFY(writeFile(h->accountDir() + '/' + UnconfirmedChanges::fileName(), "{\"added\":[1]}"));
+        QVERIFY(h->cloud->setClipboardItems(phoneA, ClipboardItem::listToJson(numbered("cloud ", CloudSync::uploadCap, now))));
+        h->cloud->clearReceivedRequests();
+        QVERIFY(h->login(phoneA));
+        QTRY_COMPARE(h->requests("PUT"), 1);
+        QVERIFY(h->settle());
+        const QStringList cloud = series("cloud ", 0, CloudSync::uploadCap - 1);
+        const QStringList expected = cloud + QStringList{"local 0", "local 1"};
+        QCOMPARE(titles(h->store->items()), expected);
+        QCOMPARE(titles(*h->cloud->clipboardItems(phoneA)), cloud);
+
+        QVERIFY(restart(*h));
+        QTRY_COMPARE(h->requests("PUT"), 1);
+        QVERIFY(h->settle());
         QCOMPARE(titles(h->store->items()), expected);
         QCOMPARE(describedFile(h->historyFile()), expected);
     }
