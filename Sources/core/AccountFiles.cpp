@@ -18,6 +18,28 @@ QString ensureFolder(const QString &path)
     AtomicFile::makePrivateFolder(path); // a failure shows up later as failed reads and writes
     return path;
 }
+
+QAListFile::Claims countIds(const QList<QUuid> &ids)
+{
+    QAListFile::Claims counts;
+    for (const QUuid &id : ids)
+        ++counts[id];
+    return counts;
+}
+
+// How often `id` is in `sorted`.
+qsizetype countIn(const QList<QUuid> &sorted, const QUuid &id)
+{
+    const auto [from, to] = std::equal_range(sorted.cbegin(), sorted.cend(), id);
+    return to - from;
+}
+
+// Entries of the list beyond those it ever stood for (an import keeps ids)
+// take over as many more of the file's entries with their id.
+qsizetype takenOver(const QAListFile::Claims &listed, const QAListFile::Claims &claimed, const QUuid &id)
+{
+    return std::max<qsizetype>(0, listed.value(id) - claimed.value(id));
+}
 }
 
 QString AccountFiles::historyFileName()
@@ -183,10 +205,8 @@ AccountFiles::Loaded<QAEntry> AccountFiles::loadQA(const QUuid &account)
         },
         &identity);
     if (rest && loaded.status == Loaded<QAEntry>::Status::Loaded) {
-        QAPart part{{}, *rest, identity};
-        for (const QAEntry &entry : std::as_const(loaded.list))
-            part.known.insert(entry.id);
-        m_qaParts.insert(path, std::move(part));
+        const QAListFile::Claims listed = countIds(QAEntry::idsOf(loaded.list));
+        m_qaParts.insert(path, QAPart{listed, listed, *rest, identity});
     }
     return loaded;
 }
@@ -233,12 +253,57 @@ std::optional<qsizetype> AccountFiles::saveQAJson(const QUuid &account, const QB
     return 0;
 }
 
+std::optional<QAListFile::Claims> AccountFiles::claimsIn(QFile &source, const QAPart &part,
+                                                        const QAListFile::Claims &listed,
+                                                        QAListFile::SourceFailure *failure)
+{
+    // Entries deleted here stand for the first entries of the file with
+    // their id too, so they stay deleted. But when the file last read or
+    // written here held that id past the list, those entries are the
+    // file's own: a deleted one is only back when the file holds more of
+    // that id than that file did, and that takes counting them first.
+    QAListFile::Claims claims;
+    QList<QUuid> counted;
+    const auto claim = [&](const QUuid &id) {
+        const qsizetype taken = takenOver(listed, part.claimed, id);
+        const qsizetype deleted = part.claimed.value(id) - part.listed.value(id);
+        if (deleted > 0 && countIn(part.rest.ids, id) > taken)
+            counted.append(id);
+        else
+            claims.insert(id, part.claimed.value(id) + taken);
+    };
+    for (auto it = part.claimed.cbegin(); it != part.claimed.cend(); ++it)
+        claim(it.key());
+    for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
+        if (!part.claimed.contains(it.key()))
+            claim(it.key());
+    }
+    if (counted.isEmpty())
+        return claims;
+
+    const std::optional<QAListFile::Read> all = QAListFile::read(source, 0, 0);
+    if (!all || !source.seek(0)) {
+        *failure = source.error() != QFileDevice::NoError || all ? QAListFile::SourceFailure::unreadable
+                                                                 : QAListFile::SourceFailure::notAList;
+        return std::nullopt;
+    }
+    const QList<QUuid> none;
+    const QList<QUuid> &inFile = all->rest ? all->rest->ids : none;
+    for (const QUuid &id : std::as_const(counted)) {
+        const qsizetype kept = part.listed.value(id);
+        const qsizetype beyond = countIn(inFile, id) - kept - countIn(part.rest.ids, id);
+        claims.insert(id, kept + takenOver(listed, part.claimed, id)
+                              + std::clamp<qsizetype>(beyond, 0, part.claimed.value(id) - kept));
+    }
+    return claims;
+}
+
 std::optional<qsizetype> AccountFiles::saveQAWithRest(const QString &path, QAPart &part, const QByteArray &json,
                                                       const QList<QUuid> &ids, bool *restUnread)
 {
     if (m_blockedPaths.contains(path))
         return std::nullopt;
-    const QSet<QUuid> listed(ids.cbegin(), ids.cend());
+    const QAListFile::Claims listed = countIds(ids);
     const auto store = [&](const std::function<std::optional<QAListFile::Rest>(QIODevice &)> &fill) {
         std::optional<QAListFile::Rest> rest;
         FileIdentity written;
@@ -250,7 +315,11 @@ std::optional<qsizetype> AccountFiles::saveQAWithRest(const QString &path, QAPar
                 },
                 &written))
             return false;
-        part.known.unite(listed);
+        for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
+            qsizetype &claimed = part.claimed[it.key()];
+            claimed = std::max(claimed, it.value());
+        }
+        part.listed = listed;
         part.rest = std::move(*rest);
         part.file = written;
         return true;
@@ -265,6 +334,11 @@ std::optional<qsizetype> AccountFiles::saveQAWithRest(const QString &path, QAPar
             return std::nullopt;
         return part.rest.count;
     };
+    const auto unread = [restUnread]() -> std::optional<qsizetype> {
+        if (restUnread)
+            *restUnread = true;
+        return std::nullopt;
+    };
 
     RegularFileReader::Failure failure = RegularFileReader::Failure::other;
     FileIdentity identity;
@@ -275,16 +349,14 @@ std::optional<qsizetype> AccountFiles::saveQAWithRest(const QString &path, QAPar
         // hold them: the save fails, and the next one tries again.
         if (failure == RegularFileReader::Failure::missing)
             return saved(store(listAlone));
-        if (restUnread)
-            *restUnread = true;
-        return std::nullopt;
+        return unread();
     }
 
     // The file written or read last, unchanged: its rest is copied as it is,
-    // unless the list took over one of its entries (an import keeps ids).
+    // unless the list took over one of its entries.
     const bool sameFile = part.file == identity
-        && std::none_of(ids.cbegin(), ids.cend(), [&part](const QUuid &id) {
-               return !part.known.contains(id) && std::binary_search(part.rest.ids.cbegin(), part.rest.ids.cend(), id);
+        && std::none_of(listed.keyBegin(), listed.keyEnd(), [&](const QUuid &id) {
+               return takenOver(listed, part.claimed, id) > 0 && countIn(part.rest.ids, id) > 0;
            });
     if (sameFile && part.rest.count == 0)
         return saved(store(listAlone));
@@ -293,24 +365,20 @@ std::optional<qsizetype> AccountFiles::saveQAWithRest(const QString &path, QAPar
         const bool stored = store([&](QIODevice &out) { return QAListFile::write(out, json, *source, part.rest, &changed); });
         if (stored || !changed)
             return saved(stored);
-        if (!source->seek(0)) {
-            if (restUnread)
-                *restUnread = true;
-            return std::nullopt;
-        }
+        if (!source->seek(0))
+            return unread();
     }
 
     QAListFile::SourceFailure sourceFailure = QAListFile::SourceFailure::none;
-    const auto carry = [&part, &listed](const QUuid &id) { return !part.known.contains(id) && !listed.contains(id); };
-    if (store([&](QIODevice &out) { return QAListFile::carryOver(out, json, *source, carry, &sourceFailure); }))
-        return part.rest.count;
+    if (const std::optional<QAListFile::Claims> claims = claimsIn(*source, part, listed, &sourceFailure)) {
+        if (store([&](QIODevice &out) { return QAListFile::carryOver(out, json, *source, *claims, &sourceFailure); }))
+            return part.rest.count;
+    }
     switch (sourceFailure) {
     case QAListFile::SourceFailure::none:
         return std::nullopt;
     case QAListFile::SourceFailure::unreadable:
-        if (restUnread)
-            *restUnread = true;
-        return std::nullopt;
+        return unread();
     case QAListFile::SourceFailure::notAList:
         break;
     }

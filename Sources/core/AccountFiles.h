@@ -33,13 +33,14 @@ class QIODevice;
 //
 // Of a Q&A list past QAListFile's bounds only the first entries are loaded;
 // the others stay in the file and each save of the list keeps them there,
-// after the list. Entries are told by their ids: when the file at the path
-// is not the one last read or written here (changed by another program,
-// replaced, gone and back), a save carries over each of its entries that
-// was never loaded or written here, once; those that were are written as
-// the list has them (or stay deleted). A file that is no list any more is
-// set aside, one that is gone is replaced by the list alone; while the file
-// is there but cannot be opened, saves fail.
+// after the list. Entries are matched by id, one to one: each entry loaded
+// or written here stands for one entry of the file, the first with its id,
+// and is written as the list has it (or stays deleted); every other entry
+// is kept as the file has it, once, in its order, whatever its id, also
+// when the file at the path is not the one last read or written here
+// (changed by another program, replaced, gone and back). A file that is no
+// list any more is set aside, one that is gone is replaced by the list
+// alone; while the file is there but cannot be opened, saves fail.
 class AccountFiles
 {
 public:
@@ -115,10 +116,20 @@ private:
     // A Q&A file of which only a part was loaded.
     struct QAPart
     {
-        QSet<QUuid> known;      // loaded or written here: the file's own versions are never carried over
-        QAListFile::Rest rest;  // where the other entries lie in the file last read or written here
+        // Per id, the entries of the file the list stands for: all loaded or
+        // written here, also once deleted, so the file's own versions of
+        // those are never carried over.
+        QAListFile::Claims claimed;
+        QAListFile::Claims listed; // per id, the entries of the list in the file last read or written here
+        QAListFile::Rest rest;     // where the other entries lie in that file
         std::optional<FileIdentity> file; // that file
     };
+    // What the list of `ids` stands for in the file at `source`, which is
+    // not the one last read or written here; nothing when it cannot be read
+    // or is no list (`failure` says which).
+    static std::optional<QAListFile::Claims> claimsIn(QFile &source, const QAPart &part,
+                                                      const QAListFile::Claims &listed,
+                                                      QAListFile::SourceFailure *failure);
 
     template<typename T, typename Decode>
     Loaded<T> load(const QString &path, Decode decode, FileIdentity *identity = nullptr);

@@ -6,10 +6,10 @@
 #include <QFuture>
 #include <QIODevice>
 #include <QList>
-#include <QSet>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <functional>
 
 namespace {
 constexpr qint64 chunkBytes = 256 * 1024;
@@ -266,8 +266,7 @@ std::optional<QAListFile::Rest> QAListFile::write(QIODevice &out, const QByteArr
 }
 
 std::optional<QAListFile::Rest> QAListFile::carryOver(QIODevice &out, const QByteArray &json, QIODevice &source,
-                                                      const std::function<bool(const QUuid &)> &carry,
-                                                      SourceFailure *failure)
+                                                      const Claims &claimed, SourceFailure *failure)
 {
     const auto failed = [failure](SourceFailure why) -> std::optional<Rest> {
         if (failure)
@@ -283,13 +282,19 @@ std::optional<QAListFile::Rest> QAListFile::carryOver(QIODevice &out, const QByt
     qint64 restBegin = written;
     bool writeFailed = false;
     QCryptographicHash digest(digestAlgorithm);
-    QSet<QUuid> carried;
+    QList<QUuid> carried;
+    Claims passed; // of the claimed entries, how many of each id were met so far
     BatchJudge judging([&](const Batch &batch, const QList<QUuid> &ids) {
         if (ids.size() != batch.entries.size())
             return false;
         for (qsizetype i = 0; i < ids.size(); ++i) {
-            if (carried.contains(ids.at(i)) || !carry(ids.at(i)))
-                continue;
+            if (const auto claim = claimed.constFind(ids.at(i)); claim != claimed.cend()) {
+                qsizetype &met = passed[ids.at(i)];
+                if (met < *claim) {
+                    ++met;
+                    continue;
+                }
+            }
             const QByteArrayView entry(batch.bytes.constData() + batch.entries.at(i).first, batch.entries.at(i).second);
             const bool first = carried.isEmpty();
             if (!first || !listEmpty) {
@@ -309,7 +314,7 @@ std::optional<QAListFile::Rest> QAListFile::carryOver(QIODevice &out, const QByt
             }
             digest.addData(entry);
             written += entry.size();
-            carried.insert(ids.at(i));
+            carried.append(ids.at(i));
         }
         return true;
     });
@@ -360,5 +365,5 @@ std::optional<QAListFile::Rest> QAListFile::carryOver(QIODevice &out, const QByt
     if (!out.putChar(']'))
         return std::nullopt;
     return Rest{carried.isEmpty() ? written : restBegin, written, written + 1, carried.size(), digest.result(),
-                sorted(QList<QUuid>(carried.cbegin(), carried.cend()))};
+                sorted(std::move(carried))};
 }

@@ -4,9 +4,9 @@
 #include "QAImport.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QUuid>
-#include <functional>
 #include <optional>
 
 class QIODevice;
@@ -34,7 +34,7 @@ public:
         qint64 fileSize = 0;
         qsizetype count = 0;
         QByteArray digest; // of its bytes: tells a rest that changed on disk from the one judged
-        QList<QUuid> ids;  // of its entries, sorted
+        QList<QUuid> ids;  // of its entries, sorted; an id the file repeats is there as often
     };
 
     struct Read
@@ -58,12 +58,14 @@ public:
                                      bool *sourceChanged = nullptr);
 
     enum class SourceFailure { none, unreadable, notAList };
+    // How many entries with each id the list being written stands for: the
+    // first ones of the file with that id, in its order.
+    using Claims = QHash<QUuid, qsizetype>;
     // Writes `json` with the entries of `source`, a whole list file read from
-    // its start, that `carry` accepts by their id, in the file's order and
-    // each id once, after its entries; gives where those now lie in what was
-    // written. Nothing when a write failed, or `source` could not be read to
-    // its end or is no list of entries (`failure` says which).
+    // its start, after its entries: each one as it is, once, in the file's
+    // order, whatever its id, but for those `claimed`; gives where those now
+    // lie in what was written. Nothing when a write failed, or `source` could
+    // not be read to its end or is no list of entries (`failure` says which).
     static std::optional<Rest> carryOver(QIODevice &out, const QByteArray &json, QIODevice &source,
-                                         const std::function<bool(const QUuid &)> &carry,
-                                         SourceFailure *failure = nullptr);
+                                         const Claims &claimed, SourceFailure *failure = nullptr);
 };

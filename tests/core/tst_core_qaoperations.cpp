@@ -367,28 +367,51 @@ private Q_SLOTS:
     // A list file past the bounds that another program changed, replaced, or
     // took away and brought back while the list was open here: the next saves
     // keep every entry of it exactly once. Entries never loaded here stay, in
-    // their order and as the file has them; those loaded here are written as
-    // the list has them, and one deleted here stays deleted.
+    // their order and as the file has them, whatever their ids; those loaded
+    // here are written as the list has them, and one deleted here stays
+    // deleted. Each entry loaded here stands for one entry of the file, the
+    // first with its id, so what a save keeps does not depend on whether the
+    // file changed.
     void aListChangedElsewhereKeepsEveryEntryOnce_data()
     {
         QTest::addColumn<QString>("change");
-        QTest::newRow("a loaded answer made longer elsewhere") << "longer";
-        QTest::newRow("entries added elsewhere at the top") << "added";
-        QTest::newRow("loaded answers made shorter elsewhere") << "shorter";
-        QTest::newRow("an entry past the bounds changed elsewhere") << "rest changed";
-        QTest::newRow("an entry past the bounds deleted elsewhere") << "rest deleted";
-        QTest::newRow("a loaded entry deleted elsewhere") << "loaded deleted";
-        QTest::newRow("the entries put in the opposite order") << "reversed";
-        QTest::newRow("an entry written twice elsewhere") << "twice";
-        QTest::newRow("moved away, one save, moved back") << "moved back";
-        QTest::newRow("a link's target gone, one save, back") << "link target back";
+        QTest::addColumn<QString>("repeats"); // ids the file has more than once
+        QTest::newRow("a loaded answer made longer elsewhere") << "longer" << "";
+        QTest::newRow("entries added elsewhere at the top") << "added" << "";
+        QTest::newRow("loaded answers made shorter elsewhere") << "shorter" << "";
+        QTest::newRow("an entry past the bounds changed elsewhere") << "rest changed" << "";
+        QTest::newRow("an entry past the bounds deleted elsewhere") << "rest deleted" << "";
+        QTest::newRow("a loaded entry deleted elsewhere") << "loaded deleted" << "";
+        QTest::newRow("the entries put in the opposite order") << "reversed" << "";
+        QTest::newRow("an entry written twice elsewhere") << "twice" << "";
+        QTest::newRow("moved away, one save, moved back") << "moved back" << "";
+        QTest::newRow("a link's target gone, one save, back") << "link target back" << "";
+        QTest::newRow("ids repeated past the bounds, the file as read") << "none" << "loaded, pair";
+        QTest::newRow("ids repeated past the bounds, one entry appended elsewhere") << "appended" << "loaded, pair";
+        QTest::newRow("a deleted entry's id repeated past the bounds, one entry appended elsewhere")
+            << "appended" << "deleted";
+        QTest::newRow("a deleted entry's id repeated past the bounds, one entry appended elsewhere after the deletion")
+            << "appended after the deletion" << "deleted";
+        QTest::newRow("a deleted entry's id repeated past the bounds, the file as read put back after the deletion")
+            << "put back after the deletion" << "deleted";
+        QTest::newRow("a deleted entry's id repeated past the bounds, moved away, one save, moved back")
+            << "moved back" << "deleted";
     }
     void aListChangedElsewhereKeepsEveryEntryOnce()
     {
         QFETCH(QString, change);
+        QFETCH(QString, repeats);
         // Of six entries of 1.5 MB the first two are within the bounds.
         const int answerSize = int(QAListFile::maxBytes / 8);
-        const QList<QAEntry> entries = numberedEntries(6, answerSize);
+        QList<QAEntry> entries = numberedEntries(6, answerSize);
+        // Past the bounds: one with the id of the loaded entry edited here, or
+        // of the one deleted here; and two that share an id.
+        if (repeats.contains(QLatin1String("loaded")))
+            entries[3].id = entries.at(0).id;
+        if (repeats.contains(QLatin1String("deleted")))
+            entries[3].id = entries.at(1).id;
+        if (repeats.contains(QLatin1String("pair")))
+            entries[5].id = entries.at(4).id;
         const QByteArray file = indented(entries);
         const QList<QAEntry> rest = entries.mid(2);
 
@@ -414,6 +437,7 @@ private Q_SLOTS:
             entry.answer = answer;
             return entry;
         };
+        const QList<QAEntry> appended = numberedEntries(1, 8, 100);
         const QString away = h.accountDir() + QStringLiteral("/away.json");
         bool moved = false;
         if (change == QLatin1String("longer")) {
@@ -436,7 +460,16 @@ private Q_SLOTS:
             std::reverse(carried.begin(), carried.end());
         } else if (change == QLatin1String("twice")) {
             elsewhere.insert(4, elsewhere.at(3));
-        } else {
+            carried.insert(2, elsewhere.at(3)); // both, as the file has them
+        } else if (change == QLatin1String("appended")) {
+            elsewhere += appended;
+            carried += appended;
+        } else if (change.endsWith(QLatin1String("after the deletion"))) {
+            elsewhere.clear();
+            if (change.startsWith(QLatin1String("appended"))) {
+                carried += appended;
+            }
+        } else if (change != QLatin1String("none")) {
             moved = true;
         }
 
@@ -451,8 +484,16 @@ private Q_SLOTS:
             QCOMPARE(QAEntry::listFromJsonBytes(readFile(h.qaFile())), std::optional(QList<QAEntry>{entries.at(0)}));
             // As mv -f does.
             QVERIFY(::rename(QFile::encodeName(away).constData(), QFile::encodeName(original).constData()) == 0);
+        } else if (elsewhere.isEmpty()) {
+            // The deletion saved over the file as read, then another program writes.
+            store.removeQA(entries.at(1));
+            store.flushFiles();
+            QCOMPARE(stored(h), QList<QAEntry>{entries.at(0)} + rest);
+            elsewhere = change.startsWith(QLatin1String("appended")) ? stored(h) + appended : entries;
+            QVERIFY(writeFile(h.qaFile(), indented(elsewhere)));
         } else {
-            QVERIFY(writeFile(link ? target : h.qaFile(), indented(elsewhere)));
+            if (change != QLatin1String("none"))
+                QVERIFY(writeFile(link ? target : h.qaFile(), indented(elsewhere)));
             store.removeQA(entries.at(1));
         }
         const QAEntry edited = answered(entries.at(0), QStringLiteral("这里改过的答案"));
@@ -471,6 +512,51 @@ private Q_SLOTS:
         h.store->flushFiles();
         QCOMPARE(h.store->qaEntries().first(), edited);
         QCOMPARE(h.store->qaEntries().size() + h.store->qaEntriesLeftInFile(), 1 + carried.size());
+    }
+
+    // An imported entry that keeps an id the file has past the bounds stands
+    // for the first entry with that id, which it replaces; a later one with
+    // that id stays, whether the file changed or not.
+    void anImportTakesOverOneEntryOfItsId_data()
+    {
+        QTest::addColumn<bool>("appendedElsewhere");
+        QTest::newRow("the file as read") << false;
+        QTest::newRow("one entry appended elsewhere") << true;
+    }
+    void anImportTakesOverOneEntryOfItsId()
+    {
+        QFETCH(bool, appendedElsewhere);
+        const int bound = int(QAListFile::maxEntries);
+        QList<QAEntry> entries = numberedEntries(bound + 3, 8);
+        entries[bound + 2].id = entries.at(bound).id;
+        StoreHarness h;
+        QVERIFY(startWithQAFile(h, indented(entries)));
+        ClipboardStore &store = *h.store;
+        QCOMPARE(store.qaEntriesLeftInFile(), 3);
+
+        QList<QAEntry> carried = entries.mid(bound + 1);
+        if (appendedElsewhere) {
+            const QList<QAEntry> appended = numberedEntries(1, 8, bound + 100);
+            QVERIFY(writeFile(h.qaFile(), indented(entries + appended)));
+            carried += appended;
+        }
+        // Same question as the first entry, which it replaces in place.
+        QAEntry imported = entries.first();
+        imported.answer = QStringLiteral("导入的答案");
+        imported.id = entries.at(bound).id;
+        QTemporaryDir folder;
+        FakeFileChooser chooser;
+        chooser.openResult = folder.filePath(QStringLiteral("导入.json"));
+        QVERIFY(writeFile(*chooser.openResult, QAEntry::listToJsonBytes({imported})));
+        store.setFileChooser(&chooser);
+        store.importQA();
+        QTRY_VERIFY(!store.isTransferringQA());
+        store.flushFiles();
+        QCOMPARE(store.qaTransferMessage(), QString());
+        QCOMPARE(store.qaEntries().first(), imported);
+        QCOMPARE(store.qaEntriesLeftInFile(), carried.size());
+        QCOMPARE(stored(h), store.qaEntries() + carried);
+        store.setFileChooser(nullptr);
     }
 
     // A save that cannot be made says so where imports and exports report,

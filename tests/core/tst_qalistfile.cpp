@@ -180,14 +180,15 @@ private Q_SLOTS:
     }
 
     // A list written with the entries of a whole file that are not its own:
-    // those, in the file's order and each once, after the list; and a file
-    // that is no list gives nothing. What was written says where they lie,
-    // so the next save copies them as they are.
+    // each entry of the list stands for the first entry of the file with its
+    // id; every other one follows the list, in the file's order, once, as it
+    // is, whatever its id. A file that is no list gives nothing. What was
+    // written says where they lie, so the next save copies them as they are.
     void carryingOver_data()
     {
         QTest::addColumn<QByteArray>("source");
         QTest::addColumn<QList<QAEntry>>("entries");
-        QTest::addColumn<QList<int>>("known"); // not carried
+        QTest::addColumn<QList<int>>("claimed"); // ids the list stands for, once each time given
         QTest::addColumn<QStringList>("carried");
         QTest::addColumn<bool>("isList");
         const QList<QAEntry> one{QAEntry(QStringLiteral("新问题"), QStringLiteral("新答案"))};
@@ -198,7 +199,17 @@ private Q_SLOTS:
         QTest::newRow("none to carry, into an empty list") << file << QList<QAEntry>{} << QList<int>{1, 2, 3}
                                                            << QStringList{} << true;
         QTest::newRow("an id twice") << list({entry(1), entry(2), entry(2, QStringLiteral("再一次")), entry(4)}) << one
-                                     << QList<int>{} << QStringList{"问题1", "问题2", "问题4"} << true;
+                                     << QList<int>{} << QStringList{"问题1", "问题2", "再一次", "问题4"} << true;
+        QTest::newRow("an entry written twice") << list({entry(1), entry(1)}) << one << QList<int>{}
+                                                << QStringList{"问题1", "问题1"} << true;
+        QTest::newRow("a claimed id twice: the first is the list's")
+            << list({entry(2), entry(1), entry(2, QStringLiteral("再一次"))}) << one << QList<int>{2}
+            << QStringList{"问题1", "再一次"} << true;
+        QTest::newRow("claimed twice, three times in the file")
+            << list({entry(2), entry(1), entry(2, QStringLiteral("第二")), entry(2, QStringLiteral("第三"))}) << one
+            << QList<int>{2, 2} << QStringList{"问题1", "第三"} << true;
+        QTest::newRow("claimed more often than in the file") << list({entry(1), entry(2)}) << one << QList<int>{1, 1}
+                                                             << QStringList{"问题2"} << true;
         QTest::newRow("after a byte order mark, over lines")
             << "\xEF\xBB\xBF \n[\n  " + entry(1) + " ,\n\t" + entry(2) + "\r\n]\n" << one << QList<int>{}
             << QStringList{"问题1", "问题2"} << true;
@@ -212,12 +223,12 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, source);
         QFETCH(QList<QAEntry>, entries);
-        QFETCH(QList<int>, known);
+        QFETCH(QList<int>, claimed);
         QFETCH(QStringList, carried);
         QFETCH(bool, isList);
-        QSet<QUuid> skip;
-        for (const int n : known)
-            skip.insert(QUuid(quint32(n), 0, 0x4000, 0x80, 0, 0, 0, 0, 0, 0, 0));
+        QAListFile::Claims claims;
+        for (const int n : claimed)
+            ++claims[QUuid(quint32(n), 0, 0x4000, 0x80, 0, 0, 0, 0, 0, 0, 0)];
         QBuffer in;
         in.setData(source);
         in.open(QIODevice::ReadOnly);
@@ -225,8 +236,7 @@ private Q_SLOTS:
         out.open(QIODevice::WriteOnly);
         QAListFile::SourceFailure failure = QAListFile::SourceFailure::none;
         const std::optional<QAListFile::Rest> written = QAListFile::carryOver(
-            out, QAEntry::listToJsonBytes(entries), in, [&skip](const QUuid &id) { return !skip.contains(id); },
-            &failure);
+            out, QAEntry::listToJsonBytes(entries), in, claims, &failure);
         if (!isList) {
             QVERIFY(!written);
             QCOMPARE(failure, QAListFile::SourceFailure::notAList);
