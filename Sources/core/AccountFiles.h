@@ -27,10 +27,11 @@ class QIODevice;
 // files: a FIFO, a socket or a device at the path is a file that cannot be
 // read. A history or Q&A file that was read but does not decode is renamed
 // to "<name>.unreadable-<yyyyMMdd-HHmmss>" when it is loaded, so no later
-// save overwrites it, and the load or save that did so names it (the page
-// of the file says so until the next load); if the rename fails, or the file could not be opened
-// or read (it was not judged, so it stays), saves to that path are refused
-// until a load reads it. A history save makes that load itself.
+// save overwrites it, and the load or save that did so gives that name
+// (the file's page shows it until the next load); if the rename fails, or
+// the file could not be opened or read (it was not judged, so it stays),
+// saves to that path are refused until a load reads it. A history save
+// makes that load itself.
 //
 // Of a Q&A list past QAListFile's bounds only the first entries are loaded;
 // the others stay in the file and each save of the list keeps them there,

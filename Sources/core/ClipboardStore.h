@@ -115,7 +115,8 @@ public:
     QString migrationMessage() const { return m_migrationMessage; }
     // What the last Q&A import or export came to: "正在导入…" or "正在导出…"
     // while it runs, then why it failed, or empty once it succeeded; without
-    // such a message, why the list's last save failed.
+    // such a message, why the list's last save failed. Under it, until the
+    // next load, the name the list file was set aside as when it did not decode.
     QString qaTransferMessage() const;
     bool isTransferringQA() const;
     // Why the history cannot be saved ("剪贴板历史未能保存：…"): its last save

@@ -1332,14 +1332,7 @@ act(find(app, 'push button', '删除'), 'Press')
         saveScreenshot(image, QStringLiteral("qa-page-list-unreadable.png"));
         QVERIFY(darkPixels(image, message->geometry()) > 100);
 
-        QTest::mouseClick(page().newButton(), Qt::LeftButton);
-        QAEditorSheet *sheet = waitForSheet();
-        QVERIFY(sheet);
-        typeInto(sheet->questionField(), QStringLiteral("这期间加的问题"));
-        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(!page().showingEditor());
-        QTRY_COMPARE(list().model()->rowCount(), 1);
-        m_store->flushFiles();
+        QVERIFY(addThroughEditor(QStringLiteral("这期间加的问题"), 1));
         QTRY_COMPARE(message->text(), QStringLiteral("问答列表未能保存：无法读取问答文件"));
         QVERIFY(QFileInfo(file + QStringLiteral("/inside")).isDir());
         QTest::qWait(50);
@@ -1364,6 +1357,21 @@ act(find(app, 'push button', '删除'), 'Press')
         QCOMPARE(m_store->qaEntries().mid(1), inFile);
         QTest::qWait(50);
         saveScreenshot(page().grab().toImage(), QStringLiteral("qa-page-list-read-again.png"));
+    }
+
+    // "新建", the question typed, "保存"; true once the list has `rows` rows and the save is done.
+    bool addThroughEditor(const QString &question, int rows)
+    {
+        QTest::mouseClick(page().newButton(), Qt::LeftButton);
+        QAEditorSheet *sheet = waitForSheet();
+        if (!sheet)
+            return false;
+        typeInto(sheet->questionField(), question);
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return !page().showingEditor() && list().model()->rowCount() == rows; }, 5000))
+            return false;
+        m_store->flushFiles();
+        return true;
     }
 
     // Signs in to the same account again, so its files are loaded anew.
@@ -1413,14 +1421,7 @@ act(find(app, 'push button', '删除'), 'Press')
         saveScreenshot(image, QStringLiteral("qa-page-list-set-aside.png"));
         QVERIFY(darkPixels(image, message->geometry(), 190) > 200);
 
-        QTest::mouseClick(page().newButton(), Qt::LeftButton);
-        QAEditorSheet *sheet = waitForSheet();
-        QVERIFY(sheet);
-        typeInto(sheet->questionField(), QStringLiteral("之后加的问题"));
-        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(!page().showingEditor());
-        QTRY_COMPARE(list().model()->rowCount(), 2);
-        m_store->flushFiles();
+        QVERIFY(addThroughEditor(QStringLiteral("之后加的问题"), 2));
         QCOMPARE(message->text(), named);
 
         // An import that fails says so first, the file's name under it.
