@@ -57,6 +57,18 @@ QString AccountFiles::markerFileName()
     return QStringLiteral("legacy-data-migrated-to.txt");
 }
 
+QString AccountFiles::setAsideNotice(const QString &list, const QString &name)
+{
+    return list + QStringLiteral("未能读取：内容无法识别，已另存为“") + name + QStringLiteral("”");
+}
+
+QString AccountFiles::withNotice(const QString &message, const QString &notice)
+{
+    if (message.isEmpty() || notice.isEmpty())
+        return message + notice;
+    return message + QLatin1Char('\n') + notice;
+}
+
 bool AccountFiles::renameFile(const QString &from, const QString &to)
 {
     return QFile::rename(from, to) || QDir().rename(from, to);
@@ -149,12 +161,13 @@ AccountFiles::Loaded<T> AccountFiles::load(const QString &path, Decode decode, F
     }
     result = Loaded<T>();
     result.status = Loaded<T>::Status::Unreadable;
-    if (!setAside(path))
+    result.setAsideAs = setAside(path);
+    if (result.setAsideAs.isEmpty())
         m_blockedPaths.insert(path);
     return result;
 }
 
-bool AccountFiles::setAside(const QString &path)
+QString AccountFiles::setAside(const QString &path)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QString base = path + QStringLiteral(".unreadable-") + stamp;
@@ -163,9 +176,9 @@ bool AccountFiles::setAside(const QString &path)
         const QString target = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
         if (QFileInfo::exists(target))
             continue;
-        return m_rename(path, target);
+        return m_rename(path, target) ? QFileInfo(target).fileName() : QString();
     }
-    return false;
+    return QString();
 }
 
 template<typename T>
@@ -216,6 +229,7 @@ AccountFiles::HistorySave AccountFiles::saveHistory(const QUuid &account, const 
 {
     using Outcome = HistorySave::Outcome;
     const QString path = historyPath(account);
+    QString setAsideAs;
     if (m_blockedPaths.contains(path)) {
         Loaded<ClipboardItem> file = loadHistory(account);
         if (m_blockedPaths.contains(path))
@@ -225,10 +239,11 @@ AccountFiles::HistorySave AccountFiles::saveHistory(const QUuid &account, const 
             return {Outcome::FileReads, std::move(file.list)};
         }
         // Gone, or set aside: nothing there to lose.
+        setAsideAs = file.setAsideAs;
     }
     if (!write(path, [&items](QIODevice &file) { return ClipboardItemCodec::writeList(file, items); }))
-        return {Outcome::WriteFailed, {}};
-    return {Outcome::Saved, {}};
+        return {Outcome::WriteFailed, {}, setAsideAs};
+    return {Outcome::Saved, {}, setAsideAs};
 }
 
 bool AccountFiles::historyUnread(const QUuid &account) const
@@ -236,18 +251,19 @@ bool AccountFiles::historyUnread(const QUuid &account) const
     return m_blockedPaths.contains(historyPath(account));
 }
 
-std::optional<qsizetype> AccountFiles::saveQA(const QUuid &account, const QList<QAEntry> &entries, bool *restUnread)
+std::optional<qsizetype> AccountFiles::saveQA(const QUuid &account, const QList<QAEntry> &entries, bool *restUnread,
+                                              QString *setAsideAs)
 {
-    return saveQAJson(account, QAEntry::listToJsonBytes(entries), QAEntry::idsOf(entries), restUnread);
+    return saveQAJson(account, QAEntry::listToJsonBytes(entries), QAEntry::idsOf(entries), restUnread, setAsideAs);
 }
 
 std::optional<qsizetype> AccountFiles::saveQAJson(const QUuid &account, const QByteArray &json,
-                                                  const QList<QUuid> &ids, bool *restUnread)
+                                                  const QList<QUuid> &ids, bool *restUnread, QString *setAsideAs)
 {
     const QString path = qaPath(account);
     const auto part = m_qaParts.find(path);
     if (part != m_qaParts.end())
-        return saveQAWithRest(path, *part, json, ids, restUnread);
+        return saveQAWithRest(path, *part, json, ids, restUnread, setAsideAs);
     if (!write(path, json))
         return std::nullopt;
     return 0;
@@ -299,7 +315,8 @@ std::optional<QAListFile::Claims> AccountFiles::claimsIn(QFile &source, const QA
 }
 
 std::optional<qsizetype> AccountFiles::saveQAWithRest(const QString &path, QAPart &part, const QByteArray &json,
-                                                      const QList<QUuid> &ids, bool *restUnread)
+                                                      const QList<QUuid> &ids, bool *restUnread,
+                                                      QString *setAsideAs)
 {
     if (m_blockedPaths.contains(path))
         return std::nullopt;
@@ -383,10 +400,13 @@ std::optional<qsizetype> AccountFiles::saveQAWithRest(const QString &path, QAPar
         break;
     }
     // No list any more: like at a load, it is set aside, and the list is written alone.
-    if (!setAside(path)) {
+    const QString asideAs = setAside(path);
+    if (asideAs.isEmpty()) {
         m_blockedPaths.insert(path);
         return std::nullopt;
     }
+    if (setAsideAs)
+        *setAsideAs = asideAs;
     return saved(store(listAlone));
 }
 

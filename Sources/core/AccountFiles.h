@@ -27,9 +27,11 @@ class QIODevice;
 // files: a FIFO, a socket or a device at the path is a file that cannot be
 // read. A history or Q&A file that was read but does not decode is renamed
 // to "<name>.unreadable-<yyyyMMdd-HHmmss>" when it is loaded, so no later
-// save overwrites it; if the rename fails, or the file could not be opened
-// or read (it was not judged, so it stays), saves to that path are refused
-// until a load reads it. A history save makes that load itself.
+// save overwrites it, and the load or save that did so gives that name
+// (the file's page shows it until the next load); if the rename fails, or
+// the file could not be opened or read (it was not judged, so it stays),
+// saves to that path are refused until a load reads it. A history save
+// makes that load itself.
 //
 // Of a Q&A list past QAListFile's bounds only the first entries are loaded;
 // the others stay in the file and each save of the list keeps them there,
@@ -48,6 +50,12 @@ public:
     static QString qaFileName();        // "qa-entries.json"
     static QString markerFileName();    // "legacy-data-migrated-to.txt"
 
+    // What the page of a list says once its file was set aside as `name`:
+    // "<list>未能读取：内容无法识别，已另存为“<name>”".
+    static QString setAsideNotice(const QString &list, const QString &name);
+    // `message` with `notice` on a line under it; either may be empty.
+    static QString withNotice(const QString &message, const QString &notice);
+
     template<typename T>
     struct Loaded
     {
@@ -58,6 +66,9 @@ public:
         // Why a file that is there was not read (it stays, and saves to it are
         // refused); none when it was read.
         std::optional<RegularFileReader::Failure> readFailure;
+        // The name (not the path) the file was set aside as, because it did
+        // not decode; empty when it was not.
+        QString setAsideAs;
     };
 
     // Moves a file; true on success. Tests pass one that fails.
@@ -92,6 +103,7 @@ public:
         };
         Outcome outcome = Outcome::Saved;
         QList<ClipboardItem> fileEntries; // for FileReads: what the file holds
+        QString setAsideAs; // the file left in place read again but did not decode: set aside as this name
     };
     // Atomic. A file left in place at a load is loaded again first; once it
     // reads, a list that does not hold its entries would lose them, so saves
@@ -106,11 +118,13 @@ public:
     // The same; gives how many entries the file holds past the list (the
     // entries not loaded), nothing when the list was not stored. `restUnread`
     // is set when that is because the file holding those entries could not
-    // be opened.
-    std::optional<qsizetype> saveQA(const QUuid &account, const QList<QAEntry> &entries, bool *restUnread = nullptr);
+    // be opened; `setAsideAs` to the name the file was set aside as, when
+    // it held no list any more.
+    std::optional<qsizetype> saveQA(const QUuid &account, const QList<QAEntry> &entries, bool *restUnread = nullptr,
+                                    QString *setAsideAs = nullptr);
     // The same with the list already in its stored form (QAEntry::listToJsonBytes) and the ids of its entries.
     std::optional<qsizetype> saveQAJson(const QUuid &account, const QByteArray &json, const QList<QUuid> &ids,
-                                        bool *restUnread = nullptr);
+                                        bool *restUnread = nullptr, QString *setAsideAs = nullptr);
 
 private:
     // A Q&A file of which only a part was loaded.
@@ -135,10 +149,11 @@ private:
     Loaded<T> load(const QString &path, Decode decode, FileIdentity *identity = nullptr);
     template<typename T>
     static bool decodeWhole(QFile &file, Loaded<T> &loaded);
-    bool setAside(const QString &path);
+    // Gives the name the file now has; empty when it could not be moved.
+    QString setAside(const QString &path);
     // Writes the list with the entries of the file at `path` that were not loaded.
     std::optional<qsizetype> saveQAWithRest(const QString &path, QAPart &part, const QByteArray &json,
-                                            const QList<QUuid> &ids, bool *restUnread);
+                                            const QList<QUuid> &ids, bool *restUnread, QString *setAsideAs);
     bool write(const QString &path, const QByteArray &bytes, FileIdentity *written = nullptr);
     bool write(const QString &path, const std::function<bool(QIODevice &)> &fill, FileIdentity *written = nullptr);
 

@@ -327,6 +327,7 @@ void ClipboardStore::reloadForCurrentUser()
     m_historyFileUnread = false;
     m_deletedSinceUnread.clear();
     m_historyFileMerged.reset();
+    m_historySetAside.clear();
     setHistorySaveMessage(QString());
     m_unconfirmed.unload();
     m_loading.reset(); // an earlier reload's load is not published
@@ -410,8 +411,8 @@ void ClipboardStore::publishLoaded(LoadedFiles &loaded)
     m_historyLoadFailed = loaded.history.status == AccountFiles::Loaded<ClipboardItem>::Status::Unreadable;
     m_historyFileUnread = loaded.historyUnread;
     // Told at once: nothing can be saved until the file reads.
-    if (m_historyFileUnread)
-        setHistorySaveMessage(historySaveFailed(QStringLiteral("无法读取历史文件")));
+    setHistorySaveMessage(m_historyFileUnread ? historySaveFailed(QStringLiteral("无法读取历史文件")) : QString(),
+                          loaded.history.setAsideAs);
 
     m_qaList->publish(loaded.qa);
     loaded = LoadedFiles(); // the lists live on in the published state only
@@ -469,13 +470,15 @@ void ClipboardStore::historySaved(quint64 reload, quint64 save, const AccountFil
     if (reload != m_reloadCount)
         return; // about a history no longer shown
     using Outcome = AccountFiles::HistorySave::Outcome;
-    const auto failed = [this](const QString &reason) { setHistorySaveMessage(historySaveFailed(reason)); };
+    const auto failed = [&](const QString &reason) {
+        setHistorySaveMessage(historySaveFailed(reason), result.setAsideAs);
+    };
     switch (result.outcome) {
     case Outcome::Saved:
         m_historyFileUnread = false;
         m_deletedSinceUnread.clear();
         m_historyFileMerged.reset();
-        setHistorySaveMessage(QString());
+        setHistorySaveMessage(QString(), result.setAsideAs);
         break;
     case Outcome::WriteFailed:
         failed(QStringLiteral("无法写入历史文件"));
@@ -504,8 +507,10 @@ void ClipboardStore::mergeHistoryFile(const QList<ClipboardItem> &fileEntries)
     saveItems();
 }
 
-void ClipboardStore::setHistorySaveMessage(const QString &text)
+void ClipboardStore::setHistorySaveMessage(const QString &text, const QString &setAsideAs)
 {
+    if (!setAsideAs.isEmpty())
+        m_historySetAside = AccountFiles::setAsideNotice(QStringLiteral("剪贴板历史"), setAsideAs);
     m_historySaveMessage = text;
     Q_EMIT historySaveMessageChanged();
 }

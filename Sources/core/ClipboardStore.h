@@ -115,7 +115,8 @@ public:
     QString migrationMessage() const { return m_migrationMessage; }
     // What the last Q&A import or export came to: "正在导入…" or "正在导出…"
     // while it runs, then why it failed, or empty once it succeeded; without
-    // such a message, why the list's last save failed.
+    // such a message, why the list's last save failed. Under it, until the
+    // next load, the name the list file was set aside as when it did not decode.
     QString qaTransferMessage() const;
     bool isTransferringQA() const;
     // Why the history cannot be saved ("剪贴板历史未能保存：…"): its last save
@@ -123,8 +124,9 @@ public:
     // succeeds. A history file that did not read is tried again at every
     // save; once it reads, its entries are merged into the history (as a
     // pull's are, everything here counting as changed here) and the whole is
-    // saved and uploaded.
-    QString historySaveMessage() const { return m_historySaveMessage; }
+    // saved and uploaded. Under it, until the next load, the name the file
+    // was set aside as when it did not decode (at the load or a save).
+    QString historySaveMessage() const { return AccountFiles::withNotice(m_historySaveMessage, m_historySetAside); }
 
     // --- history queries and edits (entries are matched by id only)
     // Display order: pinned first, then newest first; stable.
@@ -252,7 +254,8 @@ private:
     // What a save of the history came to, reported from where it ran.
     void historySaved(quint64 reload, quint64 save, const AccountFiles::HistorySave &result);
     void mergeHistoryFile(const QList<ClipboardItem> &fileEntries);
-    void setHistorySaveMessage(const QString &text);
+    // `setAsideAs`: the history file was set aside as that name just now.
+    void setHistorySaveMessage(const QString &text, const QString &setAsideAs = QString());
     void syncFromCloud();
     void scheduleRemoteSync();
     void installPasteboardMonitor();
@@ -335,6 +338,7 @@ private:
     QSet<QUuid> m_deletedSinceUnread; // kept out of that merge
     std::optional<QList<ClipboardItem>> m_historyFileMerged; // what it held when merged, until written over
     QString m_historySaveMessage;
+    QString m_historySetAside; // what the page says of the file set aside since the load
     QObject *m_historyReports = nullptr; // receives what the history's saves came to
     quint64 m_historySaves = 0;          // asked for
     quint64 m_historySavesReported = 0;  // the last of them that reported

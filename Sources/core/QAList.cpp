@@ -61,13 +61,22 @@ QAList::QAList(AccountFiles &files, AccountSource account, FileWriter writer, QO
 
 QString QAList::transferMessage() const
 {
+    QString message;
     if (m_transferring || !m_transferMessage.isEmpty())
-        return m_transferMessage;
-    if (m_saveFailure)
-        return saveFailedMessage(*m_saveFailure == SaveFailure::restUnread);
-    if (m_readFailure)
-        return readFailedMessage(*m_readFailure);
-    return QString();
+        message = m_transferMessage;
+    else if (m_saveFailure)
+        message = saveFailedMessage(*m_saveFailure == SaveFailure::restUnread);
+    else if (m_readFailure)
+        message = readFailedMessage(*m_readFailure);
+    return AccountFiles::withNotice(message, m_setAsideNotice);
+}
+
+void QAList::noteSetAside(const QString &name)
+{
+    if (name.isEmpty())
+        return;
+    m_setAsideNotice = AccountFiles::setAsideNotice(QStringLiteral("问答列表"), name);
+    Q_EMIT transferChanged();
 }
 
 void QAList::setEntries(const QList<QAEntry> &entries, QARecognizer prepared)
@@ -105,6 +114,7 @@ void QAList::clear()
     m_importSave.reset();
     m_saveFailure.reset();
     m_readFailure.reset();
+    m_setAsideNotice.clear();
     m_reading = false;
     m_partial = false;
     m_leftInFile = 0;
@@ -131,6 +141,7 @@ void QAList::publish(Loaded &loaded)
 {
     if (loaded.file.status == AccountFiles::Loaded<QAEntry>::Status::Loaded)
         takeLoaded(loaded);
+    noteSetAside(loaded.file.setAsideAs);
     m_readFailure = loaded.file.readFailure;
     if (m_readFailure)
         Q_EMIT transferChanged(); // the user's list is not known: no sample stands in for it
@@ -183,6 +194,7 @@ void QAList::readFinished(quint64 generation, quint64 revision, Loaded loaded)
         return;
     }
     const bool meanwhile = !m_entries.isEmpty();
+    noteSetAside(loaded.file.setAsideAs);
     m_readFailure.reset();
     m_saveFailure.reset();
     if (loaded.file.status == Status::Loaded) {
@@ -225,8 +237,8 @@ void QAList::removeEntry(const QAEntry &entry)
 void QAList::save()
 {
     write(listBytes(m_entries),
-          [entries = m_entries](AccountFiles &files, const QUuid &account, bool *restUnread) {
-              return files.saveQA(account, entries, restUnread);
+          [entries = m_entries](AccountFiles &files, const QUuid &account, bool *restUnread, QString *setAsideAs) {
+              return files.saveQA(account, entries, restUnread, setAsideAs);
           });
 }
 
@@ -255,18 +267,21 @@ void QAList::write(qint64 bytes, Store store)
     m_writer(files->qaPath(account), bytes,
              [this, files, account = *account, store = std::move(store), generation, save] {
                  bool restUnread = false;
-                 const std::optional<qsizetype> left = store(*files, account, &restUnread);
+                 QString setAsideAs;
+                 const std::optional<qsizetype> left = store(*files, account, &restUnread, &setAsideAs);
                  // At once when written here, queued from the file thread.
-                 QMetaObject::invokeMethod(this, [this, generation, save, left, restUnread] {
-                     saved(generation, save, left, restUnread);
+                 QMetaObject::invokeMethod(this, [this, generation, save, left, restUnread, setAsideAs] {
+                     saved(generation, save, left, restUnread, setAsideAs);
                  });
              });
 }
 
-void QAList::saved(quint64 generation, quint64 save, std::optional<qsizetype> left, bool restUnread)
+void QAList::saved(quint64 generation, quint64 save, std::optional<qsizetype> left, bool restUnread,
+                   const QString &setAsideAs)
 {
     if (generation != m_generation)
         return;
+    noteSetAside(setAsideAs);
     // A file changed on disk may hold another rest now.
     if (left && *left != m_leftInFile) {
         m_leftInFile = *left;
@@ -349,8 +364,9 @@ void QAList::applyImport(QFuture<QAImport::Merged> job)
             m_importSave = m_saves + 1;
             m_importMessage = merged.message;
             write(merged.json.size(),
-                  [json = merged.json, ids = QAEntry::idsOf(merged.entries)](AccountFiles &files, const QUuid &account, bool *restUnread) {
-                      return files.saveQAJson(account, json, ids, restUnread);
+                  [json = merged.json, ids = QAEntry::idsOf(merged.entries)](AccountFiles &files, const QUuid &account,
+                                                                             bool *restUnread, QString *setAsideAs) {
+                      return files.saveQAJson(account, json, ids, restUnread, setAsideAs);
                   });
         });
     });

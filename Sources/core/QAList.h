@@ -41,7 +41,8 @@ public:
     const std::shared_ptr<const QARecognizer> &recognizer() const { return m_recognizer; }
     // "正在导入…" or "正在导出…" while a transfer runs, then why it failed;
     // else why the list's last save failed; else why its file could not be
-    // read; else empty.
+    // read; else empty. Under it, until the next load, the name the file
+    // was set aside as when it did not decode (at a load or a save).
     QString transferMessage() const;
     bool isTransferring() const { return m_transferring; }
 
@@ -86,10 +87,14 @@ private:
     void setEntries(const QList<QAEntry> &entries, QARecognizer prepared);
     void setEntries(const QList<QAEntry> &entries);
     // Stores the list; gives the entries left in the file, or nothing and
-    // whether that is because the file holding them could not be opened.
-    using Store = std::function<std::optional<qsizetype>(AccountFiles &, const QUuid &, bool *restUnread)>;
+    // whether that is because the file holding them could not be opened,
+    // and the name the file was set aside as if it held no list any more.
+    using Store = std::function<std::optional<qsizetype>(AccountFiles &, const QUuid &, bool *restUnread,
+                                                         QString *setAsideAs)>;
     void write(qint64 bytes, Store store);
-    void saved(quint64 generation, quint64 save, std::optional<qsizetype> left, bool restUnread);
+    void saved(quint64 generation, quint64 save, std::optional<qsizetype> left, bool restUnread,
+               const QString &setAsideAs = QString());
+    void noteSetAside(const QString &name);
     // A file's list, as loaded, becomes the list.
     void takeLoaded(Loaded &loaded);
     void readFinished(quint64 generation, quint64 revision, Loaded loaded);
@@ -109,6 +114,7 @@ private:
     // Why the file, which is there, could not be read; meanwhile nothing is stored.
     std::optional<RegularFileReader::Failure> m_readFailure;
     bool m_reading = false; // readAgain() under way
+    QString m_setAsideNotice; // the file was set aside since the load
     std::shared_ptr<const QARecognizer> m_recognizer = std::make_shared<const QARecognizer>();
     quint64 m_revision = 0;   // counts the changes of m_entries
     quint64 m_generation = 0; // counts the reloads: what a worker or a save reports counts only within its own

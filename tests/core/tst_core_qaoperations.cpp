@@ -291,8 +291,8 @@ private Q_SLOTS:
     // A list file past the bounds that changed on disk after it was read (a
     // restore, a sync tool, an editor adding a final line break): the next
     // save finds what now lies past the bounds and keeps that after the list;
-    // a file that is no list any more is set aside. The edit is stored and
-    // shows at the next launch.
+    // a file that is no list any more is set aside, and the page names it
+    // until the next launch. The edit is stored and shows at that launch.
     void aChangedListFileIsReadAgainBySaves_data()
     {
         QTest::addColumn<QString>("change");
@@ -349,19 +349,29 @@ private Q_SLOTS:
         h.store->flushFiles();
         const QList<QAEntry> shown = h.store->qaEntries();
         QCOMPARE(shown.first(), edited);
-        QCOMPARE(h.store->qaTransferMessage(), QString());
         QCOMPARE(h.store->qaEntriesLeftInFile(), restAfter.size());
         QCOMPARE(QAEntry::listFromJsonBytes(readFile(h.qaFile())), std::optional(shown + restAfter));
         const bool setAside = change == QLatin1String("garbage") || change == QLatin1String("broken rest");
         const QStringList aside = setAsideFiles(h);
         QCOMPARE(aside.size(), setAside ? 1 : 0);
+        QString named;
+        if (setAside)
+            named = QStringLiteral("问答列表未能读取：内容无法识别，已另存为“") + aside.first() + QStringLiteral("”");
+        QCOMPARE(h.store->qaTransferMessage(), named);
         if (setAside)
             QCOMPARE(readFile(h.accountDir() + QLatin1Char('/') + aside.first()), now);
+        // A later save that succeeds leaves the line.
+        edited.answer = QStringLiteral("又改过的答案");
+        h.store->saveQA(edited);
+        h.store->flushFiles();
+        QCOMPARE(h.store->qaTransferMessage(), named);
+        const QList<QAEntry> kept = h.store->qaEntries();
 
         QVERIFY(h.login(phone));
         h.store->flushFiles();
-        QCOMPARE(h.store->qaEntries(), shown);
+        QCOMPARE(h.store->qaEntries(), kept);
         QCOMPARE(h.store->qaEntriesLeftInFile(), restAfter.size());
+        QCOMPARE(h.store->qaTransferMessage(), QString());
     }
 
     // A list file past the bounds that another program changed, replaced, or
@@ -632,24 +642,31 @@ private Q_SLOTS:
     // says so, and no sample stands in for the user's list. An entry added
     // meanwhile is said not to be stored; once the file reads again (at the
     // next save, or when the page is shown), it is the list, with that entry
-    // on top, and stored.
+    // on top, and stored. One that reads then but does not decode is set
+    // aside, named on the page, and the list is what was added, or the sample.
     void aListFileThatCannotBeReadSaysSo_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("trigger"); // what finds the file readable again
         QTest::addColumn<int>("left");        // entries of the file past the bounds
+        QTest::addColumn<bool>("broken");     // it reads then, but does not decode
         QTest::newRow("a folder, then a save")
-            << "folder" << QStringLiteral("问答文件的位置是一个文件夹") << "save" << 0;
+            << "folder" << QStringLiteral("问答文件的位置是一个文件夹") << "save" << 0 << false;
         QTest::newRow("a FIFO, then the page shown")
-            << "fifo" << QStringLiteral("问答文件不是普通文件") << "shown" << 0;
-        QTest::newRow("a socket, then a save") << "socket" << QStringLiteral("问答文件不是普通文件") << "save" << 0;
+            << "fifo" << QStringLiteral("问答文件不是普通文件") << "shown" << 0 << false;
+        QTest::newRow("a socket, then a save")
+            << "socket" << QStringLiteral("问答文件不是普通文件") << "save" << 0 << false;
         QTest::newRow("a read error, then the page shown")
-            << "read error" << QStringLiteral("无法读取问答文件") << "shown" << 0;
+            << "read error" << QStringLiteral("无法读取问答文件") << "shown" << 0 << false;
         QTest::newRow("a folder, then a save, past the bounds")
-            << "folder" << QStringLiteral("问答文件的位置是一个文件夹") << "save" << 3;
+            << "folder" << QStringLiteral("问答文件的位置是一个文件夹") << "save" << 3 << false;
         QTest::newRow("a FIFO, then the page shown, nothing added")
-            << "fifo" << QStringLiteral("问答文件不是普通文件") << "shown, nothing added" << 0;
+            << "fifo" << QStringLiteral("问答文件不是普通文件") << "shown, nothing added" << 0 << false;
+        QTest::newRow("a folder, then a save, the file broken")
+            << "folder" << QStringLiteral("问答文件的位置是一个文件夹") << "save" << 0 << true;
+        QTest::newRow("a FIFO, then the page shown, nothing added, the file broken")
+            << "fifo" << QStringLiteral("问答文件不是普通文件") << "shown, nothing added" << 0 << true;
     }
     void aListFileThatCannotBeReadSaysSo()
     {
@@ -657,6 +674,7 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         QFETCH(QString, trigger);
         QFETCH(int, left);
+        QFETCH(bool, broken);
         const QList<QAEntry> inFile = numberedEntries(int(left > 0 ? QAListFile::maxEntries : 3) + left, 8);
         const QByteArray file = indented(inFile);
 
@@ -704,8 +722,10 @@ private Q_SLOTS:
         server.close();
         QFile::remove(path);
         QDir(path).removeRecursively();
-        QVERIFY(writeFile(path, file));
-        QList<QAEntry> expected = inFile.mid(0, inFile.size() - left);
+        // The last entry's "enabled" is no Boolean.
+        const QByteArray brokenFile = QByteArray(file).replace(file.lastIndexOf("true"), 4, "\"ja\"");
+        QVERIFY(writeFile(path, broken ? brokenFile : file));
+        QList<QAEntry> expected = broken ? QList<QAEntry>() : inFile.mid(0, inFile.size() - left);
         if (adding)
             expected.prepend(added);
         if (trigger == QLatin1String("save")) {
@@ -716,10 +736,23 @@ private Q_SLOTS:
             store.readQAFileAgain();
         }
         store.flushFiles();
+        const QStringList aside = setAsideFiles(h);
+        QCOMPARE(aside.size(), broken ? 1 : 0);
+        if (broken) {
+            QCOMPARE(readFile(h.accountDir() + QLatin1Char('/') + aside.first()), brokenFile);
+            if (!adding) { // the sample, as at a load
+                QCOMPARE(store.qaEntries().size(), 1);
+                QCOMPARE(store.qaEntries().first().question, QStringLiteral("怎么申请退款？"));
+                expected = store.qaEntries();
+            }
+            QCOMPARE(store.qaTransferMessage(),
+                     QStringLiteral("问答列表未能读取：内容无法识别，已另存为“") + aside.first() + QStringLiteral("”"));
+        } else {
+            QCOMPARE(store.qaTransferMessage(), QString());
+        }
         QCOMPARE(store.qaEntries(), expected);
-        QCOMPARE(store.qaTransferMessage(), QString());
         QCOMPARE(store.qaEntriesLeftInFile(), left);
-        if (adding)
+        if (adding || broken)
             QCOMPARE(stored(h), expected + inFile.mid(inFile.size() - left));
         else
             QCOMPARE(readFile(path), file); // nothing to store: the file as it was

@@ -341,9 +341,17 @@ private Q_SLOTS:
         QCOMPARE(aside.size(), 1);
         QVERIFY(QRegularExpression("\\.unreadable-\\d{8}-\\d{6}$").match(aside.first()).hasMatch());
         QCOMPARE(readFile(h.accountDir() + "/" + aside.first()), content);
-        if (fileName == "qa-entries.json") {
+        // The page of the file names it, until the next load, a save that succeeds or not.
+        const bool qa = fileName == "qa-entries.json";
+        const auto message = [&] { return qa ? h.store->qaTransferMessage() : h.store->historySaveMessage(); };
+        const QString named = (qa ? QStringLiteral("问答列表") : QStringLiteral("剪贴板历史"))
+            + QStringLiteral("未能读取：内容无法识别，已另存为“") + aside.first() + QStringLiteral("”");
+        h.store->flushFiles();
+        QCOMPARE(message(), named);
+        if (qa) {
             QCOMPARE(h.store->qaEntries().first().question, sampleQuestion);
             QCOMPARE(QAEntry::listFromJsonBytes(readFile(path)), h.store->qaEntries());
+            h.store->saveQA(QAEntry(QStringLiteral("之后的问题"), QStringLiteral("答")));
         } else {
             // The failed history is not offered to the empty cloud as the truth.
             QVERIFY(h.store->items().isEmpty());
@@ -352,7 +360,12 @@ private Q_SLOTS:
             QVERIFY(h.copyText(QStringLiteral("after")));
             QCOMPARE(titles(*ClipboardItem::listFromJsonBytes(readFile(path))), QStringList{"after"});
         }
+        h.store->flushFiles();
+        QCOMPARE(message(), named);
         QCOMPARE(readFile(h.accountDir() + "/" + aside.first()), content);
+        QVERIFY(h.login(phoneA));
+        h.store->flushFiles();
+        QCOMPARE(message(), QString());
     }
 
     void unreadableFileThatCannotBeMovedIsNotOverwritten()
@@ -532,25 +545,29 @@ private Q_SLOTS:
     // copied meanwhile reaches the file once it reads, merged with the
     // file's own entries as a pull's list is: both, each once, newest first,
     // the program's version where both hold an entry, and a deletion made
-    // meanwhile holds.
+    // meanwhile holds. A file that reads then but does not decode is set
+    // aside, and the page names it until the next load.
     void historyThatCannotBeSavedSaysSoAndReachesTheFileLater_data()
     {
         QTest::addColumn<QString>("obstacle"); // what stands at the history file's path
         QTest::addColumn<bool>("atLoad");      // already when the history loads
         QTest::addColumn<bool>("cloud");       // the cloud answers
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("broken");      // the file that reads again does not decode
         QTest::addColumn<QStringList>("expected"); // the history and its file in the end
 
         const QStringList merged{"copied 2", "file between", "copied 1", "both note:here", "file old"};
-        QTest::newRow("folder at the load") << "folder" << true << true << "无法读取历史文件" << merged;
-        QTest::newRow("socket at the load") << "socket" << true << true << "无法读取历史文件" << merged;
-        QTest::newRow("read error at the load") << "read error" << true << true << "无法读取历史文件" << merged;
+        const QStringList alone{"copied 2", "copied 1", "both note:here"};
+        QTest::newRow("folder at the load") << "folder" << true << true << "无法读取历史文件" << false << merged;
+        QTest::newRow("socket at the load") << "socket" << true << true << "无法读取历史文件" << false << merged;
+        QTest::newRow("read error at the load") << "read error" << true << true << "无法读取历史文件" << false << merged;
         QTest::newRow("folder at the load, cloud out of reach")
-            << "folder" << true << false << "无法读取历史文件"
+            << "folder" << true << false << "无法读取历史文件" << false
             << QStringList{"copied 2", "file between", "copied 1", "both note:file", "deleted", "file old"};
+        QTest::newRow("folder at the load, then a file that does not decode")
+            << "folder" << true << true << "无法读取历史文件" << true << alone;
         // Not blocked by a load: the write fails, and the next one writes the history as it is.
-        QTest::newRow("folder after the load") << "folder" << false << true << "无法写入历史文件"
-                                               << QStringList{"copied 2", "copied 1", "both note:here"};
+        QTest::newRow("folder after the load") << "folder" << false << true << "无法写入历史文件" << false << alone;
     }
 
     void historyThatCannotBeSavedSaysSoAndReachesTheFileLater()
@@ -559,6 +576,7 @@ private Q_SLOTS:
         QFETCH(bool, atLoad);
         QFETCH(bool, cloud);
         QFETCH(QString, reason);
+        QFETCH(bool, broken);
         QFETCH(QStringList, expected);
         StoreHarness h;
         QVERIFY(h.startSignedIn(phoneA));
@@ -635,15 +653,27 @@ private Q_SLOTS:
         }
 
         QVERIFY(unblock());
+        // One entry's kind is no kind: the whole file does not decode.
+        const QByteArray brokenFile =
+            ClipboardItem::listToJsonBytes({there, deleted, old}).replace("\"kind\":\"text\"", "\"kind\":\"file\"");
         if (atLoad) {
             QTest::qWait(5); // made after "copied 1", before "copied 2"
             const ClipboardItem between = textItem(QStringLiteral("file between"));
-            QVERIFY(writeFile(path, ClipboardItem::listToJsonBytes({between, there, deleted, old})));
+            const QByteArray readable = ClipboardItem::listToJsonBytes({between, there, deleted, old});
+            QVERIFY(writeFile(path, broken ? brokenFile : readable));
         }
         QTest::qWait(5);
         QVERIFY(h.copyText(QStringLiteral("copied 2")));
         h.store->flushFiles();
-        QCOMPARE(h.store->historySaveMessage(), QString());
+        const QStringList aside = setAsideFiles(h.accountDir(), QStringLiteral("clipboard-items.json"));
+        QCOMPARE(aside.size(), broken ? 1 : 0);
+        if (broken) {
+            QCOMPARE(readFile(h.accountDir() + "/" + aside.first()), brokenFile);
+            QCOMPARE(h.store->historySaveMessage(),
+                     QStringLiteral("剪贴板历史未能读取：内容无法识别，已另存为“") + aside.first() + QStringLiteral("”"));
+        } else {
+            QCOMPARE(h.store->historySaveMessage(), QString());
+        }
         QCOMPARE(described(h.store->items()), expected);
         QCOMPARE(describedFile(), expected);
         if (cloud)
@@ -653,6 +683,7 @@ private Q_SLOTS:
         QVERIFY(h.login(phoneA));
         h.store->flushFiles();
         QCOMPARE(described(h.store->items()), expected);
+        QCOMPARE(h.store->historySaveMessage(), QString());
     }
 
     void activationNamesTheSource()

@@ -1100,6 +1100,72 @@ private Q_SLOTS:
         saveScreenshot(page->grab().toImage(), QStringLiteral("history-saved-again.png"));
     }
 
+    // A history file that does not decode is set aside, and the line above
+    // the entries names it until the next load. A save that fails meanwhile
+    // is said first, the file set aside under it; the whole text is shown.
+    void aHistoryFileSetAsideIsNamed()
+    {
+        const QString file = f->accountDir() + QStringLiteral("/clipboard-items.json");
+        const auto place = [](const QString &path, const QByteArray &bytes) {
+            QFile out(path);
+            return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+        };
+        // The start's pull found the cloud empty and saved the history: written over after that.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(file), 10000);
+        f->store->flushFiles();
+        // One entry whose id is a number: the whole file does not decode.
+        QVERIFY(place(file, R"([{"id":7,"kind":"text","title":"t","text":"t","fileURLs":[],"source":"s",)"
+                            R"("createdAt":0,"favorite":false,"note":"","pinned":false}])"));
+        QVERIFY(f->load(history()));
+        const QStringList aside =
+            QDir(f->accountDir()).entryList({QStringLiteral("clipboard-items.json.unreadable-*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        const QString named =
+            QStringLiteral("剪贴板历史未能读取：内容无法识别，已另存为“") + aside.first() + QStringLiteral("”");
+        showPage();
+        QLabel *line = page->saveMessage();
+        QTRY_VERIFY(line->isVisible());
+        QCOMPARE(line->text(), named);
+        QCOMPARE(QAccessible::queryAccessibleInterface(line)->text(QAccessible::Name), named);
+        QTRY_VERIFY(showsWholeText(line, page.get())); // once laid out
+        QTRY_VERIFY(page->listView()->indexAt(rowCentre(0)).isValid());
+        settleThumbnails();
+        QImage image = page->grab().toImage();
+        saveScreenshot(image, QStringLiteral("history-set-aside.png"));
+        QVERIFY(darkPixels(image, line->geometry(), 190) > 200);
+        QVERIFY(line->geometry().bottom() < page->listView()->mapTo(page.get(), QPoint(0, 0)).y());
+
+        // A folder where the file should be: a deletion is not saved, and both are said.
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QDir().mkpath(file + QStringLiteral("/inside")));
+        choose(openMenu(rowOf("beta")), QStringLiteral("删除"));
+        f->store->flushFiles();
+        const QString both = QStringLiteral("剪贴板历史未能保存：无法写入历史文件\n") + named;
+        QTRY_COMPARE(line->text(), both);
+        QCOMPARE(QAccessible::queryAccessibleInterface(line)->text(QAccessible::Name), both);
+        QTRY_VERIFY(showsWholeText(line, page.get()));
+        QTRY_VERIFY(page->listView()->indexAt(rowCentre(0)).isValid());
+        settleThumbnails();
+        image = page->grab().toImage();
+        saveScreenshot(image, QStringLiteral("history-set-aside-not-saved.png"));
+        QVERIFY(darkPixels(image, line->geometry(), 190) > 300);
+
+        // Saved again: the failure goes, the file's name stays.
+        QVERIFY(QDir(file).removeRecursively());
+        choose(openMenu(rowOf("alpha")), QStringLiteral("删除"));
+        f->store->flushFiles();
+        QTRY_COMPARE(line->text(), named);
+        QVERIFY(line->isVisible());
+
+        // The next load sets nothing aside: the line goes.
+        QTRY_VERIFY_WITH_TIMEOUT(f->cloud->clipboardItems(HistoryPageFixture::phone)
+                                     == ClipboardItem::listToJson(f->store->items()),
+                                 5000); // the deletions uploaded
+        QVERIFY(f->load(history()));
+        QTRY_VERIFY(!line->isVisible());
+        QCOMPARE(f->store->historySaveMessage(), QString());
+    }
+
     void accessibility()
     {
         QVERIFY(f->load(history()));

@@ -1381,14 +1381,7 @@ act(find(app, 'push button', '删除'), 'Press')
         saveScreenshot(image, QStringLiteral("qa-page-list-unreadable.png"));
         QVERIFY(darkPixels(image, message->geometry()) > 100);
 
-        QTest::mouseClick(page().newButton(), Qt::LeftButton);
-        QAEditorSheet *sheet = waitForSheet();
-        QVERIFY(sheet);
-        typeInto(sheet->questionField(), QStringLiteral("这期间加的问题"));
-        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(!page().showingEditor());
-        QTRY_COMPARE(list().model()->rowCount(), 1);
-        m_store->flushFiles();
+        QVERIFY(addThroughEditor(QStringLiteral("这期间加的问题"), 1));
         QTRY_COMPARE(message->text(), QStringLiteral("问答列表未能保存：无法读取问答文件"));
         QVERIFY(QFileInfo(file + QStringLiteral("/inside")).isDir());
         QTest::qWait(50);
@@ -1413,6 +1406,95 @@ act(find(app, 'push button', '删除'), 'Press')
         QCOMPARE(m_store->qaEntries().mid(1), inFile);
         QTest::qWait(50);
         saveScreenshot(page().grab().toImage(), QStringLiteral("qa-page-list-read-again.png"));
+    }
+
+    // "新建", the question typed, "保存"; true once the list has `rows` rows and the save is done.
+    bool addThroughEditor(const QString &question, int rows)
+    {
+        QTest::mouseClick(page().newButton(), Qt::LeftButton);
+        QAEditorSheet *sheet = waitForSheet();
+        if (!sheet)
+            return false;
+        typeInto(sheet->questionField(), question);
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return !page().showingEditor() && list().model()->rowCount() == rows; }, 5000))
+            return false;
+        m_store->flushFiles();
+        return true;
+    }
+
+    // Signs in to the same account again, so its files are loaded anew.
+    bool signInAgain()
+    {
+        QSignalSpy assigned(m_auth.get(), &AuthStore::currentUserChanged);
+        m_auth->login(phone, QStringLiteral("pass-1234"));
+        if (!assigned.wait(10000))
+            return false;
+        QCoreApplication::processEvents(); // the reload the assignment queued
+        m_store->flushFiles();
+        return !m_store->qaEntries().isEmpty();
+    }
+
+    // A list file that does not decode is set aside and the sample stands
+    // in for it, as for a new list; the line under the buttons names the
+    // file until the next sign-in or launch, through a save, and under an
+    // import's word.
+    void aListFileSetAsideIsNamed()
+    {
+        m_store->flushFiles();
+        const QString folder = m_dataDir->path() + QStringLiteral("/MireloNative/users/")
+            + PlainJson::uuidText(m_auth->currentUser()->id);
+        // One entry without an id: the whole file does not decode.
+        QFile out(folder + QStringLiteral("/qa-entries.json"));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QVERIFY(out.write(R"([{"question":"旧的问题","answer":"旧的答案","aliases":"","keywords":"",)"
+                          R"("category":"","note":"","enabled":true}])")
+                > 0);
+        out.close();
+        QVERIFY(signInAgain());
+        const QStringList aside =
+            QDir(folder).entryList({QStringLiteral("qa-entries.json.unreadable-*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        const QString named =
+            QStringLiteral("问答列表未能读取：内容无法识别，已另存为“") + aside.first() + QStringLiteral("”");
+
+        QLabel *message = page().transferMessage();
+        QTRY_COMPARE(message->text(), named);
+        QVERIFY(message->isVisible());
+        QCOMPARE(accessibleName(message), named);
+        QTRY_COMPARE(list().model()->rowCount(), 1);
+        QCOMPARE(list().model()->index(0, 0).data().toString(), QStringLiteral("怎么申请退款？"));
+        QTRY_VERIFY(showsWholeText(message, &page())); // once laid out
+        QTest::qWait(50);
+        QImage image = page().grab().toImage();
+        saveScreenshot(image, QStringLiteral("qa-page-list-set-aside.png"));
+        QVERIFY(darkPixels(image, message->geometry(), 190) > 200);
+
+        QVERIFY(addThroughEditor(QStringLiteral("之后加的问题"), 2));
+        QCOMPARE(message->text(), named);
+
+        // An import that fails says so first, the file's name under it.
+        const QString notAList = m_files.filePath(QStringLiteral("不是列表.json"));
+        QFile json(notAList);
+        QVERIFY(json.open(QIODevice::WriteOnly) && json.write("{\"a\":1}") > 0);
+        json.close();
+        m_chooser.openResult = notAList;
+        QTest::mouseClick(page().importButton(), Qt::LeftButton);
+        QTRY_VERIFY(!m_store->isTransferringQA());
+        const QString both = QStringLiteral("导入失败：JSON 文件不是问答列表，未导入任何问答\n") + named;
+        QTRY_COMPARE(message->text(), both);
+        QCOMPARE(accessibleName(message), both);
+        QTRY_VERIFY(showsWholeText(message, &page()));
+        QTest::qWait(50);
+        image = page().grab().toImage();
+        saveScreenshot(image, QStringLiteral("qa-page-list-set-aside-import-failed.png"));
+        QVERIFY(darkPixels(image, message->geometry(), 190) > 300);
+
+        // The next sign-in reads the list the saves wrote: the line goes.
+        QVERIFY(signInAgain());
+        QCOMPARE(list().model()->rowCount(), 2);
+        QTRY_VERIFY(!message->isVisible());
+        QCOMPARE(m_store->qaTransferMessage(), QString());
     }
 
     void screenshots()

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QImage>
+#include <QLabel>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -47,4 +48,15 @@ inline int pixelsOf(const QImage &image, const QRect &area, const QColor &colour
         for (int x = inside.left(); x <= inside.right(); ++x)
             count += QColor(image.pixel(x, y)).rgb() == colour.rgb();
     return count;
+}
+
+// Whether a word-wrapped label is as high and wide as its whole text needs
+// and lies whole inside `page`: nothing of the text is cut off.
+inline bool showsWholeText(const QLabel *label, const QWidget *page)
+{
+    const QRect inside = label->contentsRect();
+    const QRect needed = label->fontMetrics().boundingRect(inside, Qt::TextWordWrap, label->text());
+    return needed.height() <= inside.height() && needed.width() <= inside.width()
+        && label->height() >= label->heightForWidth(label->width())
+        && page->rect().contains(QRect(label->mapTo(page, QPoint(0, 0)), label->size()));
 }
