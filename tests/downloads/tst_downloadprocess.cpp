@@ -1,4 +1,8 @@
+#include "DesktopHome.h"
 #include "DownloadManager.h"
+#include "DownloadSettings.h"
+#include "FakeDesktopOpener.h"
+#include "FileUrl.h"
 #include "FolderFiles.h"
 #include "QtProcessRunner.h"
 
@@ -10,6 +14,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 // The manager with real child processes: a script stands in for yt-dlp and
 // prints what each row asks for.
@@ -118,6 +123,49 @@ private Q_SLOTS:
         // The run's scratch folder is gone with it.
         QTRY_COMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                      file.isEmpty() ? QStringList{} : QStringList{file});
+    }
+
+    // A Downloads folder named in another encoding than UTF-8 (or in such a
+    // home folder) is where the file lands, is reported and is shown; no
+    // other folder is made.
+    void savedInTheFolderTheDesktopNames_data()
+    {
+        QTest::addColumn<QByteArray>("home");
+        QTest::addColumn<QByteArray>("line"); // of user-dirs.dirs; empty: none
+        QTest::addColumn<QByteArray>("folder"); // in the home folder
+        QTest::newRow("Downloads folder in Latin-1")
+            << QByteArray("me") << QByteArray("XDG_DOWNLOAD_DIR=\"$HOME/Downloads-\xe9t\xe9\"")
+            << QByteArray("Downloads-\xe9t\xe9");
+        QTest::newRow("home folder in Latin-1") << QByteArray("h\xe9t\xe9") << QByteArray() << QByteArray("Downloads");
+    }
+    void savedInTheFolderTheDesktopNames()
+    {
+        QFETCH(QByteArray, home);
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, folder);
+        DesktopHome desktop(home, line);
+        QVERIFY(desktop.isReady());
+        qputenv("MIRELO_FAKE_SCENARIO", "percent");
+        QtProcessRunner runner;
+        FakeDesktopOpener opener;
+        DownloadManager manager(runner, &opener, DownloadTools{{m_script}, {}});
+        manager.start("https://example.com/v", DownloadSettings::defaultDirectoryURL());
+        QVERIFY(waitForEnd(manager));
+        const DownloadTask task = manager.tasks().first();
+        QCOMPARE(task.message, QStringLiteral("已保存到下载目录"));
+        const QByteArray saved = desktop.path() + "/" + folder + "/a [1].mp4";
+        QVERIFY(task.outputURL);
+        QCOMPARE(FileUrl::nativePath(*task.outputURL), saved);
+        struct stat file;
+        QVERIFY(::stat(saved.constData(), &file) == 0 && S_ISREG(file.st_mode));
+        manager.open(task);
+        QCOMPARE(opener.revealedFiles.size(), 1);
+        QCOMPARE(FileUrl::nativePath(opener.revealedFiles.first()), saved);
+        QTRY_VERIFY(runner.children().isEmpty());
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(desktop.entries(), QList<QByteArray>{folder});
+        QCOMPARE(DesktopHome::entriesOf(desktop.path() + "/" + folder), QList<QByteArray>{"a [1].mp4"});
+        QCOMPARE(desktop.besideIt(), QList<QByteArray>{home});
     }
 
     // Each argument arrives as one, with nothing a shell would expand.
