@@ -37,7 +37,9 @@ struct ProcessLaunch
 // also stops whatever it started. A program and whatever it started end with
 // the application, however it ends (killed by its id or by its name,
 // crashed): start them from the main thread, since the system ties a child
-// to the thread that forked it.
+// to the thread that forked it. What ends them is the application's own
+// helper program, download-reaper (HelperPrograms.h): where it cannot be
+// started, no program is.
 // The runner owns the processes it starts and keeps them until they exit, so
 // they outlive whoever asked for them; the runner itself goes with the
 // application, and takes its running processes with it.
