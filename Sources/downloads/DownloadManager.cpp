@@ -4,6 +4,7 @@
 #include "DesktopOpener.h"
 #include "DownloadFolder.h"
 #include "DownloadOutputParser.h"
+#include "FileUrl.h"
 #include "ProcessRunner.h"
 #include "SystemErrorText.h"
 
@@ -17,16 +18,22 @@ namespace {
 
 const QString connectingMessage = QStringLiteral("正在连接…");
 
-// Creates the folder and its parents; the system's reason when that fails.
-std::optional<QString> createFolder(const QString &path)
+// Creates the folder (named by its bytes) and its parents; the system's
+// reason when that fails.
+std::optional<QString> createFolder(const QByteArray &path)
 {
     if (path.isEmpty())
         return QStringLiteral("路径为空");
+    // No file's name holds one: the system would take the path as it is
+    // before it, another folder.
+    if (path.contains('\0'))
+        return QStringLiteral("名称中有系统路径不能包含的字符");
+    const std::filesystem::path folder(path.toStdString());
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+    std::filesystem::create_directories(folder, error);
     if (error)
         return SystemErrorText::reason(error.value());
-    if (!QFileInfo(path).isDir())
+    if (!std::filesystem::is_directory(folder, error))
         return QStringLiteral("不是文件夹");
     return std::nullopt;
 }
@@ -108,8 +115,11 @@ void DownloadManager::start(const QString &urlString, const QUrl &destination, D
     }
     setErrorMessage(QString());
 
-    const QString folder = QDir::cleanPath(destination.toLocalFile());
-    if (const auto failure = createFolder(destination.toLocalFile())) {
+    // By its bytes: a folder named in another encoding than UTF-8 is the one
+    // used, never a new one of the name a QString would make of it.
+    const QByteArray folder =
+        FileUrl::nativePath(destination.adjusted(QUrl::NormalizePathSegments | QUrl::StripTrailingSlash));
+    if (const auto failure = createFolder(folder)) {
         setErrorMessage(QStringLiteral("无法创建下载目录：") + *failure);
         return;
     }
@@ -130,12 +140,12 @@ void DownloadManager::start(const QString &urlString, const QUrl &destination, D
                       std::nullopt};
     const QUuid id = task.id;
     m_tasks.prepend(task);
-    m_destinations.insert(id, QUrl::fromLocalFile(folder));
+    m_destinations.insert(id, FileUrl::fromNativePath(folder));
 
     ProcessLaunch launch;
     launch.program = *downloader;
     launch.arguments = arguments(DownloadTools::firstExecutable(m_tools.ffmpegCandidates), browser, link);
-    launch.scratchFolder = QDir(folder).filePath(scratchName(id));
+    launch.scratchFolder = (folder.endsWith('/') ? folder : folder + '/') + QFile::encodeName(scratchName(id));
     // Those of runs that died with an earlier start of the application.
     launch.scratchFolderNames = scratchNames();
     Run &run = m_runs[id];

@@ -181,13 +181,13 @@ void DownloadPage::startDownload()
     if (link.isEmpty())
         return;
     // The settings are read now: a change in the settings sheet applies to the next download.
-    QString folder = DownloadSettings::defaultDirectoryPath();
+    QUrl folder = DownloadSettings::defaultDirectoryURL();
     DownloadBrowser browser = DownloadBrowser::None;
     if (m_env.settings) {
-        folder = DownloadSettings::directoryPath(*m_env.settings);
+        folder = DownloadSettings::directoryURL(*m_env.settings);
         browser = DownloadSettings::browser(*m_env.settings);
     }
-    m_manager->start(link, QUrl::fromLocalFile(folder), browser);
+    m_manager->start(link, folder, browser);
     m_field->clear();
 }
 

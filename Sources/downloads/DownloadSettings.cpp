@@ -1,30 +1,34 @@
 #include "DownloadSettings.h"
 
+#include "FileUrl.h"
 #include "SettingsStore.h"
+#include "UserFolders.h"
 
-#include <QDir>
-#include <QStandardPaths>
+#include <QFile>
 
 namespace DownloadSettings {
 
 QUrl defaultDirectoryURL()
 {
-    return QUrl::fromLocalFile(defaultDirectoryPath());
+    return FileUrl::fromNativePath(UserFolders::downloads());
 }
 
 QString defaultDirectoryPath()
 {
-    QString path = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    // Qt falls back to the home folder itself when no Downloads folder is
-    // configured; downloads should never land loose in home.
-    if (path.isEmpty() || QDir::cleanPath(path) == QDir::cleanPath(QDir::homePath()))
-        path = QDir::home().filePath(QStringLiteral("Downloads"));
-    return QDir::cleanPath(QDir(path).absolutePath());
+    return QFile::decodeName(UserFolders::downloads());
 }
 
 QString directoryPath(const SettingsStore &settings)
 {
     return settings.stringValue(directoryKey, defaultDirectoryPath());
+}
+
+QUrl directoryURL(const SettingsStore &settings)
+{
+    const QVariant stored = settings.value(directoryKey);
+    if (stored.typeId() != QMetaType::QString)
+        return defaultDirectoryURL();
+    return QUrl::fromLocalFile(stored.toString());
 }
 
 DownloadBrowser browser(const SettingsStore &settings)

@@ -10,6 +10,7 @@ QString apiBaseUrl();
 QString updateManifestUrl();
 // Empty when the build carries no version.
 QString shortVersion();
-// The path of the program that ends a download's processes with it.
-QString downloadReaper();
+// Where the application's own helper programs are installed, relative to
+// the folder of its installed executable ("../libexec/mirelo").
+QString installedHelpersFromBin();
 }

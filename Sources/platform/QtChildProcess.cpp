@@ -1,7 +1,7 @@
 #include "QtChildProcess.h"
 
-#include "BuildConfig.h"
 #include "GroupReaper.h"
+#include "HelperPrograms.h"
 #include "ScratchFolder.h"
 #include "SystemErrorText.h"
 
@@ -19,43 +19,57 @@
 
 namespace {
 
+// Tells `to` (or nobody, when -1) why the program cannot start, and ends
+// this process. Only calls that are safe after a fork.
+[[noreturn]] void failStart(int to, int code)
+{
+    if (to >= 0)
+        (void)!::write(to, &code, sizeof code);
+    ::_exit(127);
+}
+
 // Runs in a process forked from the program before it starts (a child of
-// the program, in its group) and becomes the group reaper (GroupReaper.h):
+// the program, in its group) and becomes the group reaper (GroupReaper.h),
 // a program of its own, so that no kill of this application by its name or
-// its executable reaches it; where that program cannot be started, this
-// fork reaps itself, under the reaper's name. `started` (close-on-exec, or
-// -1) is closed once it is the reaper or reaps. Only calls that are safe
-// after a fork; it holds none of the application's handles, so neither its
-// pipes nor the live mark of a scratch folder.
-[[noreturn]] void watchGroup(pid_t program, const char *reaper, int started)
+// its executable reaches it. `started` (close-on-exec) closes with that
+// exec; when the exec fails, the reason goes into it instead. Only calls
+// that are safe after a fork; it holds none of the application's handles,
+// so neither its pipes nor the live mark of a scratch folder.
+[[noreturn]] void becomeReaper(pid_t program, const char *reaper, int started)
 {
     sigset_t all;
     ::sigfillset(&all);
     ::sigprocmask(SIG_SETMASK, &all, nullptr);
-    if (started < 0) {
-        ::close_range(0, ~0U, 0);
-    } else {
-        if (started > 0)
-            ::close_range(0, unsigned(started) - 1, 0);
-        ::close_range(unsigned(started) + 1, ~0U, 0);
-    }
+    if (started > 0)
+        ::close_range(0, unsigned(started) - 1, 0);
+    ::close_range(unsigned(started) + 1, ~0U, 0);
     // Before the reaper starts, so that no end of the program goes unseen.
     // A stop request (SIGTERM to the group) leaves it waiting for the program.
     ::prctl(PR_SET_PDEATHSIG, SIGUSR2);
-    if (::getppid() == program) {
-        char number[24];
-        char *digit = number + sizeof number;
-        *--digit = '\0';
-        for (pid_t rest = program; rest > 0; rest /= 10)
-            *--digit = char('0' + rest % 10);
-        char *const arguments[] = {const_cast<char *>(GroupReaper::name), digit, nullptr};
-        char *const environment[] = {nullptr};
-        ::execve(reaper, arguments, environment);
+    if (::getppid() != program)
+        failStart(started, ESRCH);
+    char number[24];
+    char *digit = number + sizeof number;
+    *--digit = '\0';
+    for (pid_t rest = program; rest > 0; rest /= 10)
+        *--digit = char('0' + rest % 10);
+    char *const arguments[] = {const_cast<char *>(GroupReaper::name), digit, nullptr};
+    char *const environment[] = {nullptr};
+    ::execve(reaper, arguments, environment);
+    failStart(started, errno);
+}
+
+// Reads the reason a start failed, as failStart() wrote it; 0 when the
+// other end closed without one.
+int readFailure(int from)
+{
+    int code = 0;
+    ssize_t got;
+    while ((got = ::read(from, &code, sizeof code)) < 0 && errno == EINTR) {
     }
-    ::prctl(PR_SET_NAME, GroupReaper::name);
-    if (started >= 0)
-        ::close(started);
-    GroupReaper::reapAfter(program);
+    if (got == 0)
+        return 0;
+    return got == ssize_t(sizeof code) && code != 0 ? code : EIO;
 }
 
 } // namespace
@@ -100,6 +114,10 @@ bool QtChildProcess::start(const ProcessLaunch &launch, QString *error)
             *error = why;
         return false;
     };
+    const QString reaperName = QString::fromLatin1(GroupReaper::name);
+    const QByteArray reaper = HelperPrograms::path(GroupReaper::name);
+    if (reaper.isEmpty())
+        return fail(QStringLiteral("无法启动“%1”：找不到本程序所在的文件夹").arg(reaperName));
     int folder = -1;
     if (!launch.scratchFolder.isEmpty()) {
         QString why;
@@ -115,28 +133,38 @@ bool QtChildProcess::start(const ProcessLaunch &launch, QString *error)
     // scratch folder through the handle kept since the folder was made, so
     // whatever has taken the folder's name since is never where it works.
     // The program ends with this application too, however it ends: tied
-    // to the thread that forks it, which is this one (the main thread).
+    // to the thread that forks it, which is this one (the main thread), and
+    // it starts only once the reaper runs beside it under its own name.
+    // Without one it does not start: nothing else would end what it starts
+    // when the application is killed by its name.
     const pid_t application = ::getpid();
-    const QByteArray reaper = QFile::encodeName(BuildConfig::downloadReaper());
-    m_process.setChildProcessModifier([folder, application, reaper] {
+    int failed[2];
+    if (::pipe2(failed, O_CLOEXEC) != 0) {
+        const int code = errno;
+        removeScratchFolder(Removal::Now);
+        return fail(QStringLiteral("无法启动“%1”：%2").arg(QFileInfo(launch.program).fileName(),
+                                                          SystemErrorText::reason(code)));
+    }
+    const int report = failed[1];
+    m_process.setChildProcessModifier([folder, application, reaper, report] {
         ::setsid();
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != application)
             ::_exit(127);
         const pid_t program = ::getpid();
-        // The program starts only once the reaper is in place under its own
-        // name: the pipe's end closes when the reaper's exec does.
+        // The pipe's end closes when the reaper's exec does.
         int started[2];
-        const bool waits = ::pipe2(started, O_CLOEXEC) == 0;
-        if (::_Fork() == 0)
-            watchGroup(program, reaper.constData(), waits ? started[1] : -1);
-        if (waits) {
-            ::close(started[1]);
-            char byte;
-            while (::read(started[0], &byte, 1) < 0 && errno == EINTR) {
-            }
-            ::close(started[0]);
-        }
+        if (::pipe2(started, O_CLOEXEC) != 0)
+            failStart(report, errno);
+        const pid_t forked = ::_Fork();
+        if (forked < 0)
+            failStart(report, errno);
+        if (forked == 0)
+            becomeReaper(program, reaper.constData(), started[1]);
+        ::close(started[1]);
+        if (const int code = readFailure(started[0]))
+            failStart(report, code);
+        ::close(started[0]);
         if (folder >= 0 && ::fchdir(folder) != 0) {
             static const char message[] = "ERROR: 无法进入临时文件夹\n";
             (void)!::write(STDERR_FILENO, message, sizeof message - 1);
@@ -147,7 +175,19 @@ bool QtChildProcess::start(const ProcessLaunch &launch, QString *error)
     m_process.setArguments(launch.arguments);
     // Read-only: the program gets no input to wait for.
     m_process.start(QIODevice::ReadOnly);
-    if (m_process.waitForStarted(-1)) {
+    ::close(report);
+    const bool started = m_process.waitForStarted(-1);
+    // Once the program runs (or has failed to), nothing holds the other end
+    // any more: the reaper's reason for not starting, if any, is there.
+    const int reaperFailure = readFailure(failed[0]);
+    ::close(failed[0]);
+    if (started && reaperFailure != 0) {
+        disconnect(&m_process, &QProcess::finished, this, nullptr);
+        m_process.waitForFinished(-1);
+        removeScratchFolder(Removal::Now);
+        return fail(QStringLiteral("无法启动“%1”：%2").arg(reaperName, SystemErrorText::reason(reaperFailure)));
+    }
+    if (started) {
         m_group = m_process.processId();
         // Folders of runs whose program died with the application: may be
         // many, with many files.

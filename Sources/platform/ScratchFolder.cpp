@@ -126,16 +126,18 @@ QString numberedName(const QString &name, int number)
 
 } // namespace
 
-std::unique_ptr<ScratchFolder> ScratchFolder::create(const QString &path, QString *error)
+std::unique_ptr<ScratchFolder> ScratchFolder::create(const QByteArray &path, QString *error)
 {
     const auto fail = [error](int code) {
         if (error)
             *error = SystemErrorText::reason(code);
         return nullptr;
     };
-    const QFileInfo info(path);
-    const QByteArray name = QFile::encodeName(info.fileName());
-    const QByteArray parentPath = QFile::encodeName(info.path());
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray name = path.mid(slash + 1);
+    const QByteArray parentPath = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    if (name.isEmpty() || name == "." || name == ".." || path.contains('\0'))
+        return fail(EINVAL);
     const int parent = ::open(parentPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0)
         return fail(errno);
@@ -170,10 +172,10 @@ std::unique_ptr<ScratchFolder> ScratchFolder::create(const QString &path, QStrin
         return fail(EBUSY);
     }
     return std::unique_ptr<ScratchFolder>(
-        new ScratchFolder(parentPath, info.fileName(), parent, folder, made.st_dev, made.st_ino));
+        new ScratchFolder(parentPath, name, parent, folder, made.st_dev, made.st_ino));
 }
 
-ScratchFolder::ScratchFolder(QByteArray parentPath, QString name, int parent, int folder, quint64 device,
+ScratchFolder::ScratchFolder(QByteArray parentPath, QByteArray name, int parent, int folder, quint64 device,
                              quint64 inode)
     : m_parentPath(std::move(parentPath)), m_name(std::move(name)), m_parent(parent), m_folder(folder),
       m_device(device), m_inode(inode)
@@ -252,13 +254,12 @@ std::optional<QByteArray> ScratchFolder::currentParentPath() const
 
 void ScratchFolder::remove()
 {
-    const QByteArray name = QFile::encodeName(m_name);
     struct stat now;
-    if (::fstatat(m_parent, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(now.st_mode)
+    if (::fstatat(m_parent, m_name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(now.st_mode)
         || quint64(now.st_dev) != m_device || quint64(now.st_ino) != m_inode)
         return;
     empty(m_folder);
-    ::unlinkat(m_parent, name.constData(), AT_REMOVEDIR);
+    ::unlinkat(m_parent, m_name.constData(), AT_REMOVEDIR);
 }
 
 void ScratchFolder::removeAbandonedBeside(const QRegularExpression &names) const
@@ -267,10 +268,9 @@ void ScratchFolder::removeAbandonedBeside(const QRegularExpression &names) const
     const int parent = ::openat(m_parent, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0)
         return;
-    const QByteArray ownName = QFile::encodeName(m_name);
     const QRegularExpression whole(QRegularExpression::anchoredPattern(names.pattern()), names.patternOptions());
     for (const QByteArray &name : entryNames(parent)) {
-        if (name == ownName || !whole.match(QFile::decodeName(name)).hasMatch())
+        if (name == m_name || !whole.match(QFile::decodeName(name)).hasMatch())
             continue;
         struct stat entry;
         int folder = -1;

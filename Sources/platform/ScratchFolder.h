@@ -20,9 +20,10 @@
 class ScratchFolder
 {
 public:
-    // Makes the folder `path` (a name that exists already fails) inside its
-    // existing parent; `error` says why it could not, in Chinese.
-    static std::unique_ptr<ScratchFolder> create(const QString &path, QString *error);
+    // Makes the folder `path` (as the system names it; a name that exists
+    // already fails) inside its existing parent; `error` says why it could
+    // not, in Chinese.
+    static std::unique_ptr<ScratchFolder> create(const QByteArray &path, QString *error);
     // Closes the handles; removes nothing.
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder &) = delete;
@@ -58,10 +59,10 @@ private:
     // still leads to it, else its current path; none when it has none.
     std::optional<QByteArray> currentParentPath() const;
 
-    ScratchFolder(QByteArray parentPath, QString name, int parent, int folder, quint64 device, quint64 inode);
+    ScratchFolder(QByteArray parentPath, QByteArray name, int parent, int folder, quint64 device, quint64 inode);
 
     QByteArray m_parentPath; // as the system names it
-    QString m_name;
+    QByteArray m_name;
     int m_parent;
     int m_folder;
     quint64 m_device;

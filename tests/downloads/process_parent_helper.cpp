@@ -7,6 +7,7 @@
 #include "QtProcessRunner.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThreadPool>
 
 #include <cstdio>
@@ -23,7 +24,7 @@ int main(int argc, char **argv)
     if (args.size() < 2)
         return 2;
     QtProcessRunner runner;
-    launch.scratchFolder = args[0];
+    launch.scratchFolder = QFile::encodeName(args[0]);
     launch.program = args[1];
     launch.arguments = args.mid(2);
     QString error;

@@ -123,7 +123,7 @@ private Q_SLOTS:
                                                  "--output", "%(title)s [%(id)s].%(ext)s"}
             + tail;
         QCOMPARE(runner.last()->arguments, expected);
-        QCOMPARE(runner.last()->scratchFolder, m_folder + "/" + scratch);
+        QCOMPARE(runner.last()->scratchFolder, QFile::encodeName(m_folder + "/" + scratch));
     }
 
     void missingDownloaderFoundWithoutRestart()
@@ -148,6 +148,9 @@ private Q_SLOTS:
         QTest::newRow("a file in the path") << "TEST/plain-file/sub" << "无法创建下载目录：不是文件夹";
         QTest::newRow("a file in its place") << "TEST/plain-file" << "无法创建下载目录：不是文件夹";
         QTest::newRow("where no folder can be") << "/proc/mirelo" << "无法创建下载目录：文件或文件夹不存在";
+        // Nothing would make the folder named, only the one its name is cut to.
+        QTest::newRow("a NUL in the name") << QStringLiteral("TEST/cut").append(QChar(0)).append("off")
+                                           << "无法创建下载目录：名称中有系统路径不能包含的字符";
     }
     void folderThatCannotBeMade()
     {
@@ -159,6 +162,7 @@ private Q_SLOTS:
         manager.start("https://example.com/v", QUrl::fromLocalFile(folder.replace("TEST", m_dir.path())));
         QCOMPARE(manager.errorMessage(), message);
         QVERIFY(manager.tasks().isEmpty());
+        QVERIFY(!QFileInfo::exists(m_dir.filePath("cut")));
     }
 
     void launchFailureCanBeRemovedAtOnce()
@@ -297,7 +301,7 @@ private Q_SLOTS:
                 moved << SavedFile{name, QUrl::fromLocalFile(dir.filePath(name))};
         }
         runner.last()->write(output.replace("FOLDER", dir.path().toUtf8())
-                                 .replace("WORK", runner.last()->scratchFolder.toUtf8()));
+                                 .replace("WORK", runner.last()->scratchFolder));
         runner.last()->exit(status, moved, saveError);
         const DownloadTask &task = manager.tasks().first();
         QCOMPARE(task.message, message);

@@ -1,3 +1,4 @@
+#include "DesktopHome.h"
 #include "DownloadManager.h"
 #include "DownloadOutputParser.h"
 #include "DownloadPage.h"
@@ -168,13 +169,27 @@ private Q_SLOTS:
         typeAndStart(QStringLiteral("https://example.com/b"), true);
         QCOMPARE(m_runner->started.size(), 2);
         // Each runs in a folder of its own inside the download folder.
-        QCOMPARE(QFileInfo(m_runner->started[0]->scratchFolder).path(), m_dir.filePath("我的下载"));
-        QCOMPARE(QFileInfo(m_runner->started[1]->scratchFolder).path(), m_dir.filePath("另一个"));
+        QCOMPARE(QFileInfo(QFile::decodeName(m_runner->started[0]->scratchFolder)).path(), m_dir.filePath("我的下载"));
+        QCOMPARE(QFileInfo(QFile::decodeName(m_runner->started[1]->scratchFolder)).path(), m_dir.filePath("另一个"));
         const QStringList args = m_runner->started[1]->arguments;
         const qsizetype at = args.indexOf("--cookies-from-browser");
         QCOMPARE(at < 0 ? QStringList{} : args.mid(at, 2), cookieArguments);
         // Newest first.
         QCOMPARE(rows().first()->task().sourceURL, QStringLiteral("https://example.com/b"));
+    }
+
+    // Without a stored folder the download goes to the one the desktop
+    // names, by the bytes of its name, and no other is made.
+    void defaultFolderByItsBytes()
+    {
+        DesktopHome home("me", "XDG_DOWNLOAD_DIR=\"$HOME/Downloads-\xe9t\xe9\"");
+        QVERIFY(home.isReady());
+        m_settings.remove("downloadDirectory");
+        typeAndStart(QStringLiteral("https://example.com/v"), true);
+        QCOMPARE(m_runner->started.size(), 1);
+        const QByteArray scratch = m_runner->started[0]->scratchFolder;
+        QCOMPARE(scratch.left(scratch.lastIndexOf('/')), home.path() + "/Downloads-\xe9t\xe9");
+        QCOMPARE(home.entries(), QList<QByteArray>{"Downloads-\xe9t\xe9"});
     }
 
     void rowFollowsItsTask()

@@ -1,4 +1,8 @@
+#include "DesktopHome.h"
 #include "DownloadManager.h"
+#include "DownloadSettings.h"
+#include "FakeDesktopOpener.h"
+#include "FileUrl.h"
 #include "FolderFiles.h"
 #include "QtProcessRunner.h"
 
@@ -10,6 +14,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 // The manager with real child processes: a script stands in for yt-dlp and
 // prints what each row asks for.
@@ -53,6 +58,43 @@ class TestDownloadProcess : public QObject
         }
         return found;
     }
+
+    // The helper under a name of this run's own, so that only its processes
+    // carry it: in a folder of its own with the reaper beside it, as in a
+    // build folder (`reaper` empty: none), or installed with the application.
+    static QString applicationCopy(const QString &folder, const QString &name, const QString &reaper = DOWNLOAD_REAPER)
+    {
+        const QString application = folder + "/" + name;
+        if (!QDir().mkpath(folder) || !QFile::copy(PROCESS_PARENT_HELPER, application)
+            || !QFile::setPermissions(application, QFile::ReadOwner | QFile::ExeOwner))
+            return {};
+        if (!reaper.isEmpty() && !QFile::copy(reaper, folder + "/download-reaper"))
+            return {};
+        return application;
+    }
+
+    // `cmake --install` of this build into `prefix`; its output when it fails.
+    static QString install(const QString &prefix)
+    {
+        QProcess cmake;
+        cmake.setProcessChannelMode(QProcess::MergedChannels);
+        cmake.start(CMAKE_COMMAND, {"--install", MIRELO_BUILD_DIR, "--prefix", prefix});
+        if (!cmake.waitForFinished(120000) || cmake.exitStatus() != QProcess::NormalExit || cmake.exitCode() != 0)
+            return "cmake --install failed: " + QString::fromLocal8Bit(cmake.readAll());
+        return {};
+    }
+
+    // The build folder's reaper out of the way while it lives.
+    struct ReaperAway
+    {
+        ReaperAway() { moved = QFile::rename(DOWNLOAD_REAPER, DOWNLOAD_REAPER ".away"); }
+        ~ReaperAway()
+        {
+            if (moved)
+                QFile::rename(DOWNLOAD_REAPER ".away", DOWNLOAD_REAPER);
+        }
+        bool moved = false;
+    };
 
     bool waitForEnd(const DownloadManager &manager)
     {
@@ -118,6 +160,49 @@ private Q_SLOTS:
         // The run's scratch folder is gone with it.
         QTRY_COMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                      file.isEmpty() ? QStringList{} : QStringList{file});
+    }
+
+    // A Downloads folder named in another encoding than UTF-8 (or in such a
+    // home folder) is where the file lands, is reported and is shown; no
+    // other folder is made.
+    void savedInTheFolderTheDesktopNames_data()
+    {
+        QTest::addColumn<QByteArray>("home");
+        QTest::addColumn<QByteArray>("line"); // of user-dirs.dirs; empty: none
+        QTest::addColumn<QByteArray>("folder"); // in the home folder
+        QTest::newRow("Downloads folder in Latin-1")
+            << QByteArray("me") << QByteArray("XDG_DOWNLOAD_DIR=\"$HOME/Downloads-\xe9t\xe9\"")
+            << QByteArray("Downloads-\xe9t\xe9");
+        QTest::newRow("home folder in Latin-1") << QByteArray("h\xe9t\xe9") << QByteArray() << QByteArray("Downloads");
+    }
+    void savedInTheFolderTheDesktopNames()
+    {
+        QFETCH(QByteArray, home);
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, folder);
+        DesktopHome desktop(home, line);
+        QVERIFY(desktop.isReady());
+        qputenv("MIRELO_FAKE_SCENARIO", "percent");
+        QtProcessRunner runner;
+        FakeDesktopOpener opener;
+        DownloadManager manager(runner, &opener, DownloadTools{{m_script}, {}});
+        manager.start("https://example.com/v", DownloadSettings::defaultDirectoryURL());
+        QVERIFY(waitForEnd(manager));
+        const DownloadTask task = manager.tasks().first();
+        QCOMPARE(task.message, QStringLiteral("已保存到下载目录"));
+        const QByteArray saved = desktop.path() + "/" + folder + "/a [1].mp4";
+        QVERIFY(task.outputURL);
+        QCOMPARE(FileUrl::nativePath(*task.outputURL), saved);
+        struct stat file;
+        QVERIFY(::stat(saved.constData(), &file) == 0 && S_ISREG(file.st_mode));
+        manager.open(task);
+        QCOMPARE(opener.revealedFiles.size(), 1);
+        QCOMPARE(FileUrl::nativePath(opener.revealedFiles.first()), saved);
+        QTRY_VERIFY(runner.children().isEmpty());
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(desktop.entries(), QList<QByteArray>{folder});
+        QCOMPARE(DesktopHome::entriesOf(desktop.path() + "/" + folder), QList<QByteArray>{"a [1].mp4"});
+        QCOMPARE(desktop.besideIt(), QList<QByteArray>{home});
     }
 
     // Each argument arrives as one, with nothing a shell would expand.
@@ -257,23 +342,40 @@ private Q_SLOTS:
     void childEndsWithItsParentKilled_data()
     {
         QTest::addColumn<bool>("byName");
-        QTest::newRow("by its id") << false;
-        QTest::newRow("by its name") << true;
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("by its id") << false << false;
+        QTest::newRow("by its name") << true << false;
+        // With nothing left at the build folder's reaper path.
+        QTest::newRow("by its name, installed") << true << true;
     }
     void childEndsWithItsParentKilled()
     {
         QFETCH(bool, byName);
+        QFETCH(bool, installed);
         QTemporaryDir dir;
         const QString folder = dir.filePath("下载");
         QVERIFY(QDir().mkpath(folder));
         const QString scratch = folder + "/" + DownloadManager::scratchName(QUuid::createUuid());
         const QString pids = dir.filePath("pids");
-        // A name of this run's own, so that only its processes carry it.
         QTemporaryDir bin;
         const QString name = "app" + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        const QString application = bin.filePath(name);
-        QVERIFY(QFile::copy(PROCESS_PARENT_HELPER, application));
-        QVERIFY(QFile::setPermissions(application, QFile::ReadOwner | QFile::ExeOwner));
+        std::optional<ReaperAway> away;
+        QString application;
+        if (installed) {
+            const QString failure = install(bin.path());
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            // The usual layout, with the entry in the desktop's menu.
+            for (const char *file : {"bin/mirelo", "libexec/mirelo/download-reaper"})
+                QVERIFY2(QFileInfo(bin.filePath(file)).isExecutable(), file);
+            for (const char *file : {"share/applications/mirelo.desktop", "share/icons/hicolor/scalable/apps/mirelo.svg"})
+                QVERIFY2(QFileInfo(bin.filePath(file)).size() > 0, file);
+            away.emplace();
+            QVERIFY(away->moved);
+            application = applicationCopy(bin.filePath("bin"), name, QString());
+        } else {
+            application = applicationCopy(bin.path(), name);
+        }
+        QVERIFY(!application.isEmpty());
         QProcess parent;
         parent.start(application,
                      {scratch, "/bin/sh", "-c", "sleep 600 & : > v.mp4.part; echo $$ $! > \"$0\"; wait", pids});
@@ -303,6 +405,7 @@ private Q_SLOTS:
                 ::kill(pid_t(pid), SIGKILL);
         }
         QVERIFY2(ended, "the program or what it started outlived the application");
+        away.reset();
 
         qputenv("MIRELO_FAKE_SCENARIO", "silent");
         QtProcessRunner runner;
@@ -312,6 +415,49 @@ private Q_SLOTS:
         QTRY_VERIFY(runner.children().isEmpty());
         QThreadPool::globalInstance()->waitForDone();
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // Without its reaper a program does not start, and the start says why:
+    // nothing would end what it starts when the application is killed by
+    // its name. Nothing is left of its work folder.
+    void noStartWithoutTheReaper_data()
+    {
+        QTest::addColumn<QByteArray>("reaper"); // beside the application; empty: none
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<QString>("message");
+        QFile built(DOWNLOAD_REAPER);
+        QVERIFY(built.open(QIODevice::ReadOnly));
+        const QByteArray program = built.readAll();
+        QTest::newRow("missing") << QByteArray() << false
+                                 << QStringLiteral("无法启动“download-reaper”：文件或文件夹不存在");
+        QTest::newRow("not executable") << program << false << QStringLiteral("无法启动“download-reaper”：没有权限");
+        QTest::newRow("not a program") << QByteArray("\x7f" "ELF garbage") << true
+                                       << QStringLiteral("无法启动“download-reaper”：不是可执行的程序格式");
+    }
+    void noStartWithoutTheReaper()
+    {
+        QFETCH(QByteArray, reaper);
+        QFETCH(bool, executable);
+        QFETCH(QString, message);
+        QTemporaryDir bin;
+        const QString application = applicationCopy(bin.path(), "app", QString());
+        QVERIFY(!application.isEmpty());
+        if (!reaper.isEmpty()) {
+            QFile file(bin.filePath("download-reaper"));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(reaper) == reaper.size());
+            file.close();
+            QVERIFY(file.setPermissions(QFile::ReadOwner | (executable ? QFile::ExeOwner : QFile::Permissions())));
+        }
+        QTemporaryDir dir;
+        const QString ran = dir.filePath("ran");
+        QProcess parent;
+        parent.start(application, {dir.filePath(DownloadManager::scratchName(QUuid::createUuid())), "/bin/sh", "-c",
+                                   ": > \"$0\"", ran});
+        QVERIFY(parent.waitForFinished(20000));
+        QCOMPARE(parent.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(parent.readAllStandardError()).trimmed(), message);
+        QVERIFY(!QFileInfo::exists(ran));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
     // Removal never crosses a mount point: neither the sweep of dead runs'

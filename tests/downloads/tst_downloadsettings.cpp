@@ -1,6 +1,8 @@
+#include "DesktopHome.h"
 #include "DownloadBrowser.h"
 #include "DownloadSettings.h"
 #include "FakeSettingsStore.h"
+#include "FileUrl.h"
 
 #include <QDir>
 #include <QtTest>
@@ -56,6 +58,41 @@ private Q_SLOTS:
         QVERIFY(!path.endsWith(QLatin1Char('/')));
         QVERIFY(path != QDir::cleanPath(QDir::homePath()));
         QCOMPARE(DownloadSettings::defaultDirectoryURL().toLocalFile(), path);
+    }
+
+    // The folder the desktop names, by the bytes of its name: one named in
+    // another encoding than UTF-8, or in such a home folder, is that one.
+    void defaultDirectoryFromTheDesktop_data()
+    {
+        QTest::addColumn<QByteArray>("home");
+        QTest::addColumn<QByteArray>("line"); // of user-dirs.dirs; empty: no file
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("none named") << QByteArray("me") << QByteArray() << QByteArray("@HOME@/Downloads");
+        QTest::newRow("under $HOME, in Latin-1") << QByteArray("me")
+                                                 << QByteArray("XDG_DOWNLOAD_DIR=\"$HOME/Downloads-\xe9t\xe9\"")
+                                                 << QByteArray("@HOME@/Downloads-\xe9t\xe9");
+        QTest::newRow("absolute, in Latin-1, trailing slash") << QByteArray("me")
+                                                              << QByteArray("XDG_DOWNLOAD_DIR=\"@HOME@/dl-\xe9t\xe9/\"")
+                                                              << QByteArray("@HOME@/dl-\xe9t\xe9");
+        QTest::newRow("home folder in Latin-1") << QByteArray("h\xe9t\xe9") << QByteArray()
+                                                << QByteArray("@HOME@/Downloads");
+        QTest::newRow("home folder in Latin-1, named under $HOME")
+            << QByteArray("h\xe9t\xe9") << QByteArray("XDG_DOWNLOAD_DIR=\"$HOME/下载\"") << QByteArray("@HOME@/下载");
+        QTest::newRow("the home folder itself") << QByteArray("me") << QByteArray("XDG_DOWNLOAD_DIR=\"$HOME/\"")
+                                                << QByteArray("@HOME@/Downloads");
+        QTest::newRow("shell escapes") << QByteArray("me") << QByteArray("XDG_DOWNLOAD_DIR=\"$HOME/a \\\"b\\\" \\$c\"")
+                                       << QByteArray("@HOME@/a \"b\" $c");
+    }
+    void defaultDirectoryFromTheDesktop()
+    {
+        QFETCH(QByteArray, home);
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, expected);
+        DesktopHome desktop(home, line);
+        QVERIFY(desktop.isReady());
+        expected.replace("@HOME@", desktop.path());
+        QCOMPARE(FileUrl::nativePath(DownloadSettings::defaultDirectoryURL()), expected);
+        QCOMPARE(DownloadSettings::defaultDirectoryPath(), QFile::decodeName(expected));
     }
 
     // The page and the settings sheet read the same keys with the same defaults.

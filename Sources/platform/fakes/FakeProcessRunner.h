@@ -28,7 +28,7 @@ public:
     QString program;
     QStringList arguments;
     QString workingDirectory;
-    QString scratchFolder; // named only: nothing is made on disk
+    QByteArray scratchFolder; // named only: nothing is made on disk
     bool running = true;
     int terminateRequests = 0;
 };
