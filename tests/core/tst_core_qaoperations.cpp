@@ -679,6 +679,7 @@ private Q_SLOTS:
 private:
     static QList<QAEntry> stored(const StoreHarness &h)
     {
+        h.store->flushFiles();
         return QAEntry::listFromJsonBytes(readFile(h.qaFile())).value_or(QList<QAEntry>{});
     }
 };
