@@ -1,5 +1,6 @@
 #include "ClipboardStore.h"
 
+#include "AccountFileWork.h"
 #include "AccountFiles.h"
 #include "AtomicFile.h"
 #include "AuthStore.h"
@@ -17,7 +18,6 @@
 #include "LegacyHistoryImport.h"
 #include "QAList.h"
 #include "RegularFileReader.h"
-#include "SerialTaskQueue.h"
 #include "SettingsStore.h"
 #include "WhenFinished.h"
 #include "Workspace.h"
@@ -42,9 +42,6 @@ namespace {
 constexpr int pollIntervalMs = 250;
 constexpr qint64 ignoreWindowMs = 350;
 constexpr int historyCap = 200;
-// Files up to this size are read and written right away when the file
-// thread has nothing to do.
-constexpr qint64 inlineFileBytes = ClipboardItemCodec::quickBytes;
 static_assert(ClipboardStore::maxHistoryBytes < AuthStore::historyRequestLimits.maxAnswerBytes);
 // Larger than any image or RTF file a capture makes; QImageReader refuses more anyway.
 constexpr qint64 maxCopiedFileSize = qint64(256) << 20;
@@ -76,13 +73,14 @@ public:
 struct ClipboardStore::HistoryWrites
 {
     std::mutex mutex;
-    QMap<QString, QByteArray> records;              // unconfirmed-changes files
-    QMap<QString, std::function<void()>> histories; // history saves
+    QMap<QString, QByteArray> records;             // unconfirmed-changes files
+    QMap<QString, AccountFileWork::Task> histories; // history saves
 
-    void run()
+    // What the saves came to, for the main thread.
+    std::function<void()> run()
     {
         QMap<QString, QByteArray> takenRecords;
-        QMap<QString, std::function<void()>> takenHistories;
+        QMap<QString, AccountFileWork::Task> takenHistories;
         {
             std::lock_guard lock(mutex);
             takenRecords.swap(records);
@@ -91,18 +89,14 @@ struct ClipboardStore::HistoryWrites
         // A record that failed to be written is silent; the history's saves report theirs.
         for (auto it = takenRecords.cbegin(); it != takenRecords.cend(); ++it)
             AtomicFile::write(it.key(), it.value(), AtomicFile::Access::OwnerOnly);
-        for (const std::function<void()> &save : std::as_const(takenHistories))
-            save();
+        QList<std::function<void()>> reports;
+        for (const AccountFileWork::Task &save : std::as_const(takenHistories))
+            reports.append(save());
+        return [reports] {
+            for (const std::function<void()> &report : reports)
+                report();
+        };
     }
-};
-
-struct ClipboardStore::LoadedFiles
-{
-    QUuid account;
-    bool migrate = false;
-    AccountFiles::Loaded<ClipboardItem> history;
-    bool historyUnread = false; // left in place: saves try it again
-    QAList::Loaded qa;
 };
 
 QString ClipboardStore::defaultDataLocation()
@@ -117,19 +111,18 @@ ClipboardStore::ClipboardStore(AuthStore &authStore, Clipboard &clipboard, Works
       m_clipboard(clipboard),
       m_workspace(workspace),
       m_settings(settings),
-      m_files(std::make_unique<AccountFiles>(dataLocation)),
+      m_fileWork(std::make_unique<AccountFileWork>(dataLocation)),
+      m_files(m_fileWork->historyFiles()),
       m_qaList(std::make_unique<QAList>(
-          *m_files, [this] { return currentAccount(); },
-          [this](const QString &key, qint64 bytes, std::function<void()> write) {
-              writeFile(key, bytes, std::move(write));
+          m_fileWork->qaFiles(), [this] { return currentAccount(); },
+          [this](const QString &key, QAList::FileWork work) {
+              m_fileWork->post(AccountFileWork::Queue::qa, std::move(work), key);
           })),
-      m_fileQueue(std::make_unique<SerialTaskQueue>()),
       m_historyWrites(std::make_shared<HistoryWrites>()),
       m_capture(std::make_unique<ClipboardCapture>(workspace, settings)),
       m_sync(new CloudSync(authStore, this)),
       m_ignoreClipboardUntilMs(std::numeric_limits<qint64>::min()),
-      m_lastExternalApplicationName(ClipboardItem::unknownSource()),
-      m_historyReports(new QObject(this))
+      m_lastExternalApplicationName(ClipboardItem::unknownSource())
 {
     connect(m_sync, &CloudSync::pulled, this, &ClipboardStore::onPulled);
     connect(m_sync, &CloudSync::uploadConfirmed, this,
@@ -187,8 +180,10 @@ ClipboardStore::~ClipboardStore()
             QFile::remove(*item->imagePath());
         }
     }
-    // A history or Q&A file that reads again just now still gets what was made meanwhile.
-    finishFileWork();
+    // A history or Q&A file that reads again just now still gets what was
+    // made meanwhile; a file that does not answer is given up, and nothing
+    // reported after this reaches the store.
+    m_fileWork->quit();
 }
 
 // --- published state
@@ -330,82 +325,47 @@ void ClipboardStore::reloadForCurrentUser()
     m_historySetAside.clear();
     setHistorySaveMessage(QString());
     m_unconfirmed.unload();
-    m_loading.reset(); // an earlier reload's load is not published
+    m_historyLoading = false;
+    m_afterHistoryLoad.clear();
 
     const std::optional<QUuid> account = currentAccount();
     if (!account)
         return;
-    auto loaded = std::make_shared<LoadedFiles>();
-    loaded->account = *account;
-    if (m_fileQueue->isIdle()) {
-        m_files->migrateLegacyDataIfNeeded(*account);
-        if (QFileInfo(m_files->historyPath(account)).size() <= inlineFileBytes
-            && QFileInfo(m_files->qaPath(account)).size() <= inlineFileBytes) {
-            readFiles(*loaded);
-            publishLoaded(*loaded);
-            return;
-        }
-    } else {
-        loaded->migrate = true; // after what is queued for the files
-    }
-    // Decoded on the file thread; published when it is done, unless another
-    // reload came first.
-    m_loading = loaded;
+    // Read on the file threads, each list published when its own file is
+    // in, unless another reload came first; capture waits for the history.
+    m_historyLoading = true;
     m_qaList->loadStarted();
-    m_fileQueue->post([this, loaded] {
-        readFiles(*loaded);
-        QMetaObject::invokeMethod(this, [this, loaded] { finishLoad(loaded); }, Qt::QueuedConnection);
-    });
+    const quint64 reload = m_reloadCount;
+    m_fileWork->load(
+        *account,
+        [this, reload](AccountFileWork::HistoryLoad &loaded) {
+            if (isLoadCurrent(reload, loaded.account))
+                publishHistory(loaded);
+        },
+        [this, reload, account = *account](QAList::Loaded &loaded) {
+            if (isLoadCurrent(reload, account))
+                m_qaList->publish(loaded);
+        });
 }
 
-// On the file thread, or here when it is idle.
-void ClipboardStore::readFiles(LoadedFiles &loaded) const
-{
-    if (loaded.migrate)
-        m_files->migrateLegacyDataIfNeeded(loaded.account);
-    loaded.history = m_files->loadHistory(loaded.account);
-    loaded.historyUnread = m_files->historyUnread(loaded.account);
-    loaded.qa = QAList::read(*m_files, loaded.account);
-}
-
-void ClipboardStore::finishLoad(std::shared_ptr<LoadedFiles> loaded)
+bool ClipboardStore::isLoadCurrent(quint64 reload, const QUuid &account) const
 {
     // Between an account change and its reload the load waits for that reload.
-    if (loaded != m_loading || currentAccount() != loaded->account)
-        return;
-    m_loading.reset();
-    publishLoaded(*loaded);
-}
-
-void ClipboardStore::finishLoading()
-{
-    if (!m_loading)
-        return;
-    m_fileQueue->waitForIdle();
-    finishLoad(m_loading);
+    return reload == m_reloadCount && currentAccount() == account;
 }
 
 void ClipboardStore::flushFiles()
 {
-    finishLoading();
-    finishFileWork();
+    m_fileWork->flush();
 }
 
-void ClipboardStore::finishFileWork()
+bool ClipboardStore::isLoadingFiles() const
 {
-    // What the saves and reads of the history and the Q&A list came to (a
-    // failure, a file that reads again) is published too, and what that asks
-    // to store is stored.
-    do {
-        m_fileQueue->waitForIdle();
-        QCoreApplication::sendPostedEvents(m_historyReports, QEvent::MetaCall);
-        QCoreApplication::sendPostedEvents(m_qaList.get(), QEvent::MetaCall);
-    } while (!m_fileQueue->isIdle() || m_historySavesReported < m_historySaves);
+    return m_historyLoading || m_qaList->isLoading();
 }
 
-void ClipboardStore::publishLoaded(LoadedFiles &loaded)
+void ClipboardStore::publishHistory(AccountFileWork::HistoryLoad &loaded)
 {
-    const QUuid account = loaded.account;
     if (loaded.history.status == AccountFiles::Loaded<ClipboardItem>::Status::Loaded)
         setItems(loaded.history.list);
     m_historyLoadFailed = loaded.history.status == AccountFiles::Loaded<ClipboardItem>::Status::Unreadable;
@@ -413,60 +373,53 @@ void ClipboardStore::publishLoaded(LoadedFiles &loaded)
     // Told at once: nothing can be saved until the file reads.
     setHistorySaveMessage(m_historyFileUnread ? historySaveFailed(QStringLiteral("无法读取历史文件")) : QString(),
                           loaded.history.setAsideAs);
-
-    m_qaList->publish(loaded.qa);
-    loaded = LoadedFiles(); // the lists live on in the published state only
     if (m_historyFileUnread)
         m_unconfirmed.historyFileUnread();
-    m_unconfirmed.load(account, m_files->accountPath(account) + QLatin1Char('/') + UnconfirmedChanges::fileName(),
-                       m_items);
+    m_unconfirmed.load(loaded.account, loaded.recordPath, loaded.record, m_items);
+    loaded = AccountFileWork::HistoryLoad(); // the list lives on in the published state only
+    m_historyLoading = false;
     syncFromCloud();
     installPasteboardMonitor();
+    for (const std::function<void()> &task : std::exchange(m_afterHistoryLoad, {}))
+        task();
 }
 
-void ClipboardStore::writeFile(const QString &path, qint64 bytes, std::function<void()> write)
+bool ClipboardStore::whenHistoryLoaded(std::function<void()> task)
 {
-    // Written here only when nothing is queued: files are written in the order asked.
-    if (bytes <= inlineFileBytes && m_fileQueue->isIdle())
-        write();
-    else
-        m_fileQueue->post(std::move(write), path);
+    // Made on the empty list, an edit would be lost, or stored over the file.
+    if (!m_historyLoading)
+        return false;
+    m_afterHistoryLoad.append(std::move(task));
+    return true;
 }
 
 void ClipboardStore::writeHistoryFiles()
 {
-    // A save that tries an unread file again reads all of it.
-    const qint64 bytes =
-        m_historyFileUnread ? std::numeric_limits<qint64>::max() : ClipboardItemCodec::listSize(m_items);
-    writeFile(QStringLiteral("history files"), bytes, [writes = m_historyWrites] { writes->run(); });
+    m_fileWork->post(AccountFileWork::Queue::history, [writes = m_historyWrites] { return writes->run(); },
+                     QStringLiteral("history files"));
 }
 
 void ClipboardStore::saveItemsLocally()
 {
     const std::optional<QUuid> account = currentAccount();
-    if (!account)
+    // Until the history is in, the list here is not the history: written, it would replace the file.
+    if (!account || m_historyLoading)
         return;
-    AccountFiles *files = m_files.get();
-    const quint64 save = ++m_historySaves;
     {
         std::lock_guard lock(m_historyWrites->mutex);
         m_historyWrites->histories.insert(
-            files->historyPath(account),
-            [this, files, account = *account, items = m_items, merged = m_historyFileMerged, reload = m_reloadCount,
-             save] {
+            m_files->historyPath(account),
+            [this, files = m_files, account = *account, items = m_items, merged = m_historyFileMerged,
+             reload = m_reloadCount]() -> std::function<void()> {
                 const AccountFiles::HistorySave result = files->saveHistory(account, items, merged);
-                // Queued also when written here: the caller is in the middle of a change.
-                QMetaObject::invokeMethod(
-                    m_historyReports, [this, reload, save, result] { historySaved(reload, save, result); },
-                    Qt::QueuedConnection);
+                return [this, reload, result] { historySaved(reload, result); };
             });
     }
     writeHistoryFiles();
 }
 
-void ClipboardStore::historySaved(quint64 reload, quint64 save, const AccountFiles::HistorySave &result)
+void ClipboardStore::historySaved(quint64 reload, const AccountFiles::HistorySave &result)
 {
-    m_historySavesReported = std::max(m_historySavesReported, save);
     if (reload != m_reloadCount)
         return; // about a history no longer shown
     using Outcome = AccountFiles::HistorySave::Outcome;
@@ -585,8 +538,9 @@ void ClipboardStore::scheduleRemoteSync()
 
 void ClipboardStore::onPulled(const QUuid &account, const QList<ClipboardItem> &items)
 {
-    // An answer for an account that is no longer signed in belongs to nobody here.
-    if (currentAccount() != account)
+    // An answer for an account that is no longer signed in belongs to nobody
+    // here; one that comes while the history loads, to an earlier reload.
+    if (currentAccount() != account || m_historyLoading)
         return;
     m_pullAnswered = true;
     const bool pushHeldBack = std::exchange(m_pushHeldBack, false);
@@ -742,9 +696,9 @@ void ClipboardStore::endCaptureStep(const CaptureStep &step)
         QMetaObject::invokeMethod(this, &ClipboardStore::pollPasteboard, Qt::QueuedConnection);
 }
 
-void ClipboardStore::runOnFileThreadForTesting(std::function<void()> task)
+void ClipboardStore::runOnFileThreadForTesting(std::function<void()> task, bool qaList)
 {
-    m_fileQueue->post(std::move(task));
+    m_fileWork->runForTesting(qaList ? AccountFileWork::Queue::qa : AccountFileWork::Queue::history, std::move(task));
 }
 
 void ClipboardStore::pollPasteboardNow()
@@ -875,7 +829,8 @@ QList<ClipboardItem> ClipboardStore::filteredItems(ClipCategory category, const 
 
 void ClipboardStore::toggleFavorite(const ClipboardItem &item)
 {
-    finishLoading();
+    if (whenHistoryLoaded([this, item] { toggleFavorite(item); }))
+        return;
     const auto it = std::find_if(m_items.begin(), m_items.end(),
                                  [&](const ClipboardItem &i) { return i.id() == item.id(); });
     if (it == m_items.end())
@@ -888,7 +843,8 @@ void ClipboardStore::toggleFavorite(const ClipboardItem &item)
 
 void ClipboardStore::togglePinned(const ClipboardItem &item)
 {
-    finishLoading();
+    if (whenHistoryLoaded([this, item] { togglePinned(item); }))
+        return;
     const auto it = std::find_if(m_items.begin(), m_items.end(),
                                  [&](const ClipboardItem &i) { return i.id() == item.id(); });
     if (it == m_items.end())
@@ -901,7 +857,8 @@ void ClipboardStore::togglePinned(const ClipboardItem &item)
 
 void ClipboardStore::setNote(const QString &note, const ClipboardItem &item)
 {
-    finishLoading();
+    if (whenHistoryLoaded([this, note, item] { setNote(note, item); }))
+        return;
     const auto it = std::find_if(m_items.begin(), m_items.end(),
                                  [&](const ClipboardItem &i) { return i.id() == item.id(); });
     if (it == m_items.end())
@@ -919,7 +876,8 @@ void ClipboardStore::setNote(const QString &note, const ClipboardItem &item)
 
 void ClipboardStore::deleteItem(const ClipboardItem &item)
 {
-    finishLoading();
+    if (whenHistoryLoaded([this, item] { deleteItem(item); }))
+        return;
     if (m_items.removeIf([&](const ClipboardItem &i) { return i.id() == item.id(); }) > 0) {
         m_unconfirmed.deleted(item.id());
         if (m_historyFileUnread)
@@ -974,14 +932,12 @@ std::optional<QARecognition> ClipboardStore::recognize(const QString &text) cons
 
 void ClipboardStore::saveQA(const QAEntry &entry)
 {
-    finishLoading();
     m_qaList->saveEntry(entry);
     updateQAAnswer();
 }
 
 void ClipboardStore::removeQA(const QAEntry &entry)
 {
-    finishLoading();
     m_qaList->removeEntry(entry);
     updateQAAnswer();
 }
@@ -1040,13 +996,19 @@ void ClipboardStore::installCalculatorKeyboardMonitor()
 
 void ClipboardStore::importLegacyCopyQ()
 {
-    finishLoading();
     NoFileChooser none;
     const std::optional<QString> file = LegacyHistoryImport::chooseFile(m_fileChooser ? *m_fileChooser : none);
     if (!file)
         return;
+    // Merged into the history the load brings, once it is in.
+    if (!whenHistoryLoaded([this, file] { importLegacyFile(*file); }))
+        importLegacyFile(*file);
+}
+
+void ClipboardStore::importLegacyFile(const QString &file)
+{
     // The image folder is made only once there is a file to read.
-    const LegacyHistoryImport::Outcome outcome = LegacyHistoryImport::importFile(m_items, imagesPath(), *file);
+    const LegacyHistoryImport::Outcome outcome = LegacyHistoryImport::importFile(m_items, imagesPath(), file);
     if (outcome.items) {
         QSet<QUuid> known;
         for (const ClipboardItem &item : std::as_const(m_items))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccountFileWork.h"
 #include "AccountFiles.h"
 #include "CalculatorEngine.h"
 #include "ClipCategory.h"
@@ -33,7 +34,6 @@ class CloudSync;
 class FileChooser;
 class QAList;
 class QTimer;
-class SerialTaskQueue;
 struct RunningApplication;
 class SettingsStore;
 class Workspace;
@@ -168,12 +168,11 @@ public:
     void importLegacyCopyQ();
 
     // --- storage of the signed-in account; both do nothing while signed out.
-    // Files of more than a few hundred kilobytes are read and written on a
-    // thread of the store's own, one after another in the order asked; a
+    // The files are read and written on threads of the store's own (see
+    // AccountFileWork), never here, one after another in the order asked; a
     // write waiting there is replaced by a newer one of the same file. While
-    // such a load runs, the history and Q&A list are empty and nothing is
-    // captured; an edit meanwhile waits for the load first, an import or
-    // export goes on once it is done.
+    // a list loads it is empty; nothing is captured until the history is
+    // in; an edit, import or export meanwhile goes on once its list is.
     void saveItems();      // writes the history file and schedules the upload
     void saveQAEntries(); // writes the Q&A file
     // While the Q&A file could not be read (qaTransferMessage says so), reads
@@ -181,9 +180,12 @@ public:
     // Every save of the list tries the same; the Q&A page asks when it is shown.
     void readQAFileAgain();
     // Waits until every read and write of the files asked for so far is done
-    // and a load under way, and what the Q&A list's saves came to, is
-    // published. The store's destruction (quitting) waits the same way.
+    // and a load under way, and what the saves came to, is published. The
+    // store's destruction (quitting) waits the same way, but not past a
+    // file that does not answer (AccountFileWork::quit).
     void flushFiles();
+    // Whether this reload's history or Q&A list is still being read.
+    bool isLoadingFiles() const;
 
     // Sends an upload that is still inside its delay right now and returns
     // its request (nullptr when none was waiting), so a sign-out can let it
@@ -209,9 +211,9 @@ public:
     void setClockForTesting(std::optional<qint64> msSinceEpoch) { m_frozenClockMs = msSinceEpoch; }
     // A smaller bound than maxHistoryBytes, so a test needs no 60 MiB of text.
     void setMaxHistoryBytesForTesting(qint64 bytes) { m_maxHistoryBytes = bytes; }
-    // Runs `task` on the file thread, after what is queued there: a test
-    // holds a load or a write back with it.
-    void runOnFileThreadForTesting(std::function<void()> task);
+    // Runs `task` on the history's file thread (or the Q&A list's), after
+    // what is queued there: a test holds a load or a write back with it.
+    void runOnFileThreadForTesting(std::function<void()> task, bool qaList = false);
 
 Q_SIGNALS:
     void itemsChanged();
@@ -236,23 +238,18 @@ private:
     void showQAMatch(const std::optional<QARecognition> &match);
     void setMigrationMessage(const QString &text);
 
-    struct LoadedFiles;
     void reloadForCurrentUser();
-    void readFiles(LoadedFiles &loaded) const;
-    void finishLoad(std::shared_ptr<LoadedFiles> loaded);
-    void publishLoaded(LoadedFiles &loaded);
-    void finishLoading();
-    // Waits for the file thread, and hands over what the saves and reads of
-    // the history and the Q&A list came to, and what follows from it.
-    void finishFileWork();
-    void writeFile(const QString &path, qint64 bytes, std::function<void()> write);
+    // Whether a load's result still belongs to what the store shows.
+    bool isLoadCurrent(quint64 reload, const QUuid &account) const;
+    void publishHistory(AccountFileWork::HistoryLoad &loaded);
+    // While the history loads, keeps `task` for when it is in; false once it is.
+    bool whenHistoryLoaded(std::function<void()> task);
     struct HistoryWrites;
-    // Writes what waits in m_historyWrites: here when the history is small
-    // and the file thread idle, else on the file thread.
+    // Writes what waits in m_historyWrites, on the history's file thread.
     void writeHistoryFiles();
     void saveItemsLocally();
     // What a save of the history came to, reported from where it ran.
-    void historySaved(quint64 reload, quint64 save, const AccountFiles::HistorySave &result);
+    void historySaved(quint64 reload, const AccountFiles::HistorySave &result);
     void mergeHistoryFile(const QList<ClipboardItem> &fileEntries);
     // `setAsideAs`: the history file was set aside as that name just now.
     void setHistorySaveMessage(const QString &text, const QString &setAsideAs = QString());
@@ -283,6 +280,7 @@ private:
     // Puts a captured entry on top; false when it is too large to keep.
     bool addCaptured(const ClipboardItem &item);
     void installCalculatorKeyboardMonitor();
+    void importLegacyFile(const QString &file);
     void onCurrentUserAssigned();
     void onApplicationActivated(const RunningApplication &application);
     void onPulled(const QUuid &account, const QList<ClipboardItem> &items);
@@ -312,11 +310,12 @@ private:
     QString m_migrationMessage;
     quint64 m_reloadCount = 0; // a worker's result is applied only within the reload that started it
 
-    std::unique_ptr<AccountFiles> m_files;
+    // Quit by the destructor, before the members its reports use go.
+    std::unique_ptr<AccountFileWork> m_fileWork;
+    std::shared_ptr<AccountFiles> m_files; // the history's, shared with its file thread
     std::unique_ptr<QAList> m_qaList; // the Q&A list with its file, imports and exports
-    // Its tasks use m_files and m_qaList: declared after them, so it ends first.
-    std::unique_ptr<SerialTaskQueue> m_fileQueue;
-    std::shared_ptr<LoadedFiles> m_loading;     // this reload's load, until published
+    bool m_historyLoading = false; // this reload's history is not in yet
+    QList<std::function<void()>> m_afterHistoryLoad; // edits and a legacy import waiting for it
     std::shared_ptr<HistoryWrites> m_historyWrites; // shared with the file thread
     std::unique_ptr<ClipboardCapture> m_capture;
     CloudSync *m_sync = nullptr;
@@ -339,9 +338,6 @@ private:
     std::optional<QList<ClipboardItem>> m_historyFileMerged; // what it held when merged, until written over
     QString m_historySaveMessage;
     QString m_historySetAside; // what the page says of the file set aside since the load
-    QObject *m_historyReports = nullptr; // receives what the history's saves came to
-    quint64 m_historySaves = 0;          // asked for
-    quint64 m_historySavesReported = 0;  // the last of them that reported
     // Changes made here that no successful upload has carried yet (the
     // signed-in account's): a pull merges them instead of replacing them.
     UnconfirmedChanges m_unconfirmed;

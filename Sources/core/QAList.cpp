@@ -9,16 +9,6 @@
 
 namespace {
 
-// About what the list takes in its file (a few bytes a character, and the keys).
-qint64 listBytes(const QList<QAEntry> &entries)
-{
-    qint64 chars = 0;
-    for (const QAEntry &e : entries)
-        chars += e.question.size() + e.answer.size() + e.aliases.size() + e.keywords.size() + e.category.size()
-            + e.note.size();
-    return 3 * chars + 200 * entries.size();
-}
-
 QAEntry sampleEntry()
 {
     return QAEntry(QStringLiteral("怎么申请退款？"), QStringLiteral("请提供订单号和商品照片，我们核实后为你处理。"),
@@ -54,8 +44,8 @@ QString readFailedMessage(RegularFileReader::Failure failure)
 
 } // namespace
 
-QAList::QAList(AccountFiles &files, AccountSource account, FileWriter writer, QObject *parent)
-    : QObject(parent), m_files(files), m_account(std::move(account)), m_writer(std::move(writer))
+QAList::QAList(std::shared_ptr<AccountFiles> files, AccountSource account, FileWriter writer, QObject *parent)
+    : QObject(parent), m_files(std::move(files)), m_account(std::move(account)), m_writer(std::move(writer))
 {
 }
 
@@ -110,13 +100,12 @@ void QAList::clear()
 {
     ++m_generation;
     m_loading = false;
-    m_afterLoad = nullptr;
+    m_afterLoad.clear();
     m_importSave.reset();
     m_saveFailure.reset();
     m_readFailure.reset();
     m_setAsideNotice.clear();
     m_reading = false;
-    m_partial = false;
     m_leftInFile = 0;
     setEntries({}, QARecognizer());
     // A transfer still running belongs to the list that just went.
@@ -133,7 +122,6 @@ void QAList::loadStarted()
 void QAList::takeLoaded(Loaded &loaded)
 {
     m_leftInFile = loaded.file.leftInFile;
-    m_partial = m_leftInFile > 0;
     setEntries(loaded.file.list, loaded.recognizer ? std::move(*loaded.recognizer) : QARecognizer(loaded.file.list));
 }
 
@@ -150,7 +138,7 @@ void QAList::publish(Loaded &loaded)
         save();
     }
     m_loading = false;
-    if (const std::function<void()> task = std::exchange(m_afterLoad, nullptr))
+    for (const std::function<void()> &task : std::exchange(m_afterLoad, {}))
         task();
 }
 
@@ -160,17 +148,17 @@ void QAList::readAgain()
     if (!m_readFailure || m_reading || !account)
         return;
     m_reading = true;
-    AccountFiles *files = &m_files;
     const quint64 generation = m_generation;
     const quint64 revision = m_revision;
     // On the file thread, after what is queued there; a read waiting there is not repeated.
-    m_writer(files->qaPath(account) + QStringLiteral(" (read again)"), std::numeric_limits<qint64>::max(),
-             [this, files, account = *account, generation, revision, meanwhile = m_entries] {
+    m_writer(m_files->qaPath(account) + QStringLiteral(" (read again)"),
+             [this, files = m_files, account = *account, generation, revision,
+              meanwhile = m_entries]() -> std::function<void()> {
                  // Entries added meanwhile go on top, as new ones do.
-                 Loaded loaded = read(*files, account, meanwhile);
-                 QMetaObject::invokeMethod(this, [this, generation, revision, loaded = std::move(loaded)]() mutable {
-                     readFinished(generation, revision, std::move(loaded));
-                 });
+                 auto loaded = std::make_shared<Loaded>(read(*files, account, meanwhile));
+                 return [this, generation, revision, loaded] {
+                     readFinished(generation, revision, std::move(*loaded));
+                 };
              });
 }
 
@@ -211,7 +199,7 @@ void QAList::readFinished(quint64 generation, quint64 revision, Loaded loaded)
 void QAList::whenLoaded(std::function<void()> task)
 {
     if (m_loading)
-        m_afterLoad = std::move(task); // one transfer at a time
+        m_afterLoad.append(std::move(task));
     else
         task();
 }
@@ -220,6 +208,11 @@ void QAList::whenLoaded(std::function<void()> task)
 
 void QAList::saveEntry(const QAEntry &entry)
 {
+    // Made on the empty list, it would be stored over the file being read.
+    if (m_loading) {
+        whenLoaded([this, entry] { saveEntry(entry); });
+        return;
+    }
     QList<QAEntry> entries = m_entries;
     QAEntryEditing::save(entries, entry);
     setEntries(entries);
@@ -228,6 +221,10 @@ void QAList::saveEntry(const QAEntry &entry)
 
 void QAList::removeEntry(const QAEntry &entry)
 {
+    if (m_loading) {
+        whenLoaded([this, entry] { removeEntry(entry); });
+        return;
+    }
     QList<QAEntry> entries = m_entries;
     QAEntryEditing::remove(entries, entry);
     setEntries(entries);
@@ -236,13 +233,16 @@ void QAList::removeEntry(const QAEntry &entry)
 
 void QAList::save()
 {
-    write(listBytes(m_entries),
-          [entries = m_entries](AccountFiles &files, const QUuid &account, bool *restUnread, QString *setAsideAs) {
-              return files.saveQA(account, entries, restUnread, setAsideAs);
-          });
+    if (m_loading) {
+        whenLoaded([this] { save(); });
+        return;
+    }
+    write([entries = m_entries](AccountFiles &files, const QUuid &account, bool *restUnread, QString *setAsideAs) {
+        return files.saveQA(account, entries, restUnread, setAsideAs);
+    });
 }
 
-void QAList::write(qint64 bytes, Store store)
+void QAList::write(Store store)
 {
     const quint64 save = ++m_saves;
     const std::optional<QUuid> account = m_account();
@@ -259,20 +259,16 @@ void QAList::write(qint64 bytes, Store store)
         readAgain();
         return;
     }
-    // Entries left in the file are copied along, on the file thread.
-    if (m_partial)
-        bytes = std::numeric_limits<qint64>::max();
-    AccountFiles *files = &m_files;
     const quint64 generation = m_generation;
-    m_writer(files->qaPath(account), bytes,
-             [this, files, account = *account, store = std::move(store), generation, save] {
+    m_writer(m_files->qaPath(account),
+             [this, files = m_files, account = *account, store = std::move(store), generation,
+              save]() -> std::function<void()> {
                  bool restUnread = false;
                  QString setAsideAs;
                  const std::optional<qsizetype> left = store(*files, account, &restUnread, &setAsideAs);
-                 // At once when written here, queued from the file thread.
-                 QMetaObject::invokeMethod(this, [this, generation, save, left, restUnread, setAsideAs] {
+                 return [this, generation, save, left, restUnread, setAsideAs] {
                      saved(generation, save, left, restUnread, setAsideAs);
-                 });
+                 };
              });
 }
 
@@ -363,8 +359,7 @@ void QAList::applyImport(QFuture<QAImport::Merged> job)
             Q_EMIT replaced();
             m_importSave = m_saves + 1;
             m_importMessage = merged.message;
-            write(merged.json.size(),
-                  [json = merged.json, ids = QAEntry::idsOf(merged.entries)](AccountFiles &files, const QUuid &account,
+            write([json = merged.json, ids = QAEntry::idsOf(merged.entries)](AccountFiles &files, const QUuid &account,
                                                                              bool *restUnread, QString *setAsideAs) {
                       return files.saveQAJson(account, json, ids, restUnread, setAsideAs);
                   });

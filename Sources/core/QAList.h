@@ -28,11 +28,14 @@ class QAList : public QObject
 public:
     // The signed-in account, asked at every save (none: nothing is written).
     using AccountSource = std::function<std::optional<QUuid>()>;
-    // Runs `write` (of a file of about `bytes` bytes, known by `key`) here or
-    // on the store's file thread, after every file task asked for before.
-    using FileWriter = std::function<void(const QString &key, qint64 bytes, std::function<void()> write)>;
+    // Runs `work` (on the file known by `key`) on the list's file thread,
+    // after every task asked for there before, and what it gives back here
+    // afterwards (unless the store has gone meanwhile).
+    using FileWork = std::function<std::function<void()>()>;
+    using FileWriter = std::function<void(const QString &key, FileWork work)>;
 
-    QAList(AccountFiles &files, AccountSource account, FileWriter writer, QObject *parent = nullptr);
+    // `files` is shared with the tasks on the file thread.
+    QAList(std::shared_ptr<AccountFiles> files, AccountSource account, FileWriter writer, QObject *parent = nullptr);
 
     const QList<QAEntry> &entries() const { return m_entries; }
     // Entries of a list file past QAListFile's bounds that were not loaded.
@@ -57,8 +60,9 @@ public:
     static Loaded read(AccountFiles &files, const QUuid &account, const QList<QAEntry> &onTop = {});
     // A reload: the list empties and a transfer under way is dropped.
     void clear();
-    // The reload's load runs on the file thread: transfers wait for publish().
+    // The reload's load runs on the file thread: edits and transfers wait for publish().
     void loadStarted();
+    bool isLoading() const { return m_loading; }
     // Publishes what was loaded, or a sample entry (stored) when that is
     // nothing; transfers waiting for the load go on. A file that is there
     // but could not be read gives no sample: the list stays empty until the
@@ -69,7 +73,7 @@ public:
     // meanwhile on top, and the list is stored. Every save does the same.
     void readAgain();
 
-    // --- edits; each publishes the list and stores it
+    // --- edits; each publishes the list and stores it (after a load under way)
     void saveEntry(const QAEntry &entry);
     void removeEntry(const QAEntry &entry);
     void save();
@@ -91,7 +95,7 @@ private:
     // and the name the file was set aside as if it held no list any more.
     using Store = std::function<std::optional<qsizetype>(AccountFiles &, const QUuid &, bool *restUnread,
                                                          QString *setAsideAs)>;
-    void write(qint64 bytes, Store store);
+    void write(Store store);
     void saved(quint64 generation, quint64 save, std::optional<qsizetype> left, bool restUnread,
                const QString &setAsideAs = QString());
     void noteSetAside(const QString &name);
@@ -104,13 +108,12 @@ private:
     void endTransfer(const QString &message);
     void clearMessage();
 
-    AccountFiles &m_files;
+    std::shared_ptr<AccountFiles> m_files;
     AccountSource m_account;
     FileWriter m_writer;
 
     QList<QAEntry> m_entries;
     qsizetype m_leftInFile = 0;
-    bool m_partial = false; // only part of the file was loaded: saves read it, off this thread
     // Why the file, which is there, could not be read; meanwhile nothing is stored.
     std::optional<RegularFileReader::Failure> m_readFailure;
     bool m_reading = false; // readAgain() under way
@@ -119,7 +122,7 @@ private:
     quint64 m_revision = 0;   // counts the changes of m_entries
     quint64 m_generation = 0; // counts the reloads: what a worker or a save reports counts only within its own
     bool m_loading = false;
-    std::function<void()> m_afterLoad;
+    QList<std::function<void()>> m_afterLoad;
     quint64 m_saves = 0;      // counts the saves asked for
     enum class SaveFailure { write, restUnread };
     std::optional<SaveFailure> m_saveFailure; // why the last save that reported failed

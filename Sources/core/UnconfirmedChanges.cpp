@@ -56,22 +56,37 @@ QString UnconfirmedChanges::fileName()
     return QStringLiteral("unconfirmed-changes.json");
 }
 
+UnconfirmedChanges::Record UnconfirmedChanges::read(const QString &filePath)
+{
+    Record record;
+    if (!QFileInfo::exists(filePath))
+        return record;
+    record.present = true;
+    // Not a regular file (a FIFO would never answer): read as one that does
+    // not decode, and not replaced, as it is none of ours.
+    RegularFileReader::Failure failure = RegularFileReader::Failure::other;
+    if (const std::optional<QByteArray> bytes = RegularFileReader::read(filePath, -1, &failure))
+        record.changes = decode(*bytes);
+    else
+        record.keepOut = failure == RegularFileReader::Failure::notRegular;
+    return record;
+}
+
 void UnconfirmedChanges::load(const QUuid &account, const QString &filePath, const QList<ClipboardItem> &history)
+{
+    load(account, filePath, read(filePath), history);
+}
+
+void UnconfirmedChanges::load(const QUuid &account, const QString &filePath, const Record &record,
+                              const QList<ClipboardItem> &history)
 {
     m_account = account;
     m_filePath = filePath;
     m_changes.clear();
-    m_keepOut = false;
-    if (!QFileInfo::exists(filePath))
+    m_keepOut = record.keepOut;
+    if (!record.present)
         return;
-    // Not a regular file (a FIFO would never answer): read as one that does
-    // not decode, and not replaced, as it is none of ours.
-    std::optional<QHash<QUuid, Change>> read;
-    RegularFileReader::Failure failure = RegularFileReader::Failure::other;
-    if (const std::optional<QByteArray> bytes = RegularFileReader::read(filePath, -1, &failure))
-        read = decode(*bytes);
-    else
-        m_keepOut = failure == RegularFileReader::Failure::notRegular;
+    std::optional<QHash<QUuid, Change>> read = record.changes;
     if (!read) {
         // Which changes the cloud lacks is unknown: keep all that is here.
         read.emplace();

@@ -55,10 +55,18 @@ public:
     using Writer = std::function<void(const QString &path, const QByteArray &content)>;
     void setWriter(Writer writer) { m_writer = std::move(writer); }
 
-    // Reads the account's file (none: nothing unconfirmed). A file that
-    // does not decode counts every entry of `history` as added here, so a
-    // merge keeps them all; so does a FIFO, socket or device at its path,
-    // which is then left there, and nothing is written until the next load.
+    // What the file at a path held, read on any thread (the store reads it
+    // on its file thread, with the history it covers).
+    struct Record;
+    static Record read(const QString &filePath);
+    // Takes the account's file as `record` read it (none: nothing
+    // unconfirmed). A file that does not decode counts every entry of
+    // `history` as added here, so a merge keeps them all; so does a FIFO,
+    // socket or device at its path, which is then left there, and nothing is
+    // written until the next load.
+    void load(const QUuid &account, const QString &filePath, const Record &record,
+              const QList<ClipboardItem> &history);
+    // Reads the file here, then the same.
     void load(const QUuid &account, const QString &filePath, const QList<ClipboardItem> &history);
     // Signed out: nothing is recorded.
     void unload();
@@ -130,6 +138,15 @@ private:
     static std::optional<QHash<QUuid, Change>> decode(const QByteArray &bytes);
     QByteArray encode() const;
 
+public:
+    struct Record
+    {
+        bool present = false; // something is at the path
+        bool keepOut = false; // and it is no regular file: it is left there
+        std::optional<QHash<QUuid, Change>> changes; // none: it did not read or decode
+    };
+
+private:
     std::optional<QUuid> m_account;
     QString m_filePath;
     QHash<QUuid, Change> m_changes;

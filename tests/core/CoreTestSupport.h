@@ -182,18 +182,29 @@ struct StoreHarness
     // Signed in to `phone` with `items` in its history file, loaded (a large
     // file loads on the store's file thread).
     bool startWithHistory(const QString &phone, const QList<ClipboardItem> &items);
-    bool login(const QString &phone)
+    // `files`: also waits until the account's files are read (not while a test holds them).
+    bool login(const QString &phone, bool files = true)
     {
         addAccount(phone);
         auth->login(phone, password);
         return QTest::qWaitFor([&] { return auth->currentUser() && auth->currentUser()->phone == phone; }, 10000)
-            && settle();
+            && settle(10000, files);
     }
-    // Every request answered and handled, no held answers counted.
-    bool settle(int timeoutMs = 10000)
+    // Every request answered and handled, no held answers counted, and the
+    // files of a reload read (its pull starts then).
+    bool settle(int timeoutMs = 10000, bool files = true)
     {
         QTest::qWait(10);
-        return QTest::qWaitFor([&] { return http.inFlight == http.heldCount(); }, timeoutMs);
+        const auto idle = [&] {
+            return http.inFlight == http.heldCount() && (!files || !store || !store->isLoadingFiles());
+        };
+        if (!QTest::qWaitFor(idle, timeoutMs))
+            return false;
+        if (!files || !store)
+            return true;
+        // Files are written off this thread: what was saved is read back from them.
+        store->flushFiles();
+        return QTest::qWaitFor(idle, timeoutMs);
     }
 
     QString root() const { return dataDir.path() + QStringLiteral("/MireloNative"); }

@@ -188,6 +188,7 @@ private Q_SLOTS:
         } else {
             QCOMPARE(QDir(h->accountDir() + "/rich-data").entryList(QDir::Files), QStringList());
         }
+        h->store->flushFiles();
         QCOMPARE(ClipboardItem::listFromJsonBytes(readFile(h->historyFile())), h->store->items());
     }
 

@@ -459,6 +459,7 @@ private Q_SLOTS:
         QCOMPARE(h->requests("PUT"), 0);
         h->http.releaseAll();
         QTRY_COMPARE(titles(h->store->items()), QStringList({"captured meanwhile", "cloud 0", "cloud 1"}));
+        h->store->flushFiles();
         QCOMPARE(titles(*ClipboardItem::listFromJsonBytes(readFile(h->historyFile()))),
                  QStringList({"captured meanwhile", "cloud 0", "cloud 1"}));
         QTRY_COMPARE(titles(*h->cloud->clipboardItems(phoneA)), QStringList({"captured meanwhile", "cloud 0", "cloud 1"}));

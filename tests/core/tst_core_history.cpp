@@ -103,6 +103,7 @@ private Q_SLOTS:
         QVERIFY(stored.pinned());
         QCOMPARE(stored.note(), QStringLiteral("  spaced  "));
         QCOMPARE(stored.id(), stale.id());
+        h->store->flushFiles();
         QCOMPARE(ClipboardItem::listFromJsonBytes(readFile(h->historyFile())), h->store->items());
 
         h->store->setNote(QString(), stale);
@@ -133,6 +134,7 @@ private Q_SLOTS:
         h->store->deleteItem(stranger);
         QCOMPARE(changes.size(), 1);
         QCOMPARE(h->store->items().size(), fixture().size());
+        h->store->flushFiles();
         QVERIFY(QFileInfo::exists(h->historyFile()));
         QTRY_COMPARE(h->requests("PUT"), puts + 1);
     }

@@ -65,6 +65,7 @@ class TestCoreLargeHistory : public QObject
     }
     QList<ClipboardItem> savedHistory() const
     {
+        h->store->flushFiles();
         return ClipboardItem::listFromJsonBytes(readFile(h->historyFile())).value_or(QList<ClipboardItem>());
     }
 

@@ -600,6 +600,7 @@ private Q_SLOTS:
         } else {
             QVERIFY(h.startSignedIn(phone));
             h.store->saveQA(QAEntry(QStringLiteral("留着的"), QStringLiteral("答")));
+            h.store->flushFiles();
         }
         ClipboardStore &store = *h.store;
         const QList<QAEntry> before = store.qaEntries();
@@ -798,6 +799,7 @@ private Q_SLOTS:
 private:
     static QList<QAEntry> stored(const StoreHarness &h)
     {
+        h.store->flushFiles();
         return QAEntry::listFromJsonBytes(readFile(h.qaFile())).value_or(QList<QAEntry>{});
     }
 };

@@ -71,10 +71,11 @@ private Q_SLOTS:
         // The capture timer runs for the account.
         QVERIFY(h.copyText(QStringLiteral("hello")));
         QCOMPARE(titles(h.store->items()), QStringList{"hello"});
+        h.store->flushFiles();
         QCOMPARE(titles(*ClipboardItem::listFromJsonBytes(readFile(h.historyFile()))), QStringList{"hello"});
     }
 
-    void constructedSignedInLoadsAtOnce()
+    void constructedSignedInLoadsTheAccount()
     {
         StoreHarness h;
         h.addAccount(phoneA);
@@ -87,7 +88,8 @@ private Q_SLOTS:
         h.http.hold = isPull;
 
         h.store = std::make_unique<ClipboardStore>(*h.auth, h.clipboard, h.workspace, h.settings, h.dataDir.path());
-        // The reload inside the constructor has loaded the account and started a pull.
+        // The reload inside the constructor loads the account, then starts a pull.
+        h.store->flushFiles(); // read on the file threads
         QCOMPARE(titles(h.store->items()), QStringList({"one", "two"}));
         QCOMPARE(h.store->qaEntries().size(), 1);
         QCOMPARE(h.http.sent, QList<QByteArray>{"GET /v1/clipboard"});
@@ -266,6 +268,7 @@ private Q_SLOTS:
         QCOMPARE(h.store->qaEntries().size(), 1);
         QCOMPARE(QAEntry::listFromJsonBytes(readFile(h.qaFile())), h.store->qaEntries());
         h.store->removeQA(h.store->qaEntries().first());
+        h.store->flushFiles();
         QCOMPARE(readFile(h.qaFile()), QByteArray("[]"));
         QVERIFY(h.login(phoneA));
         QCOMPARE(h.store->qaEntries().size(), 1);
@@ -307,6 +310,7 @@ private Q_SLOTS:
         QVERIFY(setAsideFiles(h.accountDir(), "clipboard-items.json").isEmpty());
         // Saved again, it still reads.
         QVERIFY(h.copyText(QStringLiteral("after")));
+        h.store->flushFiles();
         QCOMPARE(titles(*ClipboardItem::listFromJsonBytes(readFile(h.historyFile()))),
                  (QStringList{"after", "recent", "far"}));
     }
@@ -350,6 +354,7 @@ private Q_SLOTS:
         QCOMPARE(message(), named);
         if (qa) {
             QCOMPARE(h.store->qaEntries().first().question, sampleQuestion);
+            h.store->flushFiles();
             QCOMPARE(QAEntry::listFromJsonBytes(readFile(path)), h.store->qaEntries());
             h.store->saveQA(QAEntry(QStringLiteral("之后的问题"), QStringLiteral("答")));
         } else {
@@ -358,6 +363,7 @@ private Q_SLOTS:
             QCOMPARE(h.requests("PUT"), puts);
             QVERIFY(!QFileInfo::exists(path));
             QVERIFY(h.copyText(QStringLiteral("after")));
+            h.store->flushFiles();
             QCOMPARE(titles(*ClipboardItem::listFromJsonBytes(readFile(path))), QStringList{"after"});
         }
         h.store->flushFiles();

@@ -53,8 +53,10 @@ QList<QAEntry> storedQA(const StoreHarness &h)
     return QAEntry::listFromJsonBytes(readFile(h.qaFile())).value_or(QList<QAEntry>{});
 }
 
+// What the history file holds once the saves asked for are written.
 QStringList storedTitles(const StoreHarness &h)
 {
+    h.store->flushFiles();
     return titles(ClipboardItem::listFromJsonBytes(readFile(h.historyFile())).value_or(QList<ClipboardItem>{}));
 }
 

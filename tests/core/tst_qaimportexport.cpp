@@ -600,6 +600,7 @@ void TestQAImportExport::importMeetsAReloadOrAnEdit()
     h.store->setFileChooser(&chooser);
     const QAEntry added(QStringLiteral("新问题"), QStringLiteral("新答案"));
     h.store->saveQA(added);
+    h.store->flushFiles();
     const QByteArray storedA = readFile(fileA);
 
     HeldPool pool;
@@ -624,6 +625,7 @@ void TestQAImportExport::importMeetsAReloadOrAnEdit()
         QVERIFY(!h.store->isTransferringQA());
         QCOMPARE(h.store->qaTransferMessage(), QString());
         QCOMPARE(h.store->qaEntries(), listMeanwhile);
+        h.store->flushFiles();
         QCOMPARE(readFile(fileA), storedA);
         if (h.auth->currentUser())
             QCOMPARE(questions(*QAEntry::listFromJsonBytes(readFile(h.qaFile()))), QStringList{sampleQuestion});
@@ -645,8 +647,8 @@ void TestQAImportExport::aTransferWaitsForTheLoad_data()
 
 // An import or export chosen while the account's files still load (right
 // after sign-in, a large history, a slow disk) works on the list the load
-// brings, and the window does not wait for the load meanwhile. The store's
-// file thread is held here, so the load lasts until the test lets it go.
+// brings, and the window does not wait for the load meanwhile. The Q&A
+// list's file thread is held here, so its load lasts until the test lets it go.
 void TestQAImportExport::aTransferWaitsForTheLoad()
 {
     QFETCH(bool, importing);
@@ -658,8 +660,8 @@ void TestQAImportExport::aTransferWaitsForTheLoad()
                       QAEntry(QStringLiteral("我的问题二"), QStringLiteral("我的答案二"))};
     QVERIFY(writeFile(h.qaFile(), QAEntry::listToJsonBytes(own)));
     QSemaphore gate;
-    h.store->runOnFileThreadForTesting([&gate] { gate.tryAcquire(1, 10000); });
-    QVERIFY(h.login(phone));
+    h.store->runOnFileThreadForTesting([&gate] { gate.tryAcquire(1, 10000); }, true);
+    QVERIFY(h.login(phone, false));
     QTRY_VERIFY(h.store->qaEntries().isEmpty()); // the reload's load is under way
 
     QTemporaryDir dir;

@@ -401,6 +401,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(capture->importButton(), Qt::LeftButton);
         QCOMPARE(h->fixture->fileChooser.openCalls, 1);
+        QTRY_VERIFY(!h->fixture->store->isLoadingFiles()); // the import goes on once the history is in
         const QString message = h->fixture->store->migrationMessage();
         QVERIFY2(messagePrefix.isEmpty() ? message.isEmpty() : message.startsWith(messagePrefix), qPrintable(message));
         QCOMPARE(capture->messageLabel()->text(), message);
@@ -431,6 +432,7 @@ private Q_SLOTS:
         // A missing file whose long name makes the failure text long.
         h->fixture->fileChooser.openResult = dir.filePath(QString(120, QLatin1Char('x')) + QStringLiteral(".dat"));
         QTest::mouseClick(capture->importButton(), Qt::LeftButton);
+        QTRY_VERIFY(!h->fixture->store->isLoadingFiles()); // the import goes on once the history is in
         LineLimitedLabel *label = capture->messageLabel();
         QVERIFY(label->text().startsWith(QStringLiteral("导入失败：")));
         // Whatever the reason's length, far more than two lines.

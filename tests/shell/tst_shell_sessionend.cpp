@@ -3,7 +3,10 @@
 // manager's "die"): it quits the normal way, so a copy it already holds is in the history file afterwards,
 // also when the history is large enough to be written on the file thread.
 // SIGHUP and SIGINT ignored at start (nohup, a script's background job) stay
-// ignored; SIGTERM always quits.
+// ignored; SIGTERM always quits, also while the Q&A file's read does not
+// return (a hung network share): what does not depend on it is written, and
+// the program's own thread ends within seconds; the process is gone once
+// the read returns.
 //
 // Runs the real binary signed in: on a display, a D-Bus session and a
 // keyring of the test's own, against the local cloud service on the
@@ -12,7 +15,9 @@
 #include "BuildConfig.h"
 #include "ClipboardItem.h"
 #include "DevCloudServer.h"
+#include "HoldingMount.h"
 #include "PrivateKeyring.h"
+#include "QAEntry.h"
 #include "PrivateXServer.h"
 #include "UnconfirmedChanges.h"
 #include "XSessionManager.h"
@@ -42,6 +47,12 @@ QByteArray fileState(const QString &path)
         return {};
     return QByteArray::number(qulonglong(s.st_ino)) + ' ' + QByteArray::number(qlonglong(s.st_mtim.tv_sec)) + '.'
         + QByteArray::number(qlonglong(s.st_mtim.tv_nsec)) + ' ' + QByteArray::number(qlonglong(s.st_size));
+}
+
+QByteArray readStat(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -126,20 +137,24 @@ private Q_SLOTS:
         // Ignored when the program starts, as nohup and a script's "&" leave
         // SIGHUP and SIGINT: sent once before the copy, it must not end it.
         QTest::addColumn<int>("ignoredAtStart");
-        QTest::newRow("SIGTERM") << SIGTERM << 0;
-        QTest::newRow("SIGINT") << SIGINT << 0;
-        QTest::newRow("SIGHUP") << SIGHUP << 0;
-        QTest::newRow("started by nohup: SIGHUP stays ignored") << SIGTERM << SIGHUP;
-        QTest::newRow("a script's background job: SIGINT stays ignored") << SIGTERM << SIGINT;
-        QTest::newRow("SIGTERM ignored at start still quits") << SIGTERM << SIGTERM;
+        QTest::addColumn<bool>("qaHangs"); // the Q&A file lies on a disk whose reads do not return
+        QTest::newRow("SIGTERM") << SIGTERM << 0 << false;
+        QTest::newRow("SIGINT") << SIGINT << 0 << false;
+        QTest::newRow("SIGHUP") << SIGHUP << 0 << false;
+        QTest::newRow("started by nohup: SIGHUP stays ignored") << SIGTERM << SIGHUP << false;
+        QTest::newRow("a script's background job: SIGINT stays ignored") << SIGTERM << SIGINT << false;
+        QTest::newRow("SIGTERM ignored at start still quits") << SIGTERM << SIGTERM << false;
+        QTest::newRow("SIGTERM while the Q&A file does not answer") << SIGTERM << 0 << true;
         // Last: the manager remembers that it said "die".
-        QTest::newRow("session manager") << 0 << 0;
+        QTest::newRow("session manager") << 0 << 0 << false;
     }
     void quitsWithTheCopyItHolds()
     {
         QFETCH(int, signal);
         QFETCH(int, ignoredAtStart);
+        QFETCH(bool, qaHangs);
         const QString historyPath = accountDir + QStringLiteral("/clipboard-items.json");
+        const QString qaPath = accountDir + QStringLiteral("/qa-entries.json");
         const QString recordPath = accountDir + QLatin1Char('/') + UnconfirmedChanges::fileName();
         QVERIFY(QDir().mkpath(accountDir));
         QFile::remove(recordPath);
@@ -147,6 +162,18 @@ private Q_SLOTS:
             QFile file(historyPath);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             QVERIFY(file.write(largeHistory) == largeHistory.size());
+        }
+        // Held long past every wait of the test: only the test lets it go.
+        HoldingMount mount(120000);
+        QFile::remove(qaPath);
+        if (qaHangs) {
+            const QString why = mount.start();
+            if (!why.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("no FUSE mount: ") + why));
+            const QByteArray list = QAEntry::listToJsonBytes({QAEntry(QStringLiteral("q"), QStringLiteral("a"))});
+            QVERIFY(mount.put(QStringLiteral("qa-entries.json"), list));
+            QVERIFY(mount.hold(QStringLiteral("qa-entries.json")));
+            QVERIFY(mount.linkTo(QStringLiteral("qa-entries.json"), qaPath));
         }
 
         QProcessEnvironment env = keyring.env();
@@ -203,11 +230,26 @@ private Q_SLOTS:
             QVERIFY(::kill(pid_t(app.processId()), signal) == 0);
 
         // Within a few seconds, the way a quit ends. The session manager and
-        // the cloud service answer meanwhile.
-        const bool ended = QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, 10000);
+        // the cloud service answer meanwhile. A thread the kernel holds in a
+        // read keeps the process until the read returns: its main thread has
+        // ended by then.
+        const QString mainThread = QStringLiteral("/proc/%1/stat").arg(app.processId());
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                if (app.state() == QProcess::NotRunning)
+                    return true;
+                const QByteArray stat = readStat(mainThread);
+                const int close = stat.lastIndexOf(')');
+                return qaHangs && close > 0 && stat.mid(close + 2, 1) == "Z";
+            },
+            10000);
         owner->kill();
         owner->waitForFinished();
         QVERIFY2(ended, "still running 10 s after the signal");
+        if (qaHangs) {
+            mount.release(QStringLiteral("qa-entries.json"));
+            QTRY_COMPARE_WITH_TIMEOUT(app.state(), QProcess::NotRunning, 10000);
+        }
         QCOMPARE(sessionManager.saidDie(), signal == 0);
 
         QFile file(historyPath);

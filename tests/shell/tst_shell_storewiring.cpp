@@ -231,6 +231,7 @@ private Q_SLOTS:
         QVERIFY(importButton);
         importButton->click();
         QCOMPARE(chooser.openCalls, 1);
+        QTRY_VERIFY(!fixture->store->isLoadingFiles()); // the import goes on once the history is in
         QCOMPARE(fixture->store->items().size(), 13);
         const QString message = QStringLiteral("已导入 13 条旧版记录（跳过重复 0 条）");
         QCOMPARE(fixture->store->migrationMessage(), message);
