@@ -72,11 +72,6 @@ UnconfirmedChanges::Record UnconfirmedChanges::read(const QString &filePath)
     return record;
 }
 
-void UnconfirmedChanges::load(const QUuid &account, const QString &filePath, const QList<ClipboardItem> &history)
-{
-    load(account, filePath, read(filePath), history);
-}
-
 void UnconfirmedChanges::load(const QUuid &account, const QString &filePath, const Record &record,
                               const QList<ClipboardItem> &history)
 {

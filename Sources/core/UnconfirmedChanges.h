@@ -66,8 +66,6 @@ public:
     // written until the next load.
     void load(const QUuid &account, const QString &filePath, const Record &record,
               const QList<ClipboardItem> &history);
-    // Reads the file here, then the same.
-    void load(const QUuid &account, const QString &filePath, const QList<ClipboardItem> &history);
     // Signed out: nothing is recorded.
     void unload();
 
