@@ -27,9 +27,8 @@ void MainThreadReporter::post(std::function<void()> report)
         Qt::QueuedConnection);
 }
 
-bool MainThreadReporter::deliverPosted()
+void MainThreadReporter::deliverPosted()
 {
-    const bool waiting = hasPending();
     QObject *receiver = nullptr;
     {
         std::lock_guard lock(m_mutex);
@@ -37,7 +36,6 @@ bool MainThreadReporter::deliverPosted()
     }
     if (receiver)
         QCoreApplication::sendPostedEvents(receiver, QEvent::MetaCall);
-    return waiting;
 }
 
 void MainThreadReporter::cut()

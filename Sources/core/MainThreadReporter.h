@@ -18,8 +18,8 @@ public:
 
     // From any thread; runs `report` on the main thread, queued.
     void post(std::function<void()> report);
-    // Main thread: runs the reports posted so far; whether any was waiting.
-    bool deliverPosted();
+    // Main thread: runs the reports posted so far.
+    void deliverPosted();
     // Posted and not yet delivered.
     bool hasPending() const { return m_pending.load() > 0; }
     // Main thread.

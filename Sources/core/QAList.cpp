@@ -196,11 +196,17 @@ void QAList::readFinished(quint64 generation, quint64 revision, Loaded loaded)
         save();
 }
 
+bool QAList::heldUntilLoaded(std::function<void()> task)
+{
+    if (!m_loading)
+        return false;
+    m_afterLoad.append(std::move(task));
+    return true;
+}
+
 void QAList::whenLoaded(std::function<void()> task)
 {
-    if (m_loading)
-        m_afterLoad.append(std::move(task));
-    else
+    if (!heldUntilLoaded(task))
         task();
 }
 
@@ -209,10 +215,8 @@ void QAList::whenLoaded(std::function<void()> task)
 void QAList::saveEntry(const QAEntry &entry)
 {
     // Made on the empty list, it would be stored over the file being read.
-    if (m_loading) {
-        whenLoaded([this, entry] { saveEntry(entry); });
+    if (heldUntilLoaded([this, entry] { saveEntry(entry); }))
         return;
-    }
     QList<QAEntry> entries = m_entries;
     QAEntryEditing::save(entries, entry);
     setEntries(entries);
@@ -221,10 +225,8 @@ void QAList::saveEntry(const QAEntry &entry)
 
 void QAList::removeEntry(const QAEntry &entry)
 {
-    if (m_loading) {
-        whenLoaded([this, entry] { removeEntry(entry); });
+    if (heldUntilLoaded([this, entry] { removeEntry(entry); }))
         return;
-    }
     QList<QAEntry> entries = m_entries;
     QAEntryEditing::remove(entries, entry);
     setEntries(entries);
@@ -233,10 +235,8 @@ void QAList::removeEntry(const QAEntry &entry)
 
 void QAList::save()
 {
-    if (m_loading) {
-        whenLoaded([this] { save(); });
+    if (heldUntilLoaded([this] { save(); }))
         return;
-    }
     write([entries = m_entries](AccountFiles &files, const QUuid &account, bool *restUnread, QString *setAsideAs) {
         return files.saveQA(account, entries, restUnread, setAsideAs);
     });

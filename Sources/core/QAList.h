@@ -102,7 +102,9 @@ private:
     // A file's list, as loaded, becomes the list.
     void takeLoaded(Loaded &loaded);
     void readFinished(quint64 generation, quint64 revision, Loaded loaded);
-    void whenLoaded(std::function<void()> task);
+    // While a load runs, keeps `task` for after it, and says so.
+    bool heldUntilLoaded(std::function<void()> task);
+    void whenLoaded(std::function<void()> task); // now, or after a load under way
     void applyImport(QFuture<QAImport::Merged> job);
     void beginTransfer(const QString &message);
     void endTransfer(const QString &message);

@@ -21,6 +21,9 @@ struct SerialTaskQueue::State
         std::function<void()> run;
     };
 
+    // Nothing queued and nothing running; under the mutex.
+    bool idle() const { return tasks.empty() && !running; }
+
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<Task> tasks;
@@ -86,20 +89,19 @@ void SerialTaskQueue::post(std::function<void()> task, const QString &key)
 bool SerialTaskQueue::isIdle() const
 {
     std::lock_guard lock(m_state->mutex);
-    return m_state->tasks.empty() && !m_state->running;
+    return m_state->idle();
 }
 
 void SerialTaskQueue::waitForIdle()
 {
     std::unique_lock lock(m_state->mutex);
-    m_state->changed.wait(lock, [this] { return m_state->tasks.empty() && !m_state->running; });
+    m_state->changed.wait(lock, [this] { return m_state->idle(); });
 }
 
 bool SerialTaskQueue::waitForIdleUntil(Clock::time_point deadline)
 {
     std::unique_lock lock(m_state->mutex);
-    return m_state->changed.wait_until(lock, deadline,
-                                       [this] { return m_state->tasks.empty() && !m_state->running; });
+    return m_state->changed.wait_until(lock, deadline, [this] { return m_state->idle(); });
 }
 
 std::optional<SerialTaskQueue::Clock::duration> SerialTaskQueue::stalledFor()
@@ -134,7 +136,7 @@ void SerialTaskQueue::giveUp()
     std::deque<State::Task> dropped;
     {
         std::lock_guard lock(m_state->mutex);
-        if (m_state->tasks.empty() && !m_state->running)
+        if (m_state->idle())
             return;
         m_state->givenUp = true;
         dropped.swap(m_state->tasks);
