@@ -74,7 +74,7 @@ struct ClipboardStore::HistoryWrites
 {
     std::mutex mutex;
     QMap<QString, QByteArray> records;             // unconfirmed-changes files
-    QMap<QString, AccountFileWork::Task> histories; // history saves
+    QMap<QString, AccountFileWork::Task> histories; // history saves, by account
 
     // What the saves came to, for the main thread.
     std::function<void()> run()
@@ -407,8 +407,9 @@ void ClipboardStore::saveItemsLocally()
         return;
     {
         std::lock_guard lock(m_historyWrites->mutex);
+        // By account: the path getters make the account's folder, disk work this thread leaves alone.
         m_historyWrites->histories.insert(
-            m_files->historyPath(account),
+            account->toString(QUuid::WithoutBraces),
             [this, files = m_files, account = *account, items = m_items, merged = m_historyFileMerged,
              reload = m_reloadCount]() -> std::function<void()> {
                 const AccountFiles::HistorySave result = files->saveHistory(account, items, merged);

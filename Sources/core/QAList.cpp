@@ -9,6 +9,13 @@
 
 namespace {
 
+// Knows an account's list file on the file thread's queue without its path:
+// the path getters make the account's folder, disk work this thread leaves alone.
+QString fileKey(const QUuid &account)
+{
+    return QStringLiteral("qa ") + account.toString(QUuid::WithoutBraces);
+}
+
 QAEntry sampleEntry()
 {
     return QAEntry(QStringLiteral("怎么申请退款？"), QStringLiteral("请提供订单号和商品照片，我们核实后为你处理。"),
@@ -151,7 +158,7 @@ void QAList::readAgain()
     const quint64 generation = m_generation;
     const quint64 revision = m_revision;
     // On the file thread, after what is queued there; a read waiting there is not repeated.
-    m_writer(m_files->qaPath(account) + QStringLiteral(" (read again)"),
+    m_writer(fileKey(*account) + QStringLiteral(" (read again)"),
              [this, files = m_files, account = *account, generation, revision,
               meanwhile = m_entries]() -> std::function<void()> {
                  // Entries added meanwhile go on top, as new ones do.
@@ -260,7 +267,7 @@ void QAList::write(Store store)
         return;
     }
     const quint64 generation = m_generation;
-    m_writer(m_files->qaPath(account),
+    m_writer(fileKey(*account),
              [this, files = m_files, account = *account, store = std::move(store), generation,
               save]() -> std::function<void()> {
                  bool restUnread = false;
