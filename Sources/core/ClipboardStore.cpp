@@ -136,6 +136,7 @@ ClipboardStore::ClipboardStore(AuthStore &authStore, Clipboard &clipboard, Works
         Q_EMIT qaTransferMessageChanged();
     });
     connect(m_qaList.get(), &QAList::replaced, this, &ClipboardStore::updateQAAnswer);
+    connect(m_qaList.get(), &QAList::loadingChanged, this, &ClipboardStore::isLoadingQAChanged);
     m_unconfirmed.setWriter([this](const QString &path, const QByteArray &content) {
         {
             std::lock_guard lock(m_historyWrites->mutex);
@@ -362,6 +363,11 @@ void ClipboardStore::flushFiles()
 bool ClipboardStore::isLoadingFiles() const
 {
     return m_historyLoading || m_qaList->isLoading();
+}
+
+bool ClipboardStore::isLoadingQA() const
+{
+    return m_qaList->isLoading();
 }
 
 void ClipboardStore::publishHistory(AccountFileWork::HistoryLoad &loaded)
@@ -931,10 +937,12 @@ std::optional<QARecognition> ClipboardStore::recognize(const QString &text) cons
     return m_qaList->recognizer()->recognize(text);
 }
 
-void ClipboardStore::saveQA(const QAEntry &entry)
+bool ClipboardStore::saveQA(const QAEntry &entry)
 {
-    m_qaList->saveEntry(entry);
+    if (!m_qaList->saveEntry(entry))
+        return false;
     updateQAAnswer();
+    return true;
 }
 
 void ClipboardStore::removeQA(const QAEntry &entry)

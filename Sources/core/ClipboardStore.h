@@ -63,6 +63,7 @@ class ClipboardStore : public QObject
     Q_PROPERTY(QString migrationMessage READ migrationMessage NOTIFY migrationMessageChanged)
     Q_PROPERTY(QString qaTransferMessage READ qaTransferMessage NOTIFY qaTransferMessageChanged)
     Q_PROPERTY(bool isTransferringQA READ isTransferringQA NOTIFY isTransferringQAChanged)
+    Q_PROPERTY(bool isLoadingQA READ isLoadingQA NOTIFY isLoadingQAChanged)
     Q_PROPERTY(QString historySaveMessage READ historySaveMessage NOTIFY historySaveMessageChanged)
 
 public:
@@ -149,7 +150,10 @@ public:
     void readQAQuestionFromClipboard();
     void updateQAAnswer();
     std::optional<QARecognition> recognize(const QString &text) const;
-    void saveQA(const QAEntry &entry);
+    // Not while the Q&A list loads (isLoadingQA): then nothing is saved and
+    // it gives false. An entry held for a load that outlasts a quit's wait,
+    // or is cut short by a sign-out, would be lost without a word.
+    bool saveQA(const QAEntry &entry);
     void removeQA(const QAEntry &entry);
 
     // --- Q&A import and export (through the file chooser's panels)
@@ -172,7 +176,8 @@ public:
     // AccountFileWork), never here, one after another in the order asked; a
     // write waiting there is replaced by a newer one of the same file. While
     // a list loads it is empty; nothing is captured until the history is
-    // in; an edit, import or export meanwhile goes on once its list is.
+    // in; an edit, import or export meanwhile goes on once its list is, but
+    // a Q&A entry is not saved (see saveQA).
     void saveItems();      // writes the history file and schedules the upload
     void saveQAEntries(); // writes the Q&A file
     // While the Q&A file could not be read (qaTransferMessage says so), reads
@@ -186,6 +191,8 @@ public:
     void flushFiles();
     // Whether this reload's history or Q&A list is still being read.
     bool isLoadingFiles() const;
+    // Whether this reload's Q&A list is still being read.
+    bool isLoadingQA() const;
 
     // Sends an upload that is still inside its delay right now and returns
     // its request (nullptr when none was waiting), so a sign-out can let it
@@ -228,6 +235,7 @@ Q_SIGNALS:
     void migrationMessageChanged();
     void qaTransferMessageChanged();
     void isTransferringQAChanged();
+    void isLoadingQAChanged();
     void historySaveMessageChanged();
 
 private:

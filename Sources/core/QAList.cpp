@@ -106,7 +106,7 @@ QAList::Loaded QAList::read(AccountFiles &files, const QUuid &account, const QLi
 void QAList::clear()
 {
     ++m_generation;
-    m_loading = false;
+    setLoading(false);
     m_afterLoad.clear();
     m_importSave.reset();
     m_saveFailure.reset();
@@ -123,7 +123,15 @@ void QAList::clear()
 
 void QAList::loadStarted()
 {
-    m_loading = true;
+    setLoading(true);
+}
+
+void QAList::setLoading(bool loading)
+{
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    Q_EMIT loadingChanged();
 }
 
 void QAList::takeLoaded(Loaded &loaded)
@@ -144,7 +152,7 @@ void QAList::publish(Loaded &loaded)
         setEntries({sampleEntry()});
         save();
     }
-    m_loading = false;
+    setLoading(false);
     for (const std::function<void()> &task : std::exchange(m_afterLoad, {}))
         task();
 }
@@ -219,15 +227,17 @@ void QAList::whenLoaded(std::function<void()> task)
 
 // --- edits and saving
 
-void QAList::saveEntry(const QAEntry &entry)
+bool QAList::saveEntry(const QAEntry &entry)
 {
-    // Made on the empty list, it would be stored over the file being read.
-    if (heldUntilLoaded([this, entry] { saveEntry(entry); }))
-        return;
+    // Made on the empty list, it would be stored over the file being read;
+    // held until the load ends, it would be lost by a quit or sign-out first.
+    if (m_loading)
+        return false;
     QList<QAEntry> entries = m_entries;
     QAEntryEditing::save(entries, entry);
     setEntries(entries);
     save();
+    return true;
 }
 
 void QAList::removeEntry(const QAEntry &entry)

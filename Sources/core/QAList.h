@@ -20,7 +20,9 @@ class FileChooser;
 // the account's file, stored there after every change, merged with imports
 // and written to exports. Imports and exports run on workers, one at a
 // time; a load still under way is waited for without the window waiting,
-// so they always work on the list the load brings. Lives on the main thread.
+// so they always work on the list the load brings. An entry is not taken
+// while the list loads: a large file's load may outlast what a quit waits
+// for, and an entry held for it would then be lost. Lives on the main thread.
 class QAList : public QObject
 {
     Q_OBJECT
@@ -62,7 +64,7 @@ public:
     void clear();
     // The reload's load runs on the file thread: edits and transfers wait for publish().
     void loadStarted();
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_loading; } // loadingChanged() when it changes
     // Publishes what was loaded, or a sample entry (stored) when that is
     // nothing; transfers waiting for the load go on. A file that is there
     // but could not be read gives no sample: the list stays empty until the
@@ -74,7 +76,8 @@ public:
     void readAgain();
 
     // --- edits; each publishes the list and stores it (after a load under way)
-    void saveEntry(const QAEntry &entry);
+    // Not while the list loads: then nothing changes and it gives false.
+    bool saveEntry(const QAEntry &entry);
     void removeEntry(const QAEntry &entry);
     void save();
 
@@ -84,6 +87,7 @@ public:
 
 Q_SIGNALS:
     void entriesChanged(); // also when leftInFile() changed
+    void loadingChanged();
     void transferChanged();
     void replaced(); // an import was merged (or merged nothing), or the file read again: recognise again
 
@@ -101,6 +105,7 @@ private:
     void noteSetAside(const QString &name);
     // A file's list, as loaded, becomes the list.
     void takeLoaded(Loaded &loaded);
+    void setLoading(bool loading);
     void readFinished(quint64 generation, quint64 revision, Loaded loaded);
     // While a load runs, keeps `task` for after it, and says so.
     bool heldUntilLoaded(std::function<void()> task);

@@ -19,6 +19,19 @@ QColor systemGray(qreal opacity)
 {
     return QColor::fromRgbF(0.56f, 0.56f, 0.58f, float(opacity));
 }
+
+// A line of small muted text about the sheet.
+QLabel *noteLabel(const QString &text, QWidget *parent)
+{
+    auto *note = new QLabel(text, parent);
+    note->setTextFormat(Qt::PlainText);
+    note->setWordWrap(true);
+    note->setFont(Theme::font(12));
+    QPalette palette = note->palette();
+    palette.setColor(QPalette::WindowText, Theme::mutedInk());
+    note->setPalette(palette);
+    return note;
+}
 } // namespace
 
 QAEditorSheet::QAEditorSheet(const QAEntry &entry, SaveCallback onSave, QWidget *parent)
@@ -54,16 +67,9 @@ QAEditorSheet::QAEditorSheet(const QAEntry &entry, SaveCallback onSave, QWidget 
     // What the user did not touch comes back as it was. The answer is read
     // when asked for: a copy held here would make every key copy all of it.
     layout->addWidget(answerBox);
-    if (m_answer->isCut()) {
-        auto *note = new QLabel(QStringLiteral("答案很长，这里只显示和编辑它的开头，其余部分保存时保持原样。"), this);
-        note->setTextFormat(Qt::PlainText);
-        note->setWordWrap(true);
-        note->setFont(Theme::font(12));
-        QPalette palette = note->palette();
-        palette.setColor(QPalette::WindowText, Theme::mutedInk());
-        note->setPalette(palette);
-        layout->addWidget(note);
-    }
+    if (m_answer->isCut())
+        layout->addWidget(
+            noteLabel(QStringLiteral("答案很长，这里只显示和编辑它的开头，其余部分保存时保持原样。"), this));
 
     m_aliases = addField(QStringLiteral("别名（用 | 分隔）"), &QAEntry::aliases);
     m_keywords = addField(QStringLiteral("关键词（用 | 分隔）"), &QAEntry::keywords);
@@ -77,19 +83,30 @@ QAEditorSheet::QAEditorSheet(const QAEntry &entry, SaveCallback onSave, QWidget 
     connect(m_enabled, &QCheckBox::toggled, this, [this](bool on) { m_entry.enabled = on; });
     layout->addWidget(m_enabled);
 
+    m_saveBlocked = noteLabel(QString(), this);
+    m_saveBlocked->hide();
+    layout->addWidget(m_saveBlocked);
+
     const SheetButtons buttons = SheetButtons::addTo(layout, this);
     m_cancel = buttons.cancel;
     m_save = buttons.save;
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] {
-        if (m_onSave)
-            m_onSave(this->entry());
-        accept();
+        if (!m_onSave || m_onSave(this->entry()))
+            accept();
     });
 
     m_question->setFocus(Qt::OtherFocusReason);
     updateTitle();
     // The height follows the content.
+    setFixedHeight(sizeHint().height());
+}
+
+void QAEditorSheet::setSaveBlocked(const QString &reason)
+{
+    m_saveBlocked->setText(reason);
+    m_saveBlocked->setVisible(!reason.isEmpty());
+    m_save->setEnabled(reason.isEmpty());
     setFixedHeight(sizeHint().height());
 }
 

@@ -13,13 +13,15 @@ class VerbatimTextEdit;
 
 // The sheet that fills in or changes one Q&A entry. It edits a copy taken
 // when it is built; nothing leaves it until "保存", which hands the copy,
-// exactly as typed, to the save callback and closes the sheet. "取消"
-// closes it and drops the edits. Return in a field presses no button.
+// exactly as typed, to the save callback and closes the sheet once the
+// callback took it. "取消" closes it and drops the edits. Return in a field
+// presses no button.
 class QAEditorSheet : public QDialog
 {
     Q_OBJECT
 public:
-    using SaveCallback = std::function<void(const QAEntry &entry)>;
+    // Whether the entry was taken; one that was not stays in the sheet.
+    using SaveCallback = std::function<bool(const QAEntry &entry)>;
 
     static constexpr int sheetWidth = 480;
 
@@ -29,6 +31,9 @@ public:
     QAEntry entry() const;
     // "新建问答" while the question is empty, "编辑问答" otherwise.
     QString title() const;
+    // While `reason` is not empty, "保存" cannot be pressed and the sheet
+    // shows why above it; the edits stay.
+    void setSaveBlocked(const QString &reason);
 
     QLineEdit *questionField() const { return m_question; }
     VerbatimTextEdit *answerEditor() const { return m_answer; }
@@ -39,6 +44,8 @@ public:
     QCheckBox *enabledToggle() const { return m_enabled; }
     TintedButton *cancelButton() const { return m_cancel; }
     TintedButton *saveButton() const { return m_save; }
+    // Why "保存" cannot be pressed; hidden while it can.
+    QLabel *saveBlockedNotice() const { return m_saveBlocked; }
 
 private:
     QLineEdit *addField(const QString &placeholder, QString QAEntry::*field);
@@ -54,6 +61,7 @@ private:
     QLineEdit *m_category;
     QLineEdit *m_note;
     QCheckBox *m_enabled;
+    QLabel *m_saveBlocked;
     TintedButton *m_cancel;
     TintedButton *m_save;
 };

@@ -95,6 +95,7 @@ QuestionAnswersPage::QuestionAnswersPage(const AppEnvironment &env, QWidget *par
     connect(store, &ClipboardStore::qaAnswerChanged, this, &QuestionAnswersPage::showMatch);
     connect(store, &ClipboardStore::qaEntriesChanged, this, &QuestionAnswersPage::showEntries);
     connect(store, &ClipboardStore::qaTransferMessageChanged, this, &QuestionAnswersPage::showTransferMessage);
+    connect(store, &ClipboardStore::isLoadingQAChanged, this, &QuestionAnswersPage::showSaveBlocked);
     showQuestion();
     showMatch();
     showTransferMessage();
@@ -220,6 +221,13 @@ void QuestionAnswersPage::showTransferMessage()
     m_transferMessage->setVisible(!message.isEmpty());
 }
 
+void QuestionAnswersPage::showSaveBlocked()
+{
+    if (m_sheet)
+        m_sheet->setSaveBlocked(m_env.store->isLoadingQA() ? QStringLiteral("问答列表还在读取中，读取完成后才能保存。")
+                                                         : QString());
+}
+
 QAEditorSheet *QuestionAnswersPage::editorSheet() const
 {
     return m_showingEditor ? m_sheet.data() : nullptr;
@@ -233,10 +241,11 @@ void QuestionAnswersPage::openEditor(const QAEntry &entry)
     // A window-modal sheet, built fresh with its own copy of the entry. It is
     // the page's child, so it goes when the page goes (a sign-out, say).
     auto *sheet = new QAEditorSheet(
-        *m_editingEntry, [this](const QAEntry &edited) { m_env.store->saveQA(edited); }, this);
+        *m_editingEntry, [this](const QAEntry &edited) { return m_env.store->saveQA(edited); }, this);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_sheet = sheet;
+    showSaveBlocked();
     connect(sheet, &QDialog::finished, this, [this] {
         m_showingEditor = false;
         Q_EMIT showingEditorChanged();

@@ -67,6 +67,8 @@ private:
     void showMatch();
     void showTransferMessage();
     void showEntries();
+    // An entry is not saved while the list loads: the open sheet says so.
+    void showSaveBlocked();
     void openEditor(const QAEntry &entry);
 
     AppEnvironment m_env;

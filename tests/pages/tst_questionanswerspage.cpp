@@ -37,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTemporaryDir>
@@ -282,6 +283,21 @@ class TestQuestionAnswersPage : public QObject
         if (!QTest::qWaitFor([&] { return page().editorSheet() && page().editorSheet()->isVisible(); }, 5000))
             return nullptr;
         return page().editorSheet();
+    }
+
+    // The signed-in account's list file.
+    QString qaFile() const
+    {
+        return m_dataDir->path() + QStringLiteral("/MireloNative/users/") + PlainJson::uuidText(m_auth->currentUser()->id)
+            + QStringLiteral("/qa-entries.json");
+    }
+
+    static QStringList questionsInFile(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return questions(QAEntry::listFromJsonBytes(file.readAll()).value_or(QList<QAEntry>{}));
     }
 
     QString matchText() { return page().matchLine()->text(); }
@@ -1302,8 +1318,7 @@ act(find(app, 'push button', '删除'), 'Press')
         for (int i = 0; i < QAListFile::maxEntries + 2; ++i)
             entries.append(QAEntry(QStringLiteral("第%1个问题").arg(i), QStringLiteral("答案")));
         m_store->flushFiles();
-        const QString file = m_dataDir->path() + QStringLiteral("/MireloNative/users/")
-            + PlainJson::uuidText(m_auth->currentUser()->id) + QStringLiteral("/qa-entries.json");
+        const QString file = qaFile();
         QFile out(file);
         QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QVERIFY(out.write(QAEntry::listToJsonBytes(entries)) > 0);
@@ -1361,8 +1376,7 @@ act(find(app, 'push button', '删除'), 'Press')
     void aListFileThatCannotBeReadIsSaidSo()
     {
         m_store->flushFiles();
-        const QString file = m_dataDir->path() + QStringLiteral("/MireloNative/users/")
-            + PlainJson::uuidText(m_auth->currentUser()->id) + QStringLiteral("/qa-entries.json");
+        const QString file = qaFile();
         QVERIFY(QFile::remove(file));
         QVERIFY(QDir().mkpath(file + QStringLiteral("/inside")));
         // Launched again over that folder.
@@ -1406,6 +1420,83 @@ act(find(app, 'push button', '删除'), 'Press')
         QCOMPARE(m_store->qaEntries().mid(1), inFile);
         QTest::qWait(50);
         saveScreenshot(page().grab().toImage(), QStringLiteral("qa-page-list-read-again.png"));
+    }
+
+    void anEntryIsNeverLostWhileTheListLoads_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("the list comes in") << "loaded";
+        QTest::newRow("a quit") << "quit";
+        QTest::newRow("a sign-out") << "sign-out";
+    }
+
+    // An entry saved in the editor while the list loads (a large file, a slow
+    // disk; here the list's file thread is held) is in the file after a quit
+    // or a sign-out that comes before the list is in, or the editor did not
+    // take it and said why. The quit still gives up the load that does not
+    // end. Once the list is in, the same sheet saves it on top of the list.
+    void anEntryIsNeverLostWhileTheListLoads()
+    {
+        QFETCH(QString, then);
+        m_store->flushFiles();
+        const QString file = qaFile();
+        const QStringList own = questions(store().qaEntries());
+        QCOMPARE(questionsInFile(file), own);
+        auto gate = std::make_shared<QSemaphore>();
+        m_store->runOnFileThreadForTesting([gate] { gate->tryAcquire(1, 20000); }, true);
+        QSignalSpy assigned(m_auth.get(), &AuthStore::currentUserChanged);
+        m_auth->login(phone, QStringLiteral("pass-1234"));
+        QVERIFY(assigned.wait(10000));
+        QTRY_COMPARE(list().model()->rowCount(), 0); // the reload's load waits behind the held thread
+        QVERIFY(m_store->isLoadingFiles());
+
+        QTest::mouseClick(page().newButton(), Qt::LeftButton);
+        QAEditorSheet *sheet = waitForSheet();
+        QVERIFY(sheet);
+        const QString question = QStringLiteral("读取时填写的问题");
+        typeInto(sheet->questionField(), question);
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        const bool taken = !page().showingEditor();
+        if (!taken) {
+            // It keeps what was typed and says why.
+            QCOMPARE(sheet->entry().question, question);
+            QVERIFY(!sheet->saveButton()->isEnabled());
+            QLabel *notice = sheet->saveBlockedNotice();
+            QVERIFY(notice->isVisible());
+            QCOMPARE(notice->text(), QStringLiteral("问答列表还在读取中，读取完成后才能保存。"));
+            if (then == QLatin1String("loaded")) {
+                QTest::qWait(50);
+                const QImage image = sheet->grab().toImage();
+                saveScreenshot(image, QStringLiteral("qa-editor-sheet-list-loading.png"));
+                QVERIFY(darkPixels(image, notice->geometry(), 190) > 200);
+            }
+        }
+
+        if (then == QLatin1String("quit")) {
+            m_page.reset();
+            m_store.reset(); // gives the held thread up
+        } else if (then == QLatin1String("sign-out")) {
+            m_auth->logout();
+            m_page.reset(); // the window drops its pages with the account
+            QTRY_VERIFY(!m_store->isLoadingFiles());
+        }
+        gate->release();
+        if (then == QLatin1String("loaded") && !taken) {
+            // The list is in: the sheet saves.
+            QTRY_VERIFY(sheet->saveButton()->isEnabled());
+            QVERIFY(!sheet->saveBlockedNotice()->isVisible());
+            QCOMPARE(questions(store().qaEntries()), own);
+            QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+            QVERIFY(!page().showingEditor());
+        }
+        if (then == QLatin1String("loaded"))
+            QTRY_COMPARE(questions(store().qaEntries()), QStringList{question} + own);
+        if (m_store)
+            m_store->flushFiles();
+        else
+            QTest::qWait(200); // the load that was given up ends, its result going nowhere
+        const bool saved = taken || then == QLatin1String("loaded");
+        QCOMPARE(questionsInFile(file), saved ? QStringList{question} + own : own);
     }
 
     // "新建", the question typed, "保存"; true once the list has `rows` rows and the save is done.
