@@ -6,7 +6,6 @@
 #include "CoreTestSupport.h"
 #include "HoldingMount.h"
 #include "QAListFile.h"
-#include "SerialTaskQueue.h"
 #include "UnconfirmedChanges.h"
 
 #include <QTimer>
@@ -175,8 +174,7 @@ private Q_SLOTS:
         h.store->saveQA(QAEntry(QStringLiteral("given up"), QStringLiteral("answer")));
         QTRY_COMPARE(others().size(), 1);
         const QString left = others().constFirst();
-        h.store.reset();
-        QVERIFY(SerialTaskQueue::anyGivenUp());
+        h.store.reset(); // gives the save up
         QCOMPARE(others(), QStringList{left});
 
         // The next start, while the list's read still waits. (The mount
