@@ -1,5 +1,6 @@
 #include "AccountFileWork.h"
 
+#include "AtomicFile.h"
 #include "MainThreadReporter.h"
 #include "ThreadIoMeter.h"
 
@@ -45,6 +46,11 @@ void AccountFileWork::load(const QUuid &account, std::function<void(HistoryLoad 
     std::shared_future<void> migration = migrated->get_future().share();
     post(Queue::history,
          [files = m_historyFiles, account, migrated, done = std::move(historyLoaded)]() -> std::function<void()> {
+             // What saves left that the program did not live to finish goes
+             // first, each on its file's queue, where no save of it runs now.
+             AtomicFile::removeLeftovers(files->rootPath(), {AccountFiles::markerFileName()});
+             AtomicFile::removeLeftovers(files->accountPath(account),
+                                         {AccountFiles::historyFileName(), UnconfirmedChanges::fileName()});
              files->migrateLegacyDataIfNeeded(account);
              migrated->set_value();
              auto loaded = std::make_shared<HistoryLoad>();
@@ -57,6 +63,7 @@ void AccountFileWork::load(const QUuid &account, std::function<void(HistoryLoad 
          });
     post(Queue::qa, [files = m_qaFiles, account, migration, done = std::move(qaLoaded)]() -> std::function<void()> {
         migration.wait();
+        AtomicFile::removeLeftovers(files->accountPath(account), {AccountFiles::qaFileName()});
         auto loaded = std::make_shared<QAList::Loaded>(QAList::read(*files, account));
         return [done, loaded] { done(*loaded); };
     });

@@ -55,7 +55,8 @@ public:
         QString recordPath;
         UnconfirmedChanges::Record record;
     };
-    // Migrates the older version's files, then reads the account's history
+    // Removes what saves left that the program did not live to finish,
+    // migrates the older version's files, then reads the account's history
     // with its record, and its Q&A list, each on its own queue; each result
     // goes to its function on the main thread.
     void load(const QUuid &account, std::function<void(HistoryLoad &)> historyLoaded,

@@ -261,6 +261,76 @@ private Q_SLOTS:
         QCOMPARE(h.store->qaEntries().first().question, sampleQuestion);
     }
 
+    // A save the program did not live to finish (given up at a quit, or a
+    // crash) leaves its temporary file; the next start removes it. Nothing
+    // else goes, whatever its name: only a regular file of this user with
+    // a name the program's own saves of a data file give proves it its own.
+    void aStartRemovesOnlyWhatUnfinishedSavesLeft_data()
+    {
+        QTest::addColumn<bool>("inRoot"); // else in the account's folder
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind"); // "file", "link", "folder", "another user's"
+        QTest::addColumn<bool>("removed");
+        const QString save = QStringLiteral(".mirelo-save-Ab3dE9xQ");
+        const QString qa = QStringLiteral(".qa-entries.json") + save;
+        QTest::newRow("a Q&A list's save") << false << qa << "file" << true;
+        QTest::newRow("a history's save") << false << ".clipboard-items.json" + save << "file" << true;
+        QTest::newRow("a save of the unconfirmed changes")
+            << false << "." + UnconfirmedChanges::fileName() + save << "file" << true;
+        QTest::newRow("a save of the migration's marker")
+            << true << ".legacy-data-migrated-to.txt" + save << "file" << true;
+        QTest::newRow("the user's backup") << false << "qa-entries.json.backup" << "file" << false;
+        QTest::newRow("a list set aside") << false << "qa-entries.json.unreadable-20261218-060033" << "file" << false;
+        QTest::newRow("a name other programs give") << false << "qa-entries.json.AbC123" << "file" << false;
+        QTest::newRow("a save's name, of no data file") << false << ".notes.txt" + save << "file" << false;
+        QTest::newRow("a save's name, longer") << false << qa + "1" << "file" << false;
+        QTest::newRow("a link with a save's name") << false << qa << "link" << false;
+        QTest::newRow("a folder with a save's name") << false << qa << "folder" << false;
+        QTest::newRow("another user's file with a save's name") << false << qa << "another user's" << false;
+    }
+    void aStartRemovesOnlyWhatUnfinishedSavesLeft()
+    {
+        QFETCH(bool, inRoot);
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, removed);
+        if (kind == QLatin1String("another user's") && geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        StoreHarness h;
+        QVERIFY(h.startSignedIn(phoneA));
+        QVERIFY(h.copyText(QStringLiteral("kept")));
+        QVERIFY(h.settle());
+        const QString path = (inRoot ? h.root() : h.accountDir()) + QLatin1Char('/') + name;
+        const QString target = h.dataDir.filePath(QStringLiteral("elsewhere.json"));
+        const QByteArray piece = "[{\"question\":\"half";
+        if (kind == QLatin1String("link")) {
+            QVERIFY(writeFile(target, piece));
+            QVERIFY(QFile::link(target, path));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+        } else {
+            QVERIFY(writeFile(path, piece));
+            if (kind == QLatin1String("another user's"))
+                QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        }
+
+        // The program starts again.
+        h.store.reset();
+        h.auth.reset();
+        QVERIFY(h.startSignedIn(phoneA));
+        QCOMPARE(titles(h.store->items()), QStringList{"kept"});
+        const QFileInfo after(path);
+        QCOMPARE(after.exists() || after.isSymLink(), !removed);
+        if (kind == QLatin1String("link")) {
+            QVERIFY(after.isSymLink());
+            QCOMPARE(readFile(target), piece);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QFileInfo(path + QStringLiteral("/inside")).isDir());
+        } else if (!removed) {
+            QCOMPARE(readFile(path), piece);
+        }
+    }
+
     void sampleQAComesBackAfterRemovingAll()
     {
         StoreHarness h;

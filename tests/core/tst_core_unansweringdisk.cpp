@@ -5,6 +5,7 @@
 // the read; once the read returns, nothing runs against the store that went.
 #include "CoreTestSupport.h"
 #include "HoldingMount.h"
+#include "QAListFile.h"
 #include "UnconfirmedChanges.h"
 
 #include <QTimer>
@@ -130,6 +131,69 @@ private Q_SLOTS:
         QCOMPARE(titlesInFile(historyFile), held == QLatin1String("qa-entries.json")
                                                 ? QStringList({"copied", "kept"})
                                                 : QStringList{"kept"});
+    }
+
+    // A save whose write stops half-way is given up at the quit and leaves
+    // its temporary file; the next start removes it before it reads the
+    // list, and the given-up change is not in the file.
+    void aSaveGivenUpAtTheQuitLeavesNothingAfterTheNextStart()
+    {
+        HoldingMount mount(30000);
+        const QString why = mount.start();
+        if (!why.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no FUSE mount: ") + why));
+
+        // Three entries of 1.5 MB: the first two are loaded, the save copies
+        // the third from the file after writing the list.
+        QList<QAEntry> entries;
+        for (int i = 0; i < 3; ++i)
+            entries.append(QAEntry(QStringLiteral("问题%1").arg(i), QString(int(QAListFile::maxBytes / 8), u'答')));
+        const QByteArray file = QAEntry::listToJsonBytes(entries);
+        const QString qa = QStringLiteral("qa-entries.json");
+
+        StoreHarness h;
+        QVERIFY(h.startSignedIn(phone));
+        h.store->flushFiles();
+        // The whole account's folder lies on the mount.
+        const QString folder = h.accountDir();
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(mount.put(qa, file));
+        QVERIFY(QFile::link(mount.mountPoint(), folder));
+        const auto others = [&] {
+            QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            names.removeOne(qa);
+            names.removeOne(QStringLiteral("clipboard-items.json"));
+            names.removeOne(UnconfirmedChanges::fileName());
+            return names;
+        };
+        QVERIFY(h.login(phone));
+        QCOMPARE(questions(h.store->qaEntries()), questions(entries.mid(0, 2)));
+
+        // The copy of the third entry does not get its read.
+        QVERIFY(mount.hold(qa));
+        h.store->saveQA(QAEntry(QStringLiteral("given up"), QStringLiteral("answer")));
+        QTRY_COMPARE(others().size(), 1);
+        const QString left = others().constFirst();
+        h.store.reset(); // gives the save up
+        QCOMPARE(others(), QStringList{left});
+
+        // The next start, while the list's read still waits. (The mount
+        // keeps a removed file that is still open under a name of its own
+        // until it is closed.)
+        h.auth.reset();
+        h.storeToken(phone);
+        h.start();
+        QTRY_VERIFY(h.auth->currentUser().has_value());
+        QTRY_VERIFY(!others().contains(left));
+
+        mount.release(qa);
+        QVERIFY(h.settle());
+        QCOMPARE(questions(h.store->qaEntries()), questions(entries.mid(0, 2)));
+        QCOMPARE(h.store->qaEntriesLeftInFile(), 1);
+        QCOMPARE(readFile(h.qaFile()), file);
+        // The given-up save comes to its end too, and leaves nothing.
+        QTRY_COMPARE(others(), QStringList());
+        QCOMPARE(readFile(h.qaFile()), file);
     }
 };
 

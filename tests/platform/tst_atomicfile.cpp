@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -17,6 +18,12 @@ const QFileDevice::Permissions groupWritable = ownerOnly | P::ReadGroup | P::Wri
 QFileDevice::Permissions modeOf(const QString &path)
 {
     return QFileInfo(path).permissions() & ~(P::ReadUser | P::WriteUser | P::ExeUser);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 } // namespace
 
@@ -81,6 +88,62 @@ private Q_SLOTS:
         file.close();
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("new"));
+    }
+
+    // What a write in progress has put in the folder is what it leaves when
+    // the program ends before it returns: a name only such a write gives,
+    // which the next start knows as a leftover of its own, and never a mode
+    // wider than the file is to get.
+    void anUnfinishedWriteHasANameOfItsOwn_data()
+    {
+        QTest::addColumn<bool>("existing"); // a readable file is there already
+        QTest::addColumn<int>("access");
+        QTest::addColumn<int>("mode"); // of the temporary file, meanwhile
+        QTest::newRow("a new file") << false << int(AtomicFile::Access::Keep) << int(readable);
+        QTest::newRow("owner only over a readable file") << true << int(AtomicFile::Access::OwnerOnly) << int(ownerOnly);
+    }
+    void anUnfinishedWriteHasANameOfItsOwn()
+    {
+        QFETCH(bool, existing);
+        QFETCH(int, access);
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("file.json");
+        if (existing) {
+            QVERIFY(AtomicFile::write(path, "old"));
+            QVERIFY(QFile::setPermissions(path, readable));
+        }
+        QStringList meanwhile;
+        QFileDevice::Permissions temporaryMode;
+        const bool written = AtomicFile::write(
+            path,
+            [&](QIODevice &file) {
+                file.write("half");
+                meanwhile = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+                meanwhile.removeOne("file.json");
+                if (meanwhile.size() == 1)
+                    temporaryMode = modeOf(dir.filePath(meanwhile.first()));
+                return false;
+            },
+            AtomicFile::Access(access));
+        QVERIFY(!written);
+        QCOMPARE(meanwhile.size(), 1);
+        const QRegularExpression name(QStringLiteral("^\\.file\\.json\\.mirelo-save-[A-Za-z0-9]{8}$"));
+        QVERIFY2(name.match(meanwhile.first()).hasMatch(), qPrintable(meanwhile.first()));
+        QCOMPARE(temporaryMode, QFileDevice::Permissions(mode));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 existing ? QStringList{"file.json"} : QStringList());
+    }
+
+    // The temporary file's name is longer than the file's: a name near the
+    // system's limit is written all the same.
+    void aNameNearTheLimitIsWritten()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString(83, u'长') + QStringLiteral(".json")); // 254 bytes
+        QVERIFY(AtomicFile::write(path, "new"));
+        QCOMPARE(readAll(path), QByteArray("new"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1);
     }
 
     void privateFolder()
