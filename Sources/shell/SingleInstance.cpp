@@ -1,5 +1,6 @@
 #include "SingleInstance.h"
 
+#include "AccountFileWork.h"
 #include "AtomicFile.h"
 
 #include <QCryptographicHash>
@@ -17,7 +18,10 @@ constexpr int maxSocketPath = 100;
 
 const QByteArray activateRequest = QByteArrayLiteral("activate");
 const QByteArray shownAnswer = QByteArrayLiteral("shown\n");
-// How often a start waiting for a quitting copy tries the lock again.
+// How long a start waits for a copy that does not answer to let go of the
+// lock: a quit's wait for the files, and time for the rest of it.
+constexpr std::chrono::milliseconds quitWait = AccountFileWork::quitLimit + std::chrono::seconds(12);
+// How often it tries the lock meanwhile.
 constexpr std::chrono::milliseconds lockPollInterval{200};
 } // namespace
 

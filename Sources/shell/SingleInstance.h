@@ -1,12 +1,9 @@
 #pragma once
 
-#include "AccountFileWork.h"
-
 #include <QDeadlineTimer>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
-#include <chrono>
 #include <memory>
 
 class QLocalServer;
@@ -20,19 +17,15 @@ class SingleInstance : public QObject
 {
     Q_OBJECT
 public:
-    // How long a start waits for a copy that does not answer to let go of
-    // the lock: a quit's wait for the files, and time for the rest of it.
-    static constexpr std::chrono::milliseconds quitWait = AccountFileWork::quitLimit + std::chrono::seconds(12);
-
     // `dataRoot` is the product folder; it is created when missing.
     explicit SingleInstance(const QString &dataRoot, QObject *parent = nullptr);
     ~SingleInstance() override;
 
     // True when this process is now the one running copy, also after waiting
-    // (up to quitWait, with no window) for a quitting copy to end. False when
-    // another copy holds the lock and took the request to come forward
-    // (errorString() is empty), or the lock cannot be taken (errorString()
-    // says why, also when its holder neither answers nor ends).
+    // (with no window, about as long as a quit may take) for a quitting copy
+    // to end. False when another copy holds the lock and took the request to
+    // come forward (errorString() is empty), or the lock cannot be taken
+    // (errorString() says why, also when its holder neither answers nor ends).
     bool acquire();
     QString errorString() const { return m_error; }
 

@@ -345,8 +345,11 @@ private Q_SLOTS:
         QProcess first;
         first.setProcessEnvironment(programEnvironment());
         first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const int uploadsBefore = uploads();
         first.start(QStringLiteral(MIRELO_BINARY), QStringList());
         QVERIFY(first.waitForStarted(10000));
+        // Signed in and settled: the window stays as it is until the quit.
+        QTRY_VERIFY_WITH_TIMEOUT(uploads() > uploadsBefore, 60000);
         QList<xcb_window_t> shown;
         QVERIFY(QTest::qWaitFor([&] { return !(shown = shownMainWindows(first.processId())).isEmpty(); }, 60000));
         UnmapWatch watch(shown.first());
