@@ -81,6 +81,9 @@ bool MireloApplication::start()
         return false;
     }
     connect(m_instance.get(), &SingleInstance::activationRequested, this, &MireloApplication::bringWindowForward);
+    // A quit takes seconds while the files are written: a start meanwhile
+    // waits for it to end and comes up, rather than asking it to come forward.
+    connect(qApp, &QCoreApplication::aboutToQuit, m_instance.get(), &SingleInstance::stopAnswering);
 
     QApplication::setApplicationDisplayName(QStringLiteral("Mirelo"));
     QApplication::setFont(Theme::font(13));

@@ -34,7 +34,8 @@ public:
     // The product folder under the user's data location.
     static QString dataRoot();
 
-    // Takes the single-instance lock, then creates everything and shows the
+    // Takes the single-instance lock (waiting, with no window, for a copy
+    // that is quitting to end), then creates everything and shows the
     // window. False when another copy is running (it was asked to come
     // forward) or the lock cannot be taken (startError() says why): the
     // caller then ends the process.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -9,7 +10,9 @@ class QLocalServer;
 
 // One running copy per user: a lock file in the data root, taken before any
 // store exists. A second copy asks the first, over a local socket beside the
-// lock, to bring its window forward, and then gives up.
+// lock, to bring its window forward, and gives up once it says it has. A
+// copy that is quitting answers no more: the new one then waits for the lock
+// and runs in its place.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -18,11 +21,16 @@ public:
     explicit SingleInstance(const QString &dataRoot, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // True when this process is now the one running copy. False when another
-    // copy holds the lock (it has been asked to come forward; errorString()
-    // is empty) or the lock cannot be taken (errorString() says why).
+    // True when this process is now the one running copy, also after waiting
+    // (with no window, about as long as a quit may take) for a quitting copy
+    // to end. False when another copy holds the lock and took the request to
+    // come forward (errorString() is empty), or the lock cannot be taken
+    // (errorString() says why, also when its holder neither answers nor ends).
     bool acquire();
     QString errorString() const { return m_error; }
+
+    // For the quit: from now on another launch waits for this copy to end.
+    void stopAnswering();
 
     QString lockFilePath() const;
     QString serverName() const;
@@ -32,8 +40,15 @@ Q_SIGNALS:
     void activationRequested();
 
 private:
+    enum class Answer {
+        shown, // the running copy came forward
+        taken, // it took the request and closed without saying so (an older version, or it began to quit)
+        none, // nobody listens: the copy holding the lock is quitting
+    };
+
     void listen();
-    void notifyRunningCopy();
+    Answer askRunningCopy(const QDeadlineTimer &deadline);
+    bool lockHeldByAnotherCopy();
 
     QString m_dataRoot;
     QString m_error;

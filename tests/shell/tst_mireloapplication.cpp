@@ -16,27 +16,48 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 class TestMireloApplication : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void secondCopyGivesWayAndRaisesTheFirst()
+    void secondCopy_data()
     {
+        QTest::addColumn<bool>("firstQuits");
+        QTest::newRow("while the first runs: it comes forward, the second gives way") << false;
+        QTest::newRow("while the first quits: the second waits for its lock and runs") << true;
+    }
+    void secondCopy()
+    {
+        QFETCH(bool, firstQuits);
         QTemporaryDir dir;
         const QString root = dir.filePath(QStringLiteral("MireloNative"));
-        SingleInstance first(root);
-        QVERIFY(first.acquire());
-        QVERIFY(QFile::exists(first.lockFilePath()));
+        auto first = std::make_unique<SingleInstance>(root);
+        QVERIFY(first->acquire());
+        QVERIFY(QFile::exists(first->lockFilePath()));
         // Made readable by its owner only.
         QCOMPARE(QFileInfo(root).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QSignalSpy activations(&first, &SingleInstance::activationRequested);
+        QSignalSpy activations(first.get(), &SingleInstance::activationRequested);
+        if (firstQuits) {
+            first->stopAnswering();
+            // Its quit ends while the second start waits.
+            QTimer::singleShot(1000, this, [&first] { first.reset(); });
+        }
 
         SingleInstance second(root);
-        QVERIFY(!second.acquire());
-        QTRY_COMPARE(activations.count(), 1);
+        QCOMPARE(second.acquire(), firstQuits);
+        QCOMPARE(activations.count(), firstQuits ? 0 : 1);
+        if (firstQuits) {
+            QVERIFY(!first);
+            // Now the running copy: the next start gives way to it.
+            QSignalSpy raised(&second, &SingleInstance::activationRequested);
+            SingleInstance third(root);
+            QVERIFY(!third.acquire());
+            QCOMPARE(raised.count(), 1);
+        }
     }
 
     void lockIsTakenOverAfterTheFirstCopyEnds()

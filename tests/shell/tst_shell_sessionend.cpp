@@ -8,6 +8,9 @@
 // the program's own thread ends within seconds; the process is gone once
 // the read returns.
 //
+// Started again while it quits (a quit may take seconds while the files
+// are written), the program waits for that copy to end and comes up.
+//
 // Runs the real binary signed in: on a display, a D-Bus session and a
 // keyring of the test's own, against the local cloud service on the
 // program's built-in address.
@@ -32,7 +35,9 @@
 #include <QtTest>
 
 #include <csignal>
+#include <poll.h>
 #include <sys/stat.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -55,6 +60,69 @@ QByteArray readStat(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The windows of process `pid` shown on the display now, with the title
+// "Mirelo" (xdotool asks the X server).
+QList<xcb_window_t> shownMainWindows(qint64 pid)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                              QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+                                              QStringLiteral("^Mirelo$")});
+    QList<xcb_window_t> windows;
+    if (!xdotool.waitForFinished(10000))
+        return windows;
+    for (const QByteArray &line : xdotool.readAllStandardOutput().split('\n')) {
+        if (const uint id = line.trimmed().toUInt(); id != 0)
+            windows.append(xcb_window_t(id));
+    }
+    return windows;
+}
+
+// Tells when a window leaves the screen, as its X events come, without
+// polling: a quit closes the program's window first.
+class UnmapWatch
+{
+public:
+    explicit UnmapWatch(xcb_window_t window) : m_connection(xcb_connect(nullptr, nullptr)), m_window(window)
+    {
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
+        // A round trip: the mask is in place once this returns.
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+    ~UnmapWatch() { xcb_disconnect(m_connection); }
+    UnmapWatch(const UnmapWatch &) = delete;
+    UnmapWatch &operator=(const UnmapWatch &) = delete;
+
+    bool wait(int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!xcb_connection_has_error(m_connection)) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+                const uint8_t type = event->response_type & 0x7f;
+                const bool gone = (type == XCB_UNMAP_NOTIFY
+                                   && reinterpret_cast<xcb_unmap_notify_event_t *>(event)->window == m_window)
+                    || (type == XCB_DESTROY_NOTIFY
+                        && reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window == m_window);
+                free(event);
+                if (gone)
+                    return true;
+            }
+            const qint64 left = ms - clock.elapsed();
+            if (left <= 0)
+                return false;
+            pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+            ::poll(&fd, 1, int(left));
+        }
+        return false;
+    }
+
+private:
+    xcb_connection_t *m_connection;
+    xcb_window_t m_window;
+};
+
 } // namespace
 
 class TestSessionEnd : public QObject
@@ -75,6 +143,17 @@ class TestSessionEnd : public QObject
         for (const DevCloudServer::ReceivedRequest &r : cloud->receivedRequests())
             n += r.method == "PUT" && r.path == QLatin1String("/v1/clipboard") ? 1 : 0;
         return n;
+    }
+
+    // The program's environment: this test's keyring, folders of its own, no session manager.
+    QProcessEnvironment programEnvironment() const
+    {
+        QProcessEnvironment env = keyring.env();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("ICEAUTHORITY"), qEnvironmentVariable("ICEAUTHORITY"));
+        env.remove(QStringLiteral("SESSION_MANAGER"));
+        return env;
     }
 
 private Q_SLOTS:
@@ -176,14 +255,9 @@ private Q_SLOTS:
             QVERIFY(mount.linkTo(QStringLiteral("qa-entries.json"), qaPath));
         }
 
-        QProcessEnvironment env = keyring.env();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("ICEAUTHORITY"), qEnvironmentVariable("ICEAUTHORITY"));
+        QProcessEnvironment env = programEnvironment();
         if (signal == 0)
             env.insert(QStringLiteral("SESSION_MANAGER"), QString::fromLocal8Bit(sessionManager.address()));
-        else
-            env.remove(QStringLiteral("SESSION_MANAGER"));
         QProcess app;
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -260,6 +334,56 @@ private Q_SLOTS:
         QCOMPARE(saved->first().text(), copied);
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
+    }
+
+    // Started while the running copy quits: the start neither hands over to
+    // the quitting copy nor shows a window meanwhile; it comes up, window
+    // and all, once that copy has ended. The quit is held as long as the
+    // test likes by stopping the process once its window has gone.
+    void startDuringTheQuitComesUp()
+    {
+        QProcess first;
+        first.setProcessEnvironment(programEnvironment());
+        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const int uploadsBefore = uploads();
+        first.start(QStringLiteral(MIRELO_BINARY), QStringList());
+        QVERIFY(first.waitForStarted(10000));
+        // Signed in and settled: the window stays as it is until the quit.
+        QTRY_VERIFY_WITH_TIMEOUT(uploads() > uploadsBefore, 60000);
+        QList<xcb_window_t> shown;
+        QVERIFY(QTest::qWaitFor([&] { return !(shown = shownMainWindows(first.processId())).isEmpty(); }, 60000));
+        UnmapWatch watch(shown.first());
+        struct Continue
+        {
+            qint64 pid;
+            ~Continue() { ::kill(pid_t(pid), SIGCONT); }
+        } resume{first.processId()};
+
+        QVERIFY(::kill(pid_t(first.processId()), SIGTERM) == 0);
+        QVERIFY2(watch.wait(20000), "the window stayed after SIGTERM");
+        QVERIFY(::kill(pid_t(first.processId()), SIGSTOP) == 0);
+
+        QProcess second;
+        second.setProcessEnvironment(programEnvironment());
+        second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        second.start(QStringLiteral(MIRELO_BINARY), QStringList());
+        QVERIFY(second.waitForStarted(10000));
+        // Long enough for it to find the first copy and, were it to hand
+        // over, to end.
+        (void)QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 5000);
+        QVERIFY2(second.state() == QProcess::Running, "the new start gave way to the copy that quits");
+        QVERIFY2(shownMainWindows(second.processId()).isEmpty(), "a window showed while the quit went on");
+
+        QVERIFY(::kill(pid_t(first.processId()), SIGCONT) == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(first.state(), QProcess::NotRunning, 30000);
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownMainWindows(second.processId()).isEmpty(), 60000);
+        QCOMPARE(second.state(), QProcess::Running);
+
+        QVERIFY(::kill(pid_t(second.processId()), SIGTERM) == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 30000);
+        QCOMPARE(second.exitCode(), 0);
     }
 };
 
