@@ -204,7 +204,7 @@ int main(int argc, char **argv)
     for (int run = 0; run < 3; ++run) {
         std::unique_ptr<QAEditorSheet> sheet;
         measure(open, [&] {
-            sheet = std::make_unique<QAEditorSheet>(QAEntry(question, log), [](const QAEntry &) {});
+            sheet = std::make_unique<QAEditorSheet>(QAEntry(question, log), [](const QAEntry &) { return true; });
             sheet->show();
             sheet->repaint();
         });
