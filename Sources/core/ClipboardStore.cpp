@@ -62,7 +62,7 @@ class NoFileChooser : public FileChooser
 public:
     std::optional<QString> openFile(const QStringList &) override { return std::nullopt; }
     std::optional<QString> saveFile(const QString &, const QStringList &) override { return std::nullopt; }
-    std::optional<QString> chooseFolder(const QString &, const QString &) override { return std::nullopt; }
+    FolderChoice chooseFolder(const QString &, const QString &) override { return {}; }
 };
 }
 

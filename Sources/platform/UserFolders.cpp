@@ -83,6 +83,17 @@ QByteArray readFile(const QByteArray &path)
     return content;
 }
 
+// What QStandardPaths takes for one of the user's folders: the variable as
+// it is when set, else the folder under $HOME.
+QByteArray standardFolder(const char *variable, const QByteArray &inHome)
+{
+    const QByteArray set = qgetenv(variable);
+    if (!set.isEmpty())
+        return set;
+    const QByteArray home = qgetenv("HOME");
+    return (home.isEmpty() ? QByteArray("/") : home) + '/' + inHome;
+}
+
 } // namespace
 
 namespace UserFolders {
@@ -119,6 +130,21 @@ QByteArray downloads()
     if (folder.isEmpty() || folder == homeFolder)
         return cleaned(homeFolder + "/Downloads");
     return folder;
+}
+
+QByteArray dataHome()
+{
+    return standardFolder("XDG_DATA_HOME", ".local/share");
+}
+
+QByteArray configHome()
+{
+    return standardFolder("XDG_CONFIG_HOME", ".config");
+}
+
+QByteArray cacheHome()
+{
+    return standardFolder("XDG_CACHE_HOME", ".cache");
 }
 
 } // namespace UserFolders

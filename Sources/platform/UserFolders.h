@@ -16,4 +16,12 @@ QByteArray home();
 // means. Absolute, without "." or ".." parts and without a trailing slash.
 QByteArray downloads();
 
+// The folders QStandardPaths names for the user's data, settings and
+// cache, before it adds a program's own name: $XDG_DATA_HOME,
+// $XDG_CONFIG_HOME, $XDG_CACHE_HOME when set, else .local/share, .config,
+// .cache in $HOME (in "/" without one). Its texts stand for these bytes.
+QByteArray dataHome();
+QByteArray configHome();
+QByteArray cacheHome();
+
 } // namespace UserFolders

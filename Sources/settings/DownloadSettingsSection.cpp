@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -43,6 +44,10 @@ DownloadSettingsSection::DownloadSettingsSection(SettingsStore &settings, FileCh
     m_choose->setAccessibleName(m_choose->text());
     folderRow->addWidget(m_choose);
     layout->addLayout(folderRow);
+    m_folderMessage =
+        SectionText::note(QStringLiteral("无法使用这个文件夹：名称不是 UTF-8 编码，下载目录未更改。"), this);
+    m_folderMessage->hide();
+    layout->addWidget(m_folderMessage);
     connect(m_choose, &QPushButton::clicked, this, &DownloadSettingsSection::chooseDownloadDirectory);
 
     layout->addWidget(SectionText::note(
@@ -94,8 +99,11 @@ void DownloadSettingsSection::chooseDownloadDirectory()
         return;
     // The panel runs its own event loop; keep to what outlives this section.
     SettingsStore &settings = m_settings;
-    const std::optional<QString> folder =
+    const QPointer<DownloadSettingsSection> section(this);
+    const FileChooser::FolderChoice choice =
         m_chooser->chooseFolder(QStringLiteral("选择下载目录"), DownloadSettings::directoryPath(settings));
-    if (folder && !folder->isEmpty())
-        settings.setValue(DownloadSettings::directoryKey, *folder);
+    if (choice.outcome == FileChooser::FolderChoice::Outcome::chosen && !choice.path.isEmpty())
+        settings.setValue(DownloadSettings::directoryKey, choice.path);
+    if (section)
+        section->m_folderMessage->setVisible(choice.outcome == FileChooser::FolderChoice::Outcome::nameNotText);
 }

@@ -5,6 +5,7 @@
 class FileChooser;
 class LineLimitedLabel;
 class MenuPicker;
+class QLabel;
 class QPushButton;
 class SettingsStore;
 
@@ -19,9 +20,12 @@ public:
 
     LineLimitedLabel *pathLabel() const { return m_path; }
     QPushButton *chooseButton() const { return m_choose; }
+    // Says why the folder last picked was not taken; hidden otherwise.
+    QLabel *folderMessage() const { return m_folderMessage; }
     MenuPicker *browserPicker() const { return m_browser; }
 
-    // Runs the modal folder panel and stores a confirmed folder.
+    // Runs the modal folder panel and stores a confirmed folder that its
+    // text names: one whose name is not UTF-8 is not stored, and said so.
     void chooseDownloadDirectory();
 
 private:
@@ -32,5 +36,6 @@ private:
     FileChooser *m_chooser;
     LineLimitedLabel *m_path;
     QPushButton *m_choose;
+    QLabel *m_folderMessage;
     MenuPicker *m_browser;
 };

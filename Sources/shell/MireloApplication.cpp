@@ -6,6 +6,7 @@
 #include "BuildConfig.h"
 #include "CalculatorPageGate.h"
 #include "ClipboardStore.h"
+#include "PathText.h"
 #include "QtClipboard.h"
 #include "QtDesktopOpener.h"
 #include "QtFileChooser.h"
@@ -18,6 +19,7 @@
 #include "TimeLimitedKeychain.h"
 #include "Theme.h"
 #include "UpdateService.h"
+#include "UserFolders.h"
 #include "WindowCoordinator.h"
 #include "X11Workspace.h"
 
@@ -71,9 +73,28 @@ void MireloApplication::installQtTranslations()
     m_qtTranslator = std::move(translator);
 }
 
+QString MireloApplication::unusableFolder()
+{
+    // Qt names these folders by text: for one whose name (or one above
+    // it) is not UTF-8 it would make and fill a look-alike beside it.
+    const std::pair<QByteArray, QString> folders[] = {
+        {UserFolders::dataHome(), QStringLiteral("数据文件夹")},
+        {UserFolders::configHome(), QStringLiteral("设置文件夹")},
+        {UserFolders::cacheHome(), QStringLiteral("缓存文件夹")},
+    };
+    for (const auto &[path, what] : folders) {
+        if (!PathText::survives(path))
+            return QStringLiteral("%1的名称无法使用（不是 UTF-8 编码）：%2").arg(what, PathText::shown(path));
+    }
+    return {};
+}
+
 bool MireloApplication::start()
 {
     installQtTranslations();
+    m_startError = unusableFolder();
+    if (!m_startError.isEmpty())
+        return false;
     // Before any store exists, so a second copy never touches the files.
     m_instance = std::make_unique<SingleInstance>(dataRoot());
     if (!m_instance->acquire()) {

@@ -37,8 +37,9 @@ public:
     // Takes the single-instance lock (waiting, with no window, for a copy
     // that is quitting to end), then creates everything and shows the
     // window. False when another copy is running (it was asked to come
-    // forward) or the lock cannot be taken (startError() says why): the
-    // caller then ends the process.
+    // forward), a folder the program writes to has a name it cannot use or
+    // the lock cannot be taken (startError() says why): the caller then
+    // ends the process.
     bool start();
     QString startError() const { return m_startError; }
     // Tells the user why start() failed: on stderr and in a message box,
@@ -52,6 +53,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Why the data, settings or cache folder cannot be used; empty when they can.
+    static QString unusableFolder();
     void installQtTranslations();
     void createWindow();
     void bringWindowForward();

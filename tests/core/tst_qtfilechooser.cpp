@@ -9,7 +9,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 // Drives the real dialog: while it is up, `act` inspects and closes it; it
 // is called again until the dialog is gone, and a dialog that will not close
@@ -51,6 +53,8 @@ private Q_SLOTS:
     void cancelGivesNothing();
     void folderPanel_data();
     void folderPanel();
+    void folderWhoseTextLeadsElsewhere_data();
+    void folderWhoseTextLeadsElsewhere();
 
 private:
     QTemporaryDir m_dir;
@@ -115,7 +119,8 @@ void TestQtFileChooser::cancelGivesNothing()
     DialogDriver driver([](QFileDialog *dialog) { dialog->reject(); });
     QCOMPARE(m_chooser.openFile({}), std::nullopt);
     QCOMPARE(m_chooser.saveFile(QStringLiteral("x.csv"), {}), std::nullopt);
-    QCOMPARE(m_chooser.chooseFolder(QStringLiteral("选择"), m_dir.path()), std::nullopt);
+    QCOMPARE(m_chooser.chooseFolder(QStringLiteral("选择"), m_dir.path()).outcome,
+             FileChooser::FolderChoice::Outcome::cancelled);
 }
 
 // The panel offers folders only, one at a time, under the caller's confirm
@@ -158,13 +163,53 @@ void TestQtFileChooser::folderPanel()
     const QString startPath = start.isEmpty() || start.startsWith(QLatin1String("relative"))
         ? start
         : root + QLatin1Char('/') + start;
-    const std::optional<QString> chosen = m_chooser.chooseFolder(QStringLiteral("选择下载目录"), startPath);
+    const FileChooser::FolderChoice chosen = m_chooser.chooseFolder(QStringLiteral("选择下载目录"), startPath);
 
     QCOMPARE(mode, QFileDialog::Directory);
     QVERIFY(dirsOnly);
     QCOMPARE(confirm, QStringLiteral("选择下载目录"));
     QCOMPARE(openedAt, opensAt == QLatin1String("~") ? QDir::homePath() : root + QLatin1Char('/') + opensAt);
-    QCOMPARE(chosen, std::optional<QString>(root + QStringLiteral("/media/sub")));
+    QCOMPARE(chosen.outcome, FileChooser::FolderChoice::Outcome::chosen);
+    QCOMPARE(chosen.path, root + QStringLiteral("/media/sub"));
+}
+
+// The panel lists a name that is not UTF-8 with U+FFFD: picked that way,
+// the folder must not come back as a text that names another one.
+void TestQtFileChooser::folderWhoseTextLeadsElsewhere_data()
+{
+    QTest::addColumn<QList<QByteArray>>("folders");
+    QTest::addColumn<bool>("chosen"); // else: not taken, its name is not text
+    QTest::newRow("named with U+FFFD itself") << QList<QByteArray>{"dl-\xef\xbf\xbd"} << true;
+    QTest::newRow("Latin-1 beside its look-alike") << QList<QByteArray>{"dl-\xef\xbf\xbd", "dl-\xe9"} << false;
+}
+
+void TestQtFileChooser::folderWhoseTextLeadsElsewhere()
+{
+    QFETCH(QList<QByteArray>, folders);
+    QFETCH(bool, chosen);
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    for (const QByteArray &folder : std::as_const(folders))
+        QVERIFY(::mkdir(QByteArray(root + '/' + folder).constData(), 0700) == 0);
+
+    const QString shown = QStringLiteral("dl-\uFFFD");
+    DialogDriver driver([&](QFileDialog *dialog) {
+        dialog->setDirectory(dir.path());
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(shown);
+        static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept is protected
+    });
+    const FileChooser::FolderChoice choice = m_chooser.chooseFolder(QStringLiteral("选择下载目录"), dir.path());
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(root.toStdString()), error);
+
+    if (chosen) {
+        QCOMPARE(choice.outcome, FileChooser::FolderChoice::Outcome::chosen);
+        QCOMPARE(choice.path, dir.path() + QLatin1Char('/') + shown);
+    } else {
+        QCOMPARE(choice.outcome, FileChooser::FolderChoice::Outcome::nameNotText);
+        QCOMPARE(choice.path, QString());
+    }
 }
 
 QTEST_MAIN(TestQtFileChooser)

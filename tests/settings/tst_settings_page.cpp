@@ -447,19 +447,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("planted");
         QTest::addColumn<std::optional<QString>>("chosen"); // nothing: the panel is cancelled
+        QTest::addColumn<bool>("nameNotText");              // the panel says the folder's name is not text
         QTest::addColumn<QString>("stored");                // afterwards; empty: no value
         const QString home = QDir::homePath();
-        QTest::newRow("cancelled, nothing stored") << QByteArray() << std::optional<QString>() << "";
+        QTest::newRow("cancelled, nothing stored") << QByteArray() << std::optional<QString>() << false << "";
         QTest::newRow("cancelled, a folder stored") << QByteArray("[General]\ndownloadDirectory=/srv/media\n")
-                                                    << std::optional<QString>() << "/srv/media";
-        QTest::newRow("a folder elsewhere") << QByteArray() << std::optional<QString>("/srv/媒体") << "/srv/媒体";
+                                                    << std::optional<QString>() << false << "/srv/media";
+        QTest::newRow("a folder elsewhere") << QByteArray() << std::optional<QString>("/srv/媒体") << false
+                                            << "/srv/媒体";
         QTest::newRow("a folder in home") << QByteArray("[General]\ndownloadDirectory=/srv/media\n")
-                                          << std::optional<QString>(home + "/Videos") << home + "/Videos";
+                                          << std::optional<QString>(home + "/Videos") << false << home + "/Videos";
+        QTest::newRow("a folder whose name is not UTF-8")
+            << QByteArray("[General]\ndownloadDirectory=/srv/media\n") << std::optional<QString>() << true
+            << "/srv/media";
     }
     void downloadFolder()
     {
         QFETCH(QByteArray, planted);
         QFETCH(std::optional<QString>, chosen);
+        QFETCH(bool, nameNotText);
         QFETCH(QString, stored);
         if (!planted.isEmpty())
             h->plantSettingsFile(planted);
@@ -472,7 +478,12 @@ private Q_SLOTS:
         const QString before = DownloadSettings::directoryPath(*h->settings);
         QCOMPARE(download->pathLabel()->text(), displayDownloadPath(before, QDir::homePath()));
         const QMap<QString, QString> settingsBefore = h->storedSettings();
-        h->fixture->fileChooser.folderResult = chosen;
+        using Outcome = FileChooser::FolderChoice::Outcome;
+        h->fixture->fileChooser.folderResult = {nameNotText ? Outcome::nameNotText
+                                                    : chosen    ? Outcome::chosen
+                                                                : Outcome::cancelled,
+                                                chosen.value_or(QString())};
+        QVERIFY(download->folderMessage()->isHidden());
 
         QCOMPARE(download->chooseButton()->accessibleName(), QStringLiteral("选择"));
         QTest::mouseClick(download->chooseButton(), Qt::LeftButton);
@@ -489,6 +500,18 @@ private Q_SLOTS:
                  displayDownloadPath(DownloadSettings::directoryPath(*h->settings), QDir::homePath()));
         if (chosen && chosen->startsWith(QDir::homePath()))
             QCOMPARE(download->pathLabel()->text(), QStringLiteral("~/Videos"));
+
+        // Not taken, and said so until a folder is taken.
+        QCOMPARE(download->folderMessage()->isVisible(), nameNotText);
+        if (nameNotText) {
+            QCOMPARE(download->folderMessage()->text(),
+                     QStringLiteral("无法使用这个文件夹：名称不是 UTF-8 编码，下载目录未更改。"));
+            saveScreenshot(page, QStringLiteral("settings-download-name-not-utf8.png"));
+            h->fixture->fileChooser.folderResult = {Outcome::chosen, QStringLiteral("/srv/媒体")};
+            QTest::mouseClick(download->chooseButton(), Qt::LeftButton);
+            QCOMPARE(h->storedSettings().value(QStringLiteral("downloadDirectory")), QStringLiteral("/srv/媒体"));
+            QVERIFY(download->folderMessage()->isHidden());
+        }
     }
 
     // A long folder keeps one line and both of its ends.

@@ -1,7 +1,9 @@
 // The application: one running copy, the window, and the copy-answer
 // command that also works while a sheet is open.
+#include "DesktopHome.h"
 #include "MireloApplication.h"
 #include "RootView.h"
+#include "Screenshot.h"
 #include "SingleInstance.h"
 
 #include <QAction>
@@ -17,6 +19,59 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+// Puts environment variables back as they were when it goes.
+class KeptEnvironment
+{
+public:
+    explicit KeptEnvironment(const QList<QByteArray> &names)
+    {
+        for (const QByteArray &name : names)
+            m_kept.append({name, qgetenv(name.constData()), qEnvironmentVariableIsSet(name.constData())});
+    }
+    ~KeptEnvironment()
+    {
+        for (const Kept &kept : std::as_const(m_kept)) {
+            if (kept.set)
+                qputenv(kept.name.constData(), kept.value);
+            else
+                qunsetenv(kept.name.constData());
+        }
+    }
+
+private:
+    struct Kept
+    {
+        QByteArray name;
+        QByteArray value;
+        bool set;
+    };
+    QList<Kept> m_kept;
+};
+
+// The texts of the message box reportStartError() shows, which it closes;
+// a screenshot of it goes to `screenshot`.
+QStringList shownStartError(const MireloApplication &app, const QString &screenshot)
+{
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        shown = QStringList{box->windowTitle(), box->text(), box->informativeText()};
+        if (!screenshot.isEmpty())
+            saveScreenshot(box, screenshot);
+        box->accept();
+    });
+    app.reportStartError();
+    return shown;
+}
+
+} // namespace
 
 class TestMireloApplication : public QObject
 {
@@ -129,18 +184,68 @@ private Q_SLOTS:
         QVERIFY(app.startError().contains(blocker));
 
         // The reason reaches a desktop user too, in a box the exit waits for.
-        QString shownTitle;
-        QString shownText;
-        QTimer::singleShot(0, [&] {
-            QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            shownTitle = box->windowTitle();
-            shownText = box->text() + QLatin1Char('\n') + box->informativeText();
-            box->accept();
-        });
-        app.reportStartError();
-        QCOMPARE(shownTitle, QStringLiteral("Mirelo"));
+        const QStringList shown = shownStartError(app, QString());
+        QCOMPARE(shown.value(0), QStringLiteral("Mirelo"));
+        const QString shownText = shown.mid(1).join(QLatin1Char('\n'));
         QVERIFY2(shownText.contains(QStringLiteral("无法启动")) && shownText.contains(blocker), qPrintable(shownText));
+    }
+
+    // Qt names the folders by text, in which a name that is not UTF-8 reads
+    // as U+FFFD and leads to a look-alike: the start is refused, on screen,
+    // and nothing is made, beside the home folder or in it.
+    void folderWhoseNameIsNotUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("variable"); // the one that leads to it
+        QTest::addColumn<bool>("besideBlocked");  // the look-alike of the home folder cannot be made
+        QTest::addColumn<QString>("folder");      // what the message calls it
+        QTest::addColumn<QString>("shownPath");   // below the test's own folder
+        QTest::newRow("home") << QByteArray("HOME") << false << "数据文件夹" << "h\\xE9me/.local/share";
+        // As in /home, which only root may write to.
+        QTest::newRow("home, nothing can be made beside it")
+            << QByteArray("HOME") << true << "数据文件夹" << "h\\xE9me/.local/share";
+        QTest::newRow("data folder") << QByteArray("XDG_DATA_HOME") << false << "数据文件夹" << "home/f\\xE9";
+        QTest::newRow("settings folder") << QByteArray("XDG_CONFIG_HOME") << false << "设置文件夹" << "home/f\\xE9";
+        QTest::newRow("cache folder") << QByteArray("XDG_CACHE_HOME") << false << "缓存文件夹" << "home/f\\xE9";
+    }
+    void folderWhoseNameIsNotUtf8()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(bool, besideBlocked);
+        QFETCH(QString, folder);
+        QFETCH(QString, shownPath);
+        const QList<QByteArray> folders{"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"};
+        KeptEnvironment kept(folders);
+        DesktopHome desktop(variable == "HOME" ? QByteArray("h\xe9me") : QByteArray("home"), QByteArray());
+        QVERIFY(desktop.isReady());
+        for (const QByteArray &name : folders)
+            qunsetenv(name.constData());
+        const QByteArray root = desktop.path().left(desktop.path().lastIndexOf('/'));
+        if (variable != "HOME") {
+            const QByteArray path = desktop.path() + "/f\xe9";
+            QVERIFY(::mkdir(path.constData(), 0700) == 0);
+            qputenv(variable.constData(), path);
+        }
+        if (besideBlocked) {
+            // Permissions do not stop root: a file stands in the way instead.
+            const QByteArray lookAlike = root + "/h\xef\xbf\xbdme";
+            std::FILE *file = std::fopen(lookAlike.constData(), "w");
+            QVERIFY(file && std::fclose(file) == 0);
+        }
+        const QList<QByteArray> beside = desktop.besideIt();
+        const QList<QByteArray> inside = desktop.entries();
+
+        MireloApplication app;
+        QVERIFY(!app.start());
+        QVERIFY(!app.window());
+        QCOMPARE(desktop.besideIt(), beside);
+        QCOMPARE(desktop.entries(), inside);
+        const QString reason = QStringLiteral("%1的名称无法使用（不是 UTF-8 编码）：%2")
+                                   .arg(folder, QFile::decodeName(root) + QLatin1Char('/') + shownPath);
+        QCOMPARE(app.startError(), reason);
+
+        const QString screenshot = QStringLiteral("start-refused-%1.png").arg(QTest::currentDataTag());
+        const QStringList shown = shownStartError(app, QString(screenshot).remove(QLatin1Char(',')).replace(QLatin1Char(' '), QLatin1Char('-')));
+        QCOMPARE(shown, (QStringList{"Mirelo", "Mirelo 无法启动。", reason}));
     }
 
     void windowAndCommand()

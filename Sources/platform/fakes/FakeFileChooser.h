@@ -20,7 +20,7 @@ public:
         lastNameFilters = nameFilters;
         return saveResult;
     }
-    std::optional<QString> chooseFolder(const QString &confirmTitle, const QString &startFolder) override
+    FolderChoice chooseFolder(const QString &confirmTitle, const QString &startFolder) override
     {
         ++folderCalls;
         lastConfirmTitle = confirmTitle;
@@ -30,7 +30,7 @@ public:
 
     std::optional<QString> openResult;
     std::optional<QString> saveResult;
-    std::optional<QString> folderResult;
+    FolderChoice folderResult;
     int openCalls = 0;
     int saveCalls = 0;
     int folderCalls = 0;

@@ -1,5 +1,7 @@
 #include "QtFileChooser.h"
 
+#include "PathText.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -51,7 +53,7 @@ std::optional<QString> QtFileChooser::run(bool save, const QString &defaultName,
     return files.first();
 }
 
-std::optional<QString> QtFileChooser::chooseFolder(const QString &confirmTitle, const QString &startFolder)
+FileChooser::FolderChoice QtFileChooser::chooseFolder(const QString &confirmTitle, const QString &startFolder)
 {
     // A folder that is gone opens at the nearest one above it that exists.
     QString start = startFolder.isEmpty() ? QString() : QDir::cleanPath(startFolder);
@@ -68,11 +70,16 @@ std::optional<QString> QtFileChooser::chooseFolder(const QString &confirmTitle, 
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setLabelText(QFileDialog::Accept, confirmTitle);
     if (exec(dialog) != QDialog::Accepted)
-        return std::nullopt;
+        return {};
     const QStringList folders = dialog.selectedFiles();
     if (folders.isEmpty() || folders.first().isEmpty())
-        return std::nullopt;
-    return QDir::cleanPath(folders.first());
+        return {};
+    // The panel names what was picked by text, which loses a name that is
+    // not UTF-8; stored, that text would make a look-alike folder.
+    const QString folder = QDir::cleanPath(folders.first());
+    if (!PathText::leadsBack(folder))
+        return {FolderChoice::Outcome::nameNotText, {}};
+    return {FolderChoice::Outcome::chosen, folder};
 }
 
 int QtFileChooser::exec(QDialog &dialog) const

@@ -19,7 +19,7 @@ public:
 
     std::optional<QString> openFile(const QStringList &nameFilters) override;
     std::optional<QString> saveFile(const QString &defaultName, const QStringList &nameFilters) override;
-    std::optional<QString> chooseFolder(const QString &confirmTitle, const QString &startFolder) override;
+    FolderChoice chooseFolder(const QString &confirmTitle, const QString &startFolder) override;
 
 private:
     std::optional<QString> run(bool save, const QString &defaultName, const QStringList &nameFilters);
