@@ -37,11 +37,12 @@ class QIODevice;
 // the others stay in the file and each save of the list keeps them there,
 // after the list. Each entry loaded or written here stands for the entry
 // of the file with its id and the content it had when last read or written
-// here (or, where the file held its id once, for the file's one entry with
-// it), and is written as the list has it (or stays deleted); every other
-// entry is kept as the file has it, once, in its order, whatever its id,
-// also when the file at the path is not the one last read or written here
-// (changed by another program, replaced, gone and back). A file that is no
+// here (or, of an id the file held once then and holds once now, for that
+// entry whatever its content), and is written as the list has it (or stays
+// deleted); every other entry is kept as the file has it, once, in its
+// order, whatever its id, also when the file at the path is not the one
+// last read or written here (changed by another program, replaced, gone
+// and back). A file that is no
 // list any more is set aside, one that is gone is replaced by the list
 // alone; while the file is there but cannot be opened, saves fail.
 class AccountFiles

@@ -53,15 +53,14 @@ struct Judged
 
 // Decodes batches of entries on the thread pool, a few at a time (a million
 // entries take seconds to decode on one thread), and hands each batch with
-// what its entries are to `done`, in the order added. Only the entries with
-// an id of `digested` are digested.
+// what its entries are to `done`, in the order added.
 class BatchJudge
 {
 public:
     using Done = std::function<bool(const Batch &, const Judged &)>;
-    explicit BatchJudge(Done done, QSet<QUuid> digested = {}) : m_done(std::move(done)), m_digested(std::move(digested))
-    {
-    }
+    explicit BatchJudge(Done done) : m_done(std::move(done)) {}
+    // Also digests the entries with an id of `digested`.
+    BatchJudge(QSet<QUuid> digested, Done done) : m_done(std::move(done)), m_digested(std::move(digested)) {}
 
     // False once a batch is no list of entries, or `done` refused one.
     bool add(Batch batch)
@@ -337,7 +336,7 @@ QAListFile::Claims QAListFile::claims(const Known &known, const QList<QUuid> &id
     Claims claims;
     claims.reserve(std::max(known.size(), listed.size()));
     for (auto it = known.cbegin(); it != known.cend(); ++it)
-        claims.insert(it.key(), Claim{it.value()});
+        claims.insert(it.key(), Claim{it.value(), 0, false});
     for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
         if (!claims.contains(it.key()))
             claims.insert(it.key(), Claim());
@@ -408,39 +407,36 @@ std::optional<QAListFile::Rest> QAListFile::carryOver(QIODevice &out, const QByt
     digested.reserve(claims.size());
     for (auto it = claims.keyBegin(); it != claims.keyEnd(); ++it)
         digested.insert(*it);
-    BatchJudge judging(
-        [&](const Batch &batch, const Judged &judged) {
-            if (judged.ids.size() != batch.entries.size())
-                return false;
-            for (qsizetype i = 0; i < judged.ids.size(); ++i) {
-                // Once claims were taken back, what follows is only looked through for more of them.
-                if (claimed(judged.ids.at(i), judged.digests.value(i)) || !repeated.isEmpty())
-                    continue;
-                const QByteArrayView entry(batch.bytes.constData() + batch.entries.at(i).first,
-                                           batch.entries.at(i).second);
-                const bool first = carried.isEmpty();
-                if (!first || !listEmpty) {
-                    if (!out.putChar(',')) {
-                        writeFailed = true;
-                        return false;
-                    }
-                    ++written;
-                }
-                if (first)
-                    restBegin = written;
-                else
-                    digest.addData(",");
-                if (out.write(entry.data(), entry.size()) != entry.size()) {
+    BatchJudge judging(std::move(digested), [&](const Batch &batch, const Judged &judged) {
+        if (judged.ids.size() != batch.entries.size())
+            return false;
+        for (qsizetype i = 0; i < judged.ids.size(); ++i) {
+            // Once claims were taken back, what follows is only looked through for more of them.
+            if (claimed(judged.ids.at(i), judged.digests.value(i)) || !repeated.isEmpty())
+                continue;
+            const QByteArrayView entry(batch.bytes.constData() + batch.entries.at(i).first, batch.entries.at(i).second);
+            const bool first = carried.isEmpty();
+            if (!first || !listEmpty) {
+                if (!out.putChar(',')) {
                     writeFailed = true;
                     return false;
                 }
-                digest.addData(entry);
-                written += entry.size();
-                carried.append(judged.ids.at(i));
+                ++written;
             }
-            return true;
-        },
-        std::move(digested));
+            if (first)
+                restBegin = written;
+            else
+                digest.addData(",");
+            if (out.write(entry.data(), entry.size()) != entry.size()) {
+                writeFailed = true;
+                return false;
+            }
+            digest.addData(entry);
+            written += entry.size();
+            carried.append(judged.ids.at(i));
+        }
+        return true;
+    });
 
     JsonArrayScanner scanner;
     QByteArray pending;     // the source's bytes from pendingFrom on

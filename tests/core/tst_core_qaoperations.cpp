@@ -381,8 +381,8 @@ private Q_SLOTS:
     // here are written as the list has them, and one deleted here stays
     // deleted. Each entry loaded here stands for the entry of the file with
     // its id and the content it had here, or for the file's one entry with
-    // its id where the file held that id once, so what a save keeps does not
-    // depend on whether the file changed.
+    // its id where the file held that id once and still does, so what a save
+    // keeps does not depend on whether the file changed.
     void aListChangedElsewhereKeepsEveryEntryOnce_data()
     {
         QTest::addColumn<QString>("change");
@@ -394,7 +394,7 @@ private Q_SLOTS:
         QTest::newRow("an entry past the bounds deleted elsewhere") << "rest deleted" << "";
         QTest::newRow("a loaded entry deleted elsewhere") << "loaded deleted" << "";
         QTest::newRow("a loaded entry deleted elsewhere, its id repeated past the bounds") << "loaded deleted" << "loaded";
-        QTest::newRow("a loaded entry edited elsewhere, then copied as it was to the end")
+        QTest::newRow("a loaded entry edited elsewhere, its version as loaded added at the end")
             << "edited and copied" << "";
         QTest::newRow("the entries put in the opposite order") << "reversed" << "";
         QTest::newRow("an entry written twice elsewhere") << "twice" << "";
