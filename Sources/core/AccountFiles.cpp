@@ -18,28 +18,6 @@ QString ensureFolder(const QString &path)
     AtomicFile::makePrivateFolder(path); // a failure shows up later as failed reads and writes
     return path;
 }
-
-QAListFile::Claims countIds(const QList<QUuid> &ids)
-{
-    QAListFile::Claims counts;
-    for (const QUuid &id : ids)
-        ++counts[id];
-    return counts;
-}
-
-// How often `id` is in `sorted`.
-qsizetype countIn(const QList<QUuid> &sorted, const QUuid &id)
-{
-    const auto [from, to] = std::equal_range(sorted.cbegin(), sorted.cend(), id);
-    return to - from;
-}
-
-// Entries of the list beyond those it ever stood for (an import keeps ids)
-// take over as many more of the file's entries with their id.
-qsizetype takenOver(const QAListFile::Claims &listed, const QAListFile::Claims &claimed, const QUuid &id)
-{
-    return std::max<qsizetype>(0, listed.value(id) - claimed.value(id));
-}
 }
 
 QString AccountFiles::historyFileName()
@@ -217,10 +195,8 @@ AccountFiles::Loaded<QAEntry> AccountFiles::loadQA(const QUuid &account)
             return true;
         },
         &identity);
-    if (rest && loaded.status == Loaded<QAEntry>::Status::Loaded) {
-        const QAListFile::Claims listed = countIds(QAEntry::idsOf(loaded.list));
-        m_qaParts.insert(path, QAPart{listed, listed, *rest, identity});
-    }
+    if (rest && loaded.status == Loaded<QAEntry>::Status::Loaded)
+        m_qaParts.insert(path, QAPart{QAListFile::known(loaded.list), *rest, identity});
     return loaded;
 }
 
@@ -254,73 +230,29 @@ bool AccountFiles::historyUnread(const QUuid &account) const
 std::optional<qsizetype> AccountFiles::saveQA(const QUuid &account, const QList<QAEntry> &entries, bool *restUnread,
                                               QString *setAsideAs)
 {
-    return saveQAJson(account, QAEntry::listToJsonBytes(entries), QAEntry::idsOf(entries), restUnread, setAsideAs);
+    return saveQAJson(account, QAEntry::listToJsonBytes(entries), entries, restUnread, setAsideAs);
 }
 
 std::optional<qsizetype> AccountFiles::saveQAJson(const QUuid &account, const QByteArray &json,
-                                                  const QList<QUuid> &ids, bool *restUnread, QString *setAsideAs)
+                                                  const QList<QAEntry> &entries, bool *restUnread,
+                                                  QString *setAsideAs)
 {
     const QString path = qaPath(account);
     const auto part = m_qaParts.find(path);
     if (part != m_qaParts.end())
-        return saveQAWithRest(path, *part, json, ids, restUnread, setAsideAs);
+        return saveQAWithRest(path, *part, json, entries, restUnread, setAsideAs);
     if (!write(path, json))
         return std::nullopt;
     return 0;
 }
 
-std::optional<QAListFile::Claims> AccountFiles::claimsIn(QFile &source, const QAPart &part,
-                                                        const QAListFile::Claims &listed,
-                                                        QAListFile::SourceFailure *failure)
-{
-    // Entries deleted here stand for the first entries of the file with
-    // their id too, so they stay deleted. But when the file last read or
-    // written here held that id past the list, those entries are the
-    // file's own: a deleted one is only back when the file holds more of
-    // that id than that file did, and that takes counting them first.
-    QAListFile::Claims claims;
-    QList<QUuid> counted;
-    const auto claim = [&](const QUuid &id) {
-        const qsizetype taken = takenOver(listed, part.claimed, id);
-        const qsizetype deleted = part.claimed.value(id) - part.listed.value(id);
-        if (deleted > 0 && countIn(part.rest.ids, id) > taken)
-            counted.append(id);
-        else
-            claims.insert(id, part.claimed.value(id) + taken);
-    };
-    for (auto it = part.claimed.cbegin(); it != part.claimed.cend(); ++it)
-        claim(it.key());
-    for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
-        if (!part.claimed.contains(it.key()))
-            claim(it.key());
-    }
-    if (counted.isEmpty())
-        return claims;
-
-    const std::optional<QAListFile::Read> all = QAListFile::read(source, 0, 0);
-    if (!all || !source.seek(0)) {
-        *failure = source.error() != QFileDevice::NoError || all ? QAListFile::SourceFailure::unreadable
-                                                                 : QAListFile::SourceFailure::notAList;
-        return std::nullopt;
-    }
-    const QList<QUuid> none;
-    const QList<QUuid> &inFile = all->rest ? all->rest->ids : none;
-    for (const QUuid &id : std::as_const(counted)) {
-        const qsizetype kept = part.listed.value(id);
-        const qsizetype beyond = countIn(inFile, id) - kept - countIn(part.rest.ids, id);
-        claims.insert(id, kept + takenOver(listed, part.claimed, id)
-                              + std::clamp<qsizetype>(beyond, 0, part.claimed.value(id) - kept));
-    }
-    return claims;
-}
-
 std::optional<qsizetype> AccountFiles::saveQAWithRest(const QString &path, QAPart &part, const QByteArray &json,
-                                                      const QList<QUuid> &ids, bool *restUnread,
+                                                      const QList<QAEntry> &entries, bool *restUnread,
                                                       QString *setAsideAs)
 {
     if (m_blockedPaths.contains(path))
         return std::nullopt;
-    const QAListFile::Claims listed = countIds(ids);
+    QAListFile::Claims claims = QAListFile::claims(part.known, QAEntry::idsOf(entries), part.rest);
     const auto store = [&](const std::function<std::optional<QAListFile::Rest>(QIODevice &)> &fill) {
         std::optional<QAListFile::Rest> rest;
         FileIdentity written;
@@ -332,11 +264,7 @@ std::optional<qsizetype> AccountFiles::saveQAWithRest(const QString &path, QAPar
                 },
                 &written))
             return false;
-        for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
-            qsizetype &claimed = part.claimed[it.key()];
-            claimed = std::max(claimed, it.value());
-        }
-        part.listed = listed;
+        part.known = QAListFile::known(entries, part.known);
         part.rest = std::move(*rest);
         part.file = written;
         return true;
@@ -371,10 +299,7 @@ std::optional<qsizetype> AccountFiles::saveQAWithRest(const QString &path, QAPar
 
     // The file written or read last, unchanged: its rest is copied as it is,
     // unless the list took over one of its entries.
-    const bool sameFile = part.file == identity
-        && std::none_of(listed.keyBegin(), listed.keyEnd(), [&](const QUuid &id) {
-               return takenOver(listed, part.claimed, id) > 0 && countIn(part.rest.ids, id) > 0;
-           });
+    const bool sameFile = part.file == identity && !QAListFile::takesOver(claims, part.rest);
     if (sameFile && part.rest.count == 0)
         return saved(store(listAlone));
     if (sameFile) {
@@ -387,12 +312,19 @@ std::optional<qsizetype> AccountFiles::saveQAWithRest(const QString &path, QAPar
     }
 
     QAListFile::SourceFailure sourceFailure = QAListFile::SourceFailure::none;
-    if (const std::optional<QAListFile::Claims> claims = claimsIn(*source, part, listed, &sourceFailure)) {
-        if (store([&](QIODevice &out) { return QAListFile::carryOver(out, json, *source, *claims, &sourceFailure); }))
+    for (;;) {
+        if (store([&](QIODevice &out) { return QAListFile::carryOver(out, json, *source, claims, &sourceFailure); }))
             return part.rest.count;
+        // Written again once, without the entries taken for ids the file holds more than once.
+        if (sourceFailure != QAListFile::SourceFailure::idRepeated)
+            break;
+        sourceFailure = QAListFile::SourceFailure::none;
+        if (!source->seek(0))
+            return unread();
     }
     switch (sourceFailure) {
     case QAListFile::SourceFailure::none:
+    case QAListFile::SourceFailure::idRepeated:
         return std::nullopt;
     case QAListFile::SourceFailure::unreadable:
         return unread();

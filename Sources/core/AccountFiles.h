@@ -35,12 +35,14 @@ class QIODevice;
 //
 // Of a Q&A list past QAListFile's bounds only the first entries are loaded;
 // the others stay in the file and each save of the list keeps them there,
-// after the list. Entries are matched by id, one to one: each entry loaded
-// or written here stands for one entry of the file, the first with its id,
-// and is written as the list has it (or stays deleted); every other entry
-// is kept as the file has it, once, in its order, whatever its id, also
-// when the file at the path is not the one last read or written here
-// (changed by another program, replaced, gone and back). A file that is no
+// after the list. Each entry loaded or written here stands for the entry
+// of the file with its id and the content it had when last read or written
+// here (or, of an id the file held once then and holds once now, for that
+// entry whatever its content), and is written as the list has it (or stays
+// deleted); every other entry is kept as the file has it, once, in its
+// order, whatever its id, also when the file at the path is not the one
+// last read or written here (changed by another program, replaced, gone
+// and back). A file that is no
 // list any more is set aside, one that is gone is replaced by the list
 // alone; while the file is there but cannot be opened, saves fail.
 class AccountFiles
@@ -122,28 +124,18 @@ public:
     // it held no list any more.
     std::optional<qsizetype> saveQA(const QUuid &account, const QList<QAEntry> &entries, bool *restUnread = nullptr,
                                     QString *setAsideAs = nullptr);
-    // The same with the list already in its stored form (QAEntry::listToJsonBytes) and the ids of its entries.
-    std::optional<qsizetype> saveQAJson(const QUuid &account, const QByteArray &json, const QList<QUuid> &ids,
+    // The same with the list already in its stored form (QAEntry::listToJsonBytes).
+    std::optional<qsizetype> saveQAJson(const QUuid &account, const QByteArray &json, const QList<QAEntry> &entries,
                                         bool *restUnread = nullptr, QString *setAsideAs = nullptr);
 
 private:
     // A Q&A file of which only a part was loaded.
     struct QAPart
     {
-        // Per id, the entries of the file the list stands for: all loaded or
-        // written here, also once deleted, so the file's own versions of
-        // those are never carried over.
-        QAListFile::Claims claimed;
-        QAListFile::Claims listed; // per id, the entries of the list in the file last read or written here
-        QAListFile::Rest rest;     // where the other entries lie in that file
+        QAListFile::Known known;          // what the list stands for in the file last read or written here
+        QAListFile::Rest rest;            // where the other entries lie in that file
         std::optional<FileIdentity> file; // that file
     };
-    // What the list of `ids` stands for in the file at `source`, which is
-    // not the one last read or written here; nothing when it cannot be read
-    // or is no list (`failure` says which).
-    static std::optional<QAListFile::Claims> claimsIn(QFile &source, const QAPart &part,
-                                                      const QAListFile::Claims &listed,
-                                                      QAListFile::SourceFailure *failure);
 
     template<typename T, typename Decode>
     Loaded<T> load(const QString &path, Decode decode, FileIdentity *identity = nullptr);
@@ -153,7 +145,7 @@ private:
     QString setAside(const QString &path);
     // Writes the list with the entries of the file at `path` that were not loaded.
     std::optional<qsizetype> saveQAWithRest(const QString &path, QAPart &part, const QByteArray &json,
-                                            const QList<QUuid> &ids, bool *restUnread, QString *setAsideAs);
+                                            const QList<QAEntry> &entries, bool *restUnread, QString *setAsideAs);
     bool write(const QString &path, const QByteArray &bytes, FileIdentity *written = nullptr);
     bool write(const QString &path, const std::function<bool(QIODevice &)> &fill, FileIdentity *written = nullptr);
 

@@ -376,9 +376,9 @@ void QAList::applyImport(QFuture<QAImport::Merged> job)
             Q_EMIT replaced();
             m_importSave = m_saves + 1;
             m_importMessage = merged.message;
-            write([json = merged.json, ids = QAEntry::idsOf(merged.entries)](AccountFiles &files, const QUuid &account,
-                                                                             bool *restUnread, QString *setAsideAs) {
-                      return files.saveQAJson(account, json, ids, restUnread, setAsideAs);
+            write([json = merged.json, entries = merged.entries](AccountFiles &files, const QUuid &account,
+                                                                 bool *restUnread, QString *setAsideAs) {
+                      return files.saveQAJson(account, json, entries, restUnread, setAsideAs);
                   });
         });
     });

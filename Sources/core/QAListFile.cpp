@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QIODevice>
 #include <QList>
+#include <QSet>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -43,14 +44,23 @@ struct Batch
     QList<std::pair<qsizetype, qsizetype>> entries; // where each lies in bytes, when they are to be told apart
 };
 
+// What a batch's entries are: their ids, and the digests of those asked for (empty for the others).
+struct Judged
+{
+    QList<QUuid> ids;
+    QList<QByteArray> digests;
+};
+
 // Decodes batches of entries on the thread pool, a few at a time (a million
 // entries take seconds to decode on one thread), and hands each batch with
-// its entries' ids to `done`, in the order added.
+// what its entries are to `done`, in the order added.
 class BatchJudge
 {
 public:
-    using Done = std::function<bool(const Batch &, const QList<QUuid> &)>;
+    using Done = std::function<bool(const Batch &, const Judged &)>;
     explicit BatchJudge(Done done) : m_done(std::move(done)) {}
+    // Also digests the entries with an id of `digested`.
+    BatchJudge(QSet<QUuid> digested, Done done) : m_done(std::move(done)), m_digested(std::move(digested)) {}
 
     // False once a batch is no list of entries, or `done` refused one.
     bool add(Batch batch)
@@ -60,11 +70,19 @@ public:
         list.append('[');
         list.append(batch.bytes);
         list.append(']');
-        m_judging.append({std::move(batch), QtConcurrent::run([list = std::move(list)] {
-                              std::optional<QList<QUuid>> ids;
-                              if (const std::optional<QList<QAEntry>> entries = QAEntry::listFromJsonBytes(list))
-                                  ids = QAEntry::idsOf(*entries);
-                              return ids;
+        m_judging.append({std::move(batch), QtConcurrent::run([list = std::move(list), digested = m_digested] {
+                              std::optional<Judged> judged;
+                              if (const std::optional<QList<QAEntry>> entries = QAEntry::listFromJsonBytes(list)) {
+                                  judged = Judged{QAEntry::idsOf(*entries), {}};
+                                  if (!digested.isEmpty()) {
+                                      judged->digests.resize(entries->size());
+                                      for (qsizetype i = 0; i < entries->size(); ++i) {
+                                          if (digested.contains(entries->at(i).id))
+                                              judged->digests[i] = QAListFile::digestOf(entries->at(i));
+                                      }
+                                  }
+                              }
+                              return judged;
                           })});
         while (m_judging.size() > std::max(QThread::idealThreadCount(), 1))
             takeFirst();
@@ -83,14 +101,22 @@ private:
         auto [batch, judging] = m_judging.takeFirst();
         if (m_failed)
             return;
-        const std::optional<QList<QUuid>> ids = judging.result();
-        m_failed = !ids || !m_done(batch, *ids);
+        const std::optional<Judged> judged = judging.result();
+        m_failed = !judged || !m_done(batch, *judged);
     }
 
     Done m_done;
-    QList<std::pair<Batch, QFuture<std::optional<QList<QUuid>>>>> m_judging;
+    QSet<QUuid> m_digested;
+    QList<std::pair<Batch, QFuture<std::optional<Judged>>>> m_judging;
     bool m_failed = false;
 };
+
+// How often `id` is in `sorted`.
+qsizetype countIn(const QList<QUuid> &sorted, const QUuid &id)
+{
+    const auto [from, to] = std::equal_range(sorted.cbegin(), sorted.cend(), id);
+    return to - from;
+}
 
 QList<QUuid> sorted(QList<QUuid> ids)
 {
@@ -127,8 +153,8 @@ std::optional<QAListFile::Read> QAListFile::read(QIODevice &file, qsizetype maxE
     qint64 unjudgedFrom = -1; // -1 until the rest begins
     QCryptographicHash digest(digestAlgorithm);
     QList<QUuid> restIds;
-    BatchJudge judging([&restIds](const Batch &, const QList<QUuid> &ids) {
-        restIds.append(ids);
+    BatchJudge judging([&restIds](const Batch &, const Judged &judged) {
+        restIds.append(judged.ids);
         return true;
     });
 
@@ -265,8 +291,75 @@ std::optional<QAListFile::Rest> QAListFile::write(QIODevice &out, const QByteArr
     return Rest{begin, end, end + 1, rest.count, rest.digest, rest.ids};
 }
 
+QByteArray QAListFile::digestOf(const QAEntry &entry)
+{
+    QCryptographicHash digest(digestAlgorithm);
+    digest.addData(entry.id.toRfc4122());
+    for (const QString *field : {&entry.question, &entry.answer, &entry.aliases, &entry.keywords, &entry.category,
+                                 &entry.note}) {
+        // With its length, so that text moved from one field to the next tells.
+        const qint64 size = field->size();
+        digest.addData(QByteArrayView(reinterpret_cast<const char *>(&size), sizeof size));
+        digest.addData(QByteArrayView(reinterpret_cast<const char *>(field->constData()), size * qint64(sizeof(QChar))));
+    }
+    digest.addData(entry.enabled ? QByteArrayView("1") : QByteArrayView("0"));
+    return digest.result();
+}
+
+QAListFile::Known QAListFile::known(const QList<QAEntry> &entries, const Known &before)
+{
+    Known known;
+    for (const QAEntry &entry : entries)
+        known[entry.id].append(digestOf(entry));
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        // The list's entries with the id stand for those it had: each one
+        // unchanged for itself, each edited one for another; those left
+        // over were deleted here, and stay so.
+        QList<QByteArray> &listed = known[it.key()];
+        QList<QByteArray> deleted = it.value();
+        qsizetype edited = 0;
+        for (const QByteArray &content : std::as_const(listed)) {
+            if (!deleted.removeOne(content))
+                ++edited;
+        }
+        deleted.remove(0, std::min(edited, deleted.size()));
+        listed += deleted;
+    }
+    return known;
+}
+
+QAListFile::Claims QAListFile::claims(const Known &known, const QList<QUuid> &ids, const Rest &rest)
+{
+    QHash<QUuid, qsizetype> listed;
+    for (const QUuid &id : ids)
+        ++listed[id];
+    Claims claims;
+    claims.reserve(std::max(known.size(), listed.size()));
+    for (auto it = known.cbegin(); it != known.cend(); ++it)
+        claims.insert(it.key(), Claim{it.value(), 0, false});
+    for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
+        if (!claims.contains(it.key()))
+            claims.insert(it.key(), Claim());
+    }
+    for (auto it = claims.begin(); it != claims.end(); ++it) {
+        const qsizetype inList = listed.value(it.key());
+        it->takesOver = std::max<qsizetype>(0, inList - it->contents.size());
+        it->sole = it->contents.size() == 1 && inList <= 1 && countIn(rest.ids, it.key()) == 0;
+    }
+    return claims;
+}
+
+bool QAListFile::takesOver(const Claims &claims, const Rest &rest)
+{
+    for (auto it = claims.cbegin(); it != claims.cend(); ++it) {
+        if (it->takesOver > 0 && countIn(rest.ids, it.key()) > 0)
+            return true;
+    }
+    return false;
+}
+
 std::optional<QAListFile::Rest> QAListFile::carryOver(QIODevice &out, const QByteArray &json, QIODevice &source,
-                                                      const Claims &claimed, SourceFailure *failure)
+                                                      Claims &claims, SourceFailure *failure)
 {
     const auto failed = [failure](SourceFailure why) -> std::optional<Rest> {
         if (failure)
@@ -278,23 +371,49 @@ std::optional<QAListFile::Rest> QAListFile::carryOver(QIODevice &out, const QByt
         return std::nullopt;
     const bool listEmpty = list->endsWith('[');
 
+    Claims left = claims;  // what is still to be found
+    QSet<QUuid> guessed;   // ids whose one entry was taken though its content changed
+    QList<QUuid> repeated; // of those, the ids the file holds more entries with
+    // Whether the list stands for the file's entry `id` with content `digest`.
+    const auto claimed = [&](const QUuid &id, const QByteArray &digest) {
+        const auto claim = left.find(id);
+        if (claim == left.end())
+            return false;
+        if (claim->sole && guessed.contains(id)) {
+            repeated.append(id);
+            return false;
+        }
+        if (claim->contents.removeOne(digest)) {
+            claim->sole = false;
+            return true;
+        }
+        if (claim->sole) {
+            guessed.insert(id);
+            return true;
+        }
+        if (claim->takesOver > 0) {
+            --claim->takesOver;
+            return true;
+        }
+        return false;
+    };
+
     qint64 written = list->size();
     qint64 restBegin = written;
     bool writeFailed = false;
     QCryptographicHash digest(digestAlgorithm);
     QList<QUuid> carried;
-    Claims passed; // of the claimed entries, how many of each id were met so far
-    BatchJudge judging([&](const Batch &batch, const QList<QUuid> &ids) {
-        if (ids.size() != batch.entries.size())
+    QSet<QUuid> digested;
+    digested.reserve(claims.size());
+    for (auto it = claims.keyBegin(); it != claims.keyEnd(); ++it)
+        digested.insert(*it);
+    BatchJudge judging(std::move(digested), [&](const Batch &batch, const Judged &judged) {
+        if (judged.ids.size() != batch.entries.size())
             return false;
-        for (qsizetype i = 0; i < ids.size(); ++i) {
-            if (const auto claim = claimed.constFind(ids.at(i)); claim != claimed.cend()) {
-                qsizetype &met = passed[ids.at(i)];
-                if (met < *claim) {
-                    ++met;
-                    continue;
-                }
-            }
+        for (qsizetype i = 0; i < judged.ids.size(); ++i) {
+            // Once claims were taken back, what follows is only looked through for more of them.
+            if (claimed(judged.ids.at(i), judged.digests.value(i)) || !repeated.isEmpty())
+                continue;
             const QByteArrayView entry(batch.bytes.constData() + batch.entries.at(i).first, batch.entries.at(i).second);
             const bool first = carried.isEmpty();
             if (!first || !listEmpty) {
@@ -314,7 +433,7 @@ std::optional<QAListFile::Rest> QAListFile::carryOver(QIODevice &out, const QByt
             }
             digest.addData(entry);
             written += entry.size();
-            carried.append(ids.at(i));
+            carried.append(judged.ids.at(i));
         }
         return true;
     });
@@ -362,6 +481,11 @@ std::optional<QAListFile::Rest> QAListFile::carryOver(QIODevice &out, const QByt
     }
     if (!scanner.isClosed() || (!batch.bytes.isEmpty() && !judging.add(std::move(batch))) || !judging.finish())
         return failed(writeFailed ? SourceFailure::none : SourceFailure::notAList);
+    if (!repeated.isEmpty()) {
+        for (const QUuid &id : std::as_const(repeated))
+            claims[id].sole = false;
+        return failed(SourceFailure::idRepeated);
+    }
     if (!out.putChar(']'))
         return std::nullopt;
     return Rest{carried.isEmpty() ? written : restBegin, written, written + 1, carried.size(), digest.result(),

@@ -57,15 +57,45 @@ public:
     static std::optional<Rest> write(QIODevice &out, const QByteArray &json, QIODevice &source, const Rest &rest,
                                      bool *sourceChanged = nullptr);
 
-    enum class SourceFailure { none, unreadable, notAList };
-    // How many entries with each id the list being written stands for: the
-    // first ones of the file with that id, in its order.
-    using Claims = QHash<QUuid, qsizetype>;
+    // What the entries of a list stand for in its file: per id, the content
+    // (digestOf) of each entry of the list as it was last read or written
+    // here, also once deleted here.
+    using Known = QHash<QUuid, QList<QByteArray>>;
+    // Tells entries apart by every field, however their file lays them out.
+    static QByteArray digestOf(const QAEntry &entry);
+    // What a list just read, or just written, stands for: `known` of the list
+    // written before, if any, keeps the contents of the entries deleted since.
+    static Known known(const QList<QAEntry> &entries, const Known &before = {});
+
+    // Which entries of a file the list being written stands for, per id.
+    struct Claim
+    {
+        QList<QByteArray> contents; // each the entry of the file with the id and that content
+        qsizetype takesOver = 0;    // and as many of the first other entries with the id (an import keeps ids)
+        // The file held the id once: its one entry, whatever its content, while it still holds the id once.
+        bool sole = false;
+    };
+    using Claims = QHash<QUuid, Claim>;
+    // For a list of `ids` whose file, when last read or written here, held
+    // `rest` past the list.
+    static Claims claims(const Known &known, const QList<QUuid> &ids, const Rest &rest);
+    // Whether the list takes over one of the entries of `rest`.
+    static bool takesOver(const Claims &claims, const Rest &rest);
+
+    enum class SourceFailure {
+        none,
+        unreadable,
+        notAList,
+        // An id's one entry was taken for the list's, but the file holds more
+        // with it: `claims` no longer say so, and a write again keeps it.
+        idRepeated,
+    };
     // Writes `json` with the entries of `source`, a whole list file read from
     // its start, after its entries: each one as it is, once, in the file's
-    // order, whatever its id, but for those `claimed`; gives where those now
-    // lie in what was written. Nothing when a write failed, or `source` could
-    // not be read to its end or is no list of entries (`failure` says which).
-    static std::optional<Rest> carryOver(QIODevice &out, const QByteArray &json, QIODevice &source,
-                                         const Claims &claimed, SourceFailure *failure = nullptr);
+    // order, whatever its id, but for those `claims` name; gives where those
+    // now lie in what was written. Nothing when a write failed, or `source`
+    // could not be read to its end or is no list of entries, or the claims
+    // were taken back (`failure` says which).
+    static std::optional<Rest> carryOver(QIODevice &out, const QByteArray &json, QIODevice &source, Claims &claims,
+                                         SourceFailure *failure = nullptr);
 };

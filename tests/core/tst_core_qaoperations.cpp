@@ -379,9 +379,10 @@ private Q_SLOTS:
     // keep every entry of it exactly once. Entries never loaded here stay, in
     // their order and as the file has them, whatever their ids; those loaded
     // here are written as the list has them, and one deleted here stays
-    // deleted. Each entry loaded here stands for one entry of the file, the
-    // first with its id, so what a save keeps does not depend on whether the
-    // file changed.
+    // deleted. Each entry loaded here stands for the entry of the file with
+    // its id and the content it had here, or for the file's one entry with
+    // its id where the file held that id once and still does, so what a save
+    // keeps does not depend on whether the file changed.
     void aListChangedElsewhereKeepsEveryEntryOnce_data()
     {
         QTest::addColumn<QString>("change");
@@ -392,6 +393,9 @@ private Q_SLOTS:
         QTest::newRow("an entry past the bounds changed elsewhere") << "rest changed" << "";
         QTest::newRow("an entry past the bounds deleted elsewhere") << "rest deleted" << "";
         QTest::newRow("a loaded entry deleted elsewhere") << "loaded deleted" << "";
+        QTest::newRow("a loaded entry deleted elsewhere, its id repeated past the bounds") << "loaded deleted" << "loaded";
+        QTest::newRow("a loaded entry edited elsewhere, its version as loaded added at the end")
+            << "edited and copied" << "";
         QTest::newRow("the entries put in the opposite order") << "reversed" << "";
         QTest::newRow("an entry written twice elsewhere") << "twice" << "";
         QTest::newRow("moved away, one save, moved back") << "moved back" << "";
@@ -465,6 +469,11 @@ private Q_SLOTS:
             carried.removeAt(2);
         } else if (change == QLatin1String("loaded deleted")) {
             elsewhere.removeFirst();
+        } else if (change == QLatin1String("edited and copied")) {
+            // Its id is no longer the file's only one: the copy is the entry loaded.
+            elsewhere.append(elsewhere.first());
+            elsewhere[0] = answered(elsewhere.first(), QStringLiteral("别处改过的答案"));
+            carried.prepend(elsewhere.first());
         } else if (change == QLatin1String("reversed")) {
             std::reverse(elsewhere.begin(), elsewhere.end());
             std::reverse(carried.begin(), carried.end());
@@ -522,6 +531,51 @@ private Q_SLOTS:
         h.store->flushFiles();
         QCOMPARE(h.store->qaEntries().first(), edited);
         QCOMPARE(h.store->qaEntries().size() + h.store->qaEntriesLeftInFile(), 1 + carried.size());
+    }
+
+    // Two loaded entries that share an id each stand for their own entry of
+    // the file, found by content once another program changed the file: an
+    // entry it added with their id, or one of them it edited, is kept as it
+    // has it. Only the one entry of an id the file holds once is the loaded
+    // one whatever its content.
+    void aLoadedEntryStandsForTheEntryItWas_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a new entry with their id put first elsewhere") << "added";
+        QTest::newRow("one of them edited elsewhere") << "pair edited";
+        QTest::newRow("an entry whose id the file holds once edited elsewhere") << "single edited";
+    }
+    void aLoadedEntryStandsForTheEntryItWas()
+    {
+        QFETCH(QString, change);
+        const int bound = int(QAListFile::maxEntries);
+        QList<QAEntry> entries = numberedEntries(bound + 2, 8);
+        entries[1].id = entries.at(0).id;
+        StoreHarness h;
+        QVERIFY(startWithQAFile(h, indented(entries)));
+        ClipboardStore &store = *h.store;
+        QCOMPARE(store.qaEntries(), entries.mid(0, bound));
+
+        QList<QAEntry> elsewhere = entries;
+        QList<QAEntry> carried = entries.mid(bound);
+        if (change == QLatin1String("added")) {
+            QAEntry added(QStringLiteral("别处加的"), QStringLiteral("答"), {}, {}, {}, {}, true, entries.at(0).id);
+            elsewhere.prepend(added);
+            carried.prepend(added);
+        } else {
+            QAEntry &edited = elsewhere[change == QLatin1String("pair edited") ? 1 : 2];
+            edited.answer = QStringLiteral("别处改过的答案");
+            if (change == QLatin1String("pair edited"))
+                carried.prepend(edited);
+        }
+        QVERIFY(writeFile(h.qaFile(), indented(elsewhere)));
+        store.saveQA(QAEntry(QStringLiteral("这里加的"), QStringLiteral("答")));
+        store.flushFiles();
+
+        QCOMPARE(store.qaTransferMessage(), QString());
+        QCOMPARE(store.qaEntries().mid(1), entries.mid(0, bound));
+        QCOMPARE(store.qaEntriesLeftInFile(), carried.size());
+        QCOMPARE(stored(h), store.qaEntries() + carried);
     }
 
     // An imported entry that keeps an id the file has past the bounds stands

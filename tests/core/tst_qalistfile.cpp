@@ -7,12 +7,17 @@
 
 namespace {
 
-// An entry in its stored form, told apart by `n`.
+// An entry with id `n`, asking "问题<n>" unless told otherwise.
+QAEntry numbered(int n, const QString &question = QString())
+{
+    return QAEntry(question.isEmpty() ? QStringLiteral("问题%1").arg(n) : question, QStringLiteral("答案"), {}, {}, {},
+                   {}, true, QUuid(quint32(n), 0, 0x4000, 0x80, 0, 0, 0, 0, 0, 0, 0));
+}
+
+// The same in its stored form.
 QByteArray entry(int n, const QString &question = QString())
 {
-    const QAEntry e(question.isEmpty() ? QStringLiteral("问题%1").arg(n) : question, QStringLiteral("答案"), {}, {}, {},
-                    {}, true, QUuid(quint32(n), 0, 0x4000, 0x80, 0, 0, 0, 0, 0, 0, 0));
-    return QAEntry::listToJsonBytes({e}).chopped(1).mid(1);
+    return QAEntry::listToJsonBytes({numbered(n, question)}).chopped(1).mid(1);
 }
 
 QByteArray list(const QList<QByteArray> &entries, const QByteArray &separator = ",")
@@ -180,67 +185,116 @@ private Q_SLOTS:
     }
 
     // A list written with the entries of a whole file that are not its own:
-    // each entry of the list stands for the first entry of the file with its
-    // id; every other one follows the list, in the file's order, once, as it
+    // each entry of the list stands for the entry of the file with its id and
+    // the content it had when last read or written, or for the one entry with
+    // its id of a file that held the id once and still does; one that keeps
+    // an id it did not stand for takes over the first other entry with it.
+    // Every other entry follows the list, in the file's order, once, as it
     // is, whatever its id. A file that is no list gives nothing. What was
     // written says where they lie, so the next save copies them as they are.
     void carryingOver_data()
     {
         QTest::addColumn<QByteArray>("source");
         QTest::addColumn<QList<QAEntry>>("entries");
-        QTest::addColumn<QList<int>>("claimed"); // ids the list stands for, once each time given
+        QTest::addColumn<QList<QAEntry>>("known"); // the list when last read or written
+        QTest::addColumn<QList<int>>("restIds");   // ids of the entries that file held past the list
         QTest::addColumn<QStringList>("carried");
         QTest::addColumn<bool>("isList");
+        QTest::addColumn<bool>("writtenAgain"); // once an id taken for the only one turned out repeated
         const QList<QAEntry> one{QAEntry(QStringLiteral("新问题"), QStringLiteral("新答案"))};
         const QByteArray file = list({entry(1), entry(2), entry(3, QStringLiteral("a]b"))});
-        QTest::newRow("those not known, in order") << file << one << QList<int>{1} << QStringList{"问题2", "a]b"} << true;
-        QTest::newRow("into an empty list") << file << QList<QAEntry>{} << QList<int>{2} << QStringList{"问题1", "a]b"} << true;
-        QTest::newRow("none to carry") << file << one << QList<int>{1, 2, 3} << QStringList{} << true;
-        QTest::newRow("none to carry, into an empty list") << file << QList<QAEntry>{} << QList<int>{1, 2, 3}
-                                                           << QStringList{} << true;
-        QTest::newRow("an id twice") << list({entry(1), entry(2), entry(2, QStringLiteral("再一次")), entry(4)}) << one
-                                     << QList<int>{} << QStringList{"问题1", "问题2", "再一次", "问题4"} << true;
-        QTest::newRow("an entry written twice") << list({entry(1), entry(1)}) << one << QList<int>{}
-                                                << QStringList{"问题1", "问题1"} << true;
-        QTest::newRow("a claimed id twice: the first is the list's")
-            << list({entry(2), entry(1), entry(2, QStringLiteral("再一次"))}) << one << QList<int>{2}
-            << QStringList{"问题1", "再一次"} << true;
-        QTest::newRow("claimed twice, three times in the file")
-            << list({entry(2), entry(1), entry(2, QStringLiteral("第二")), entry(2, QStringLiteral("第三"))}) << one
-            << QList<int>{2, 2} << QStringList{"问题1", "第三"} << true;
-        QTest::newRow("claimed more often than in the file") << list({entry(1), entry(2)}) << one << QList<int>{1, 1}
-                                                             << QStringList{"问题2"} << true;
-        QTest::newRow("after a byte order mark, over lines")
-            << "\xEF\xBB\xBF \n[\n  " + entry(1) + " ,\n\t" + entry(2) + "\r\n]\n" << one << QList<int>{}
-            << QStringList{"问题1", "问题2"} << true;
-        QTest::newRow("an empty list") << QByteArray("[ ]") << one << QList<int>{} << QStringList{} << true;
-        QTest::newRow("no list") << QByteArray("{}") << one << QList<int>{} << QStringList{} << false;
-        QTest::newRow("a broken entry") << list({entry(1), "{\"question\":1}"}) << one << QList<int>{1}
-                                        << QStringList{} << false;
-        QTest::newRow("cut short") << file.chopped(1) << one << QList<int>{} << QStringList{} << false;
+        const auto row = [](const char *name, const QByteArray &source, const QList<QAEntry> &entries,
+                            const QList<QAEntry> &known, const QList<int> &restIds, const QStringList &carried,
+                            bool writtenAgain = false) {
+            QTest::newRow(name) << source << entries << known << restIds << carried << true << writtenAgain;
+        };
+        row("those not known, in order", file, one, {numbered(1)}, {}, {"问题2", "a]b"});
+        row("into an empty list", file, {}, {numbered(2)}, {}, {"问题1", "a]b"});
+        row("none to carry", file, one, {numbered(1), numbered(2), numbered(3, QStringLiteral("a]b"))}, {}, {});
+        row("none to carry, into an empty list", file, {},
+            {numbered(1), numbered(2), numbered(3, QStringLiteral("a]b"))}, {}, {});
+        row("an id twice", list({entry(1), entry(2), entry(2, QStringLiteral("再一次")), entry(4)}), one, {}, {},
+            {"问题1", "问题2", "再一次", "问题4"});
+        row("an entry written twice", list({entry(1), entry(1)}), one, {}, {}, {"问题1", "问题1"});
+        // The file's order does not tell which entry with an id the list's is.
+        row("a known id twice: the entry as known is the list's",
+            list({entry(2, QStringLiteral("再一次")), entry(1), entry(2)}), one, {numbered(2)}, {},
+            {"再一次", "问题1"}, true);
+        row("known twice, three times in the file",
+            list({entry(2, QStringLiteral("第三")), entry(1), entry(2, QStringLiteral("第二")), entry(2)}), one,
+            {numbered(2), numbered(2, QStringLiteral("第二"))}, {}, {"第三", "问题1"});
+        row("known more often than in the file", list({entry(1), entry(2)}), one,
+            {numbered(1), numbered(1, QStringLiteral("别的"))}, {}, {"问题2"});
+        // How the file writes an entry does not matter.
+        QByteArray escaped = entry(1);
+        escaped.replace("问题", "\\u95ee\\u9898").replace(",", " ,\n  ");
+        row("a known entry written otherwise", list({escaped, entry(1, QStringLiteral("另一个"))}), one,
+            {numbered(1)}, {1}, {"另一个"});
+        row("a known entry gone, one with its id that was past the list kept",
+            list({entry(2), entry(1, QStringLiteral("另一个"))}), one, {numbered(1)}, {1}, {"问题2", "另一个"});
+        const QList<QAEntry> pair{numbered(1), numbered(1, QStringLiteral("第二"))};
+        row("a new entry with the id of two known",
+            list({entry(1, QStringLiteral("新的")), entry(1), entry(1, QStringLiteral("第二")), entry(2)}), pair, pair,
+            {}, {"新的", "问题2"});
+        // Its id the file's only one before and after: the entry known, changed elsewhere.
+        row("the one entry of an id changed", list({entry(1, QStringLiteral("改过")), entry(2)}), one,
+            {numbered(1)}, {}, {"问题2"});
+        row("the one entry of an id changed, deleted here", list({entry(1, QStringLiteral("改过")), entry(2)}), {},
+            {numbered(1)}, {}, {"问题2"});
+        row("the one entry of an id changed, its id past the list too",
+            list({entry(1, QStringLiteral("改过")), entry(2), entry(1, QStringLiteral("另一个"))}), one,
+            {numbered(1)}, {1}, {"改过", "问题2", "另一个"});
+        row("the one entry of an id changed, then copied as it was",
+            list({entry(1, QStringLiteral("改过")), entry(2), entry(1)}), one, {numbered(1)}, {}, {"改过", "问题2"},
+            true);
+        row("an unknown id the list keeps", list({entry(5), entry(1), entry(5, QStringLiteral("又一个"))}),
+            {numbered(5, QStringLiteral("导入的"))}, {}, {}, {"问题1", "又一个"});
+        row("after a byte order mark, over lines", "\xEF\xBB\xBF \n[\n  " + entry(1) + " ,\n\t" + entry(2) + "\r\n]\n",
+            one, {}, {}, {"问题1", "问题2"});
+        row("an empty list", QByteArray("[ ]"), one, {}, {}, {});
+        const auto broken = [&](const char *name, const QByteArray &source) {
+            QTest::newRow(name) << source << one << QList<QAEntry>{numbered(1)} << QList<int>{} << QStringList{}
+                                << false << false;
+        };
+        broken("no list", QByteArray("{}"));
+        broken("a broken entry", list({entry(1), "{\"question\":1}"}));
+        broken("cut short", file.chopped(1));
+        broken("cut short after an id taken for the only one turns out repeated",
+               list({entry(1, QStringLiteral("改过")), entry(1)}).chopped(1));
     }
     void carryingOver()
     {
         QFETCH(QByteArray, source);
         QFETCH(QList<QAEntry>, entries);
-        QFETCH(QList<int>, claimed);
+        QFETCH(QList<QAEntry>, known);
+        QFETCH(QList<int>, restIds);
         QFETCH(QStringList, carried);
         QFETCH(bool, isList);
-        QAListFile::Claims claims;
-        for (const int n : claimed)
-            ++claims[QUuid(quint32(n), 0, 0x4000, 0x80, 0, 0, 0, 0, 0, 0, 0)];
+        QFETCH(bool, writtenAgain);
+        QAListFile::Rest rest;
+        for (const int n : restIds)
+            rest.ids.append(numbered(n).id);
+        QAListFile::Claims claims = QAListFile::claims(QAListFile::known(known), QAEntry::idsOf(entries), rest);
         QBuffer in;
         in.setData(source);
         in.open(QIODevice::ReadOnly);
         QBuffer out;
         out.open(QIODevice::WriteOnly);
         QAListFile::SourceFailure failure = QAListFile::SourceFailure::none;
-        const std::optional<QAListFile::Rest> written = QAListFile::carryOver(
+        std::optional<QAListFile::Rest> written = QAListFile::carryOver(
             out, QAEntry::listToJsonBytes(entries), in, claims, &failure);
         if (!isList) {
             QVERIFY(!written);
             QCOMPARE(failure, QAListFile::SourceFailure::notAList);
             return;
+        }
+        QCOMPARE(!written && failure == QAListFile::SourceFailure::idRepeated, writtenAgain);
+        if (writtenAgain) {
+            QVERIFY(in.seek(0));
+            out.close();
+            out.setData(QByteArray());
+            out.open(QIODevice::WriteOnly);
+            written = QAListFile::carryOver(out, QAEntry::listToJsonBytes(entries), in, claims);
         }
         QVERIFY(written);
         const QByteArray bytes = out.data();
