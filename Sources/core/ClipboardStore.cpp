@@ -304,13 +304,17 @@ void ClipboardStore::onApplicationActivated(const RunningApplication &applicatio
 
 void ClipboardStore::reloadForCurrentUser()
 {
+    // Copies taken while the history loaded are in no file yet: a reload of
+    // the same account keeps them for its own load.
+    const bool keepCaptured = m_historyLoading && m_pasteboardAccount && m_pasteboardAccount == currentAccount();
+    const QList<ClipboardItem> captured = keepCaptured ? m_items : QList<ClipboardItem>();
     if (m_pasteboardTimer) {
         m_pasteboardTimer->stop();
         m_pasteboardTimer->deleteLater();
         m_pasteboardTimer = nullptr;
     }
     m_pasteboardAccount.reset();
-    setItems({});
+    setItems(captured);
     m_qaList->clear();
     setQAQuestionText(QString());
     m_qaRunner.cancel();
@@ -333,8 +337,10 @@ void ClipboardStore::reloadForCurrentUser()
     if (!account)
         return;
     // Read on the file threads, each list published when its own file is
-    // in, unless another reload came first; capture waits for the history.
+    // in, unless another reload came first. Copies are taken meanwhile:
+    // the history's file may wait behind the last account's saves.
     m_historyLoading = true;
+    installPasteboardMonitor();
     m_qaList->loadStarted();
     const quint64 reload = m_reloadCount;
     m_fileWork->load(
@@ -372,6 +378,7 @@ bool ClipboardStore::isLoadingQA() const
 
 void ClipboardStore::publishHistory(AccountFileWork::HistoryLoad &loaded)
 {
+    const QList<ClipboardItem> captured = std::exchange(m_items, {}); // copies taken while it loaded
     if (loaded.history.status == AccountFiles::Loaded<ClipboardItem>::Status::Loaded)
         setItems(loaded.history.list);
     m_historyLoadFailed = loaded.history.status == AccountFiles::Loaded<ClipboardItem>::Status::Unreadable;
@@ -384,8 +391,15 @@ void ClipboardStore::publishHistory(AccountFileWork::HistoryLoad &loaded)
     m_unconfirmed.load(loaded.account, loaded.recordPath, loaded.record, m_items);
     loaded = AccountFileWork::HistoryLoad(); // the list lives on in the published state only
     m_historyLoading = false;
+    if (!captured.isEmpty()) {
+        // Added as copies made now would be, the oldest first: on top of the
+        // file's entries, which keep their order, and recorded for the pull.
+        for (auto it = captured.crbegin(); it != captured.crend(); ++it)
+            addCaptured(*it);
+        Q_EMIT itemsChanged();
+        saveItems();
+    }
     syncFromCloud();
-    installPasteboardMonitor();
     for (const std::function<void()> &task : std::exchange(m_afterHistoryLoad, {}))
         task();
 }
@@ -477,7 +491,9 @@ void ClipboardStore::setHistorySaveMessage(const QString &text, const QString &s
 
 void ClipboardStore::saveItems()
 {
-    if (!currentAccount())
+    // Until the history is in, the list here holds only the copies taken
+    // meanwhile: saved or uploaded, it would replace the history.
+    if (!currentAccount() || m_historyLoading)
         return;
     saveItemsLocally();
     scheduleRemoteSync();

@@ -175,9 +175,10 @@ public:
     // The files are read and written on threads of the store's own (see
     // AccountFileWork), never here, one after another in the order asked; a
     // write waiting there is replaced by a newer one of the same file. While
-    // a list loads it is empty; nothing is captured until the history is
-    // in; an edit, import or export meanwhile goes on once its list is, but
-    // a Q&A entry is not saved (see saveQA).
+    // a list loads it shows none of its file. Copies are captured meanwhile
+    // and, once the history is in, put on top of it (each once, newest
+    // first) and saved; an edit, import or export meanwhile goes on once its
+    // list is, but a Q&A entry is not saved (see saveQA).
     void saveItems();      // writes the history file and schedules the upload
     void saveQAEntries(); // writes the Q&A file
     // While the Q&A file could not be read (qaTransferMessage says so), reads

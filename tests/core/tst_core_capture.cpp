@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QThreadPool>
 #include <QtTest>
@@ -34,6 +35,11 @@ std::unique_ptr<QMimeData> mimeOf(const Formats &formats)
     for (const auto &[format, bytes] : formats)
         data->setData(format, bytes);
     return data;
+}
+
+QStringList titlesInFile(const QString &path)
+{
+    return titles(ClipboardItem::listFromJsonBytes(readFile(path)).value_or(QList<ClipboardItem>{}));
 }
 
 QByteArray fileUriList(const QStringList &paths)
@@ -404,6 +410,66 @@ private Q_SLOTS:
         QCOMPARE(titles(h->store->items()), captured);
         if (captured.isEmpty())
             QCOMPARE(QDir(images).entryList(QDir::Files), QStringList());
+    }
+
+    // Copies made while the history loads (held here on its file thread,
+    // behind the last account's save in one row) are shown at once and,
+    // once it is in, put on top of its entries, each once, newest first, saved,
+    // and kept by the pull that follows. A copy made under an account that
+    // left meanwhile never reaches the next one.
+    void copiesWhileTheHistoryLoads_data()
+    {
+        QTest::addColumn<QString>("before"); // what the account signed in before does while the queue is held
+        QTest::addColumn<QString>("account"); // whose load the copies are made in
+        QTest::addColumn<QStringList>("expected");
+        const QString other = QStringLiteral("13800000022");
+        const QStringList copies{"copied 3", "copied 2", "copied 1"};
+        const QStringList file{"file new", "file old"};
+        QTest::newRow("a sign-in") << "" << phone << copies + file;
+        QTest::newRow("another account, its load behind the last one's save") << "save" << other << copies + file;
+        QTest::newRow("another account, during the last one's load") << "load" << other << copies + file;
+        QTest::newRow("the same account again, during its load")
+            << "load" << phone << copies + QStringList{"before"} + file;
+    }
+    void copiesWhileTheHistoryLoads()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, account);
+        QFETCH(QStringList, expected);
+        start();
+        const QString firstFile = h->historyFile();
+        if (account != phone)
+            QVERIFY(h->login(account));
+        const QString file = h->historyFile();
+        const QDateTime earlier = QDateTime::currentDateTimeUtc().addSecs(-60);
+        const QList<ClipboardItem> entries{textItem("file new", earlier), textItem("file old", earlier.addSecs(-60))};
+        QVERIFY(writeFile(file, ClipboardItem::listToJsonBytes(entries)));
+        QVERIFY(h->cloud->setClipboardItems(account, ClipboardItem::listToJson(entries)));
+        if (account != phone)
+            QVERIFY(h->login(phone));
+
+        const auto gate = std::make_shared<QSemaphore>(); // outlives a test that fails while it is held
+        h->store->runOnFileThreadForTesting([gate] { gate->tryAcquire(1, 10000); });
+        const auto releaseGate = qScopeGuard([gate] { gate->release(); });
+        if (before == "load")
+            QVERIFY(h->login(phone, false));
+        if (!before.isEmpty())
+            QVERIFY(offer(mimeOf({{"text/plain", "before"}})));
+        QVERIFY(h->login(account, false));
+        QVERIFY(h->store->isLoadingFiles());
+        QVERIFY(offer(mimeOf({{"text/plain", "copied 1"}})));
+        QVERIFY(!offer(mimeOf({{"text/plain", "hunter2"}, {"x-kde-passwordManagerHint", "secret"}})));
+        QVERIFY(offer(mimeOf({{"text/plain", "copied 2"}})));
+        QVERIFY(offer(mimeOf({{"text/plain", "copied 3"}})));
+        QCOMPARE(titles(h->store->items()).mid(0, 3), expected.mid(0, 3));
+
+        gate->release();
+        QVERIFY(h->settle());
+        QCOMPARE(titles(h->store->items()), expected);
+        QCOMPARE(titlesInFile(file), expected);
+        QTRY_COMPARE(titles(h->cloud->clipboardItems(account).value_or(QJsonArray())), expected);
+        if (before == "save")
+            QCOMPARE(titlesInFile(firstFile), QStringList{"before"});
     }
 
     void historyIsCutTo200()

@@ -199,7 +199,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("during");
         QTest::addColumn<QStringList>("after"); // names in the history, then in its file
 
-        QTest::newRow("a copy waits for the load") << "copy" << QStringList{"copied", "a", "b", "c"};
+        QTest::newRow("a copy is put on top once the history is in") << "copy" << QStringList{"copied", "a", "b", "c"};
         QTest::newRow("a delete waits for the load") << "delete" << QStringList{"a", "c"};
         QTest::newRow("a pin waits for the load") << "pin" << QStringList{"a", "b*", "c"};
         QTest::newRow("sign-out: the load is dropped") << "sign out" << QStringList{};
@@ -223,10 +223,8 @@ private Q_SLOTS:
         QVERIFY(h->store->items().isEmpty());
         if (during == "copy") {
             h->clipboard.setText("copied");
-            h->store->pollPasteboardNow(); // no capture before the history is there
-            QVERIFY(h->store->items().isEmpty());
-            QTRY_COMPARE(h->store->items().size(), 3);
-            h->store->pollPasteboardNow();
+            h->store->pollPasteboardNow(); // taken at once, though the history is not there yet
+            QCOMPARE(names(h->store->items()), QStringList{"copied"});
         } else if (during == "delete") {
             h->store->deleteItem(items.at(1));
         } else if (during == "pin") {
