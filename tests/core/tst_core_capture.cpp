@@ -419,7 +419,7 @@ private Q_SLOTS:
     // left meanwhile never reaches the next one.
     void copiesWhileTheHistoryLoads_data()
     {
-        QTest::addColumn<QString>("before"); // what the account signed in before does while the queue is held
+        QTest::addColumn<QString>("before"); // what comes with the held load: the last account's load or save, a quit
         QTest::addColumn<QString>("account"); // whose load the copies are made in
         QTest::addColumn<QStringList>("expected");
         const QString other = QStringLiteral("13800000022");
@@ -430,6 +430,7 @@ private Q_SLOTS:
         QTest::newRow("another account, during the last one's load") << "load" << other << copies + file;
         QTest::newRow("the same account again, during its load")
             << "load" << phone << copies + QStringList{"before"} + file;
+        QTest::newRow("a quit before the load ends") << "quit" << phone << copies + file;
     }
     void copiesWhileTheHistoryLoads()
     {
@@ -453,7 +454,7 @@ private Q_SLOTS:
         const auto releaseGate = qScopeGuard([gate] { gate->release(); });
         if (before == "load")
             QVERIFY(h->login(phone, false));
-        if (!before.isEmpty())
+        if (before == "load" || before == "save")
             QVERIFY(offer(mimeOf({{"text/plain", "before"}})));
         QVERIFY(h->login(account, false));
         QVERIFY(h->store->isLoadingFiles());
@@ -464,6 +465,12 @@ private Q_SLOTS:
         QCOMPARE(titles(h->store->items()).mid(0, 3), expected.mid(0, 3));
 
         gate->release();
+        if (before == "quit") {
+            // The quit waits for the load, so the copies reach the file.
+            h->store.reset();
+            QCOMPARE(titlesInFile(file), expected);
+            return;
+        }
         QVERIFY(h->settle());
         QCOMPARE(titles(h->store->items()), expected);
         QCOMPARE(titlesInFile(file), expected);
