@@ -37,6 +37,11 @@ void AccountFileWork::post(Queue which, Task task, const QString &key)
         key);
 }
 
+QString AccountFileWork::recordPath(const AccountFiles &files, const QUuid &account)
+{
+    return files.accountPath(account) + QLatin1Char('/') + UnconfirmedChanges::fileName();
+}
+
 void AccountFileWork::load(const QUuid &account, std::function<void(HistoryLoad &)> historyLoaded,
                            std::function<void(QAList::Loaded &)> qaLoaded)
 {
@@ -57,7 +62,7 @@ void AccountFileWork::load(const QUuid &account, std::function<void(HistoryLoad 
              loaded->account = account;
              loaded->history = files->loadHistory(account);
              loaded->historyUnread = files->historyUnread(account);
-             loaded->recordPath = files->accountPath(account) + QLatin1Char('/') + UnconfirmedChanges::fileName();
+             loaded->recordPath = recordPath(*files, account);
              loaded->record = UnconfirmedChanges::read(loaded->recordPath);
              return [done, loaded] { done(*loaded); };
          });

@@ -42,6 +42,8 @@ public:
 
     const std::shared_ptr<AccountFiles> &historyFiles() const { return m_historyFiles; }
     const std::shared_ptr<AccountFiles> &qaFiles() const { return m_qaFiles; }
+    // The account's record of unconfirmed changes; makes its folder, so on a file thread.
+    static QString recordPath(const AccountFiles &files, const QUuid &account);
 
     // After what is queued there; a task under a key replaces the one of
     // that key still waiting.

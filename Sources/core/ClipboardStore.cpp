@@ -308,6 +308,8 @@ void ClipboardStore::reloadForCurrentUser()
     // the same account keeps them for its own load.
     const bool keepCaptured = m_historyLoading && m_pasteboardAccount && m_pasteboardAccount == currentAccount();
     const QList<ClipboardItem> captured = keepCaptured ? m_items : QList<ClipboardItem>();
+    if (m_historyLoading && m_pasteboardAccount && !keepCaptured && !m_items.isEmpty())
+        keepCapturedInFiles(*m_pasteboardAccount, m_items);
     if (m_pasteboardTimer) {
         m_pasteboardTimer->stop();
         m_pasteboardTimer->deleteLater();
@@ -352,6 +354,32 @@ void ClipboardStore::reloadForCurrentUser()
         [this, reload, account = *account](QAList::Loaded &loaded) {
             if (isLoadCurrent(reload, account))
                 m_qaList->publish(loaded);
+        });
+}
+
+void ClipboardStore::keepCapturedInFiles(const QUuid &account, const QList<ClipboardItem> &captured)
+{
+    // The account left before its history was in: the copies go to its
+    // files behind its load, as the load would have added them, and to its
+    // record, so its next pull keeps them. A history file that does not read
+    // is not written over: they go as a list that cannot be saved would.
+    m_fileWork->post(
+        AccountFileWork::Queue::history,
+        [files = m_files, account, captured, maxBytes = m_maxHistoryBytes]() -> std::function<void()> {
+            const AccountFiles::Loaded<ClipboardItem> loaded = files->loadHistory(account);
+            QList<ClipboardItem> items = loaded.list;
+            QList<QUuid> ids;
+            for (auto it = captured.crbegin(); it != captured.crend(); ++it) {
+                items.removeIf([&](const ClipboardItem &item) { return item.id() == it->id(); });
+                putOnTop(items, *it, maxBytes);
+                ids.append(it->id());
+            }
+            const QString recordPath = AccountFileWork::recordPath(*files, account);
+            UnconfirmedChanges record; // writes at once: before the history it covers
+            record.load(account, recordPath, UnconfirmedChanges::read(recordPath), loaded.list);
+            record.added(ids);
+            files->saveHistory(account, items);
+            return {};
         });
 }
 
@@ -754,11 +782,16 @@ bool ClipboardStore::addCaptured(const ClipboardItem &item)
         return false;
     }
     m_unconfirmed.added({item.id()});
-    m_items.prepend(item);
-    if (m_items.size() > historyCap)
-        m_items.remove(historyCap, m_items.size() - historyCap);
-    fitToSizeBound(m_items, item.id());
+    putOnTop(m_items, item, m_maxHistoryBytes);
     return true;
+}
+
+void ClipboardStore::putOnTop(QList<ClipboardItem> &items, const ClipboardItem &item, qint64 maxBytes)
+{
+    items.prepend(item);
+    if (items.size() > historyCap)
+        items.remove(historyCap, items.size() - historyCap);
+    fitToSizeBound(items, item.id(), maxBytes);
 }
 
 bool ClipboardStore::fitsAlone(const ClipboardItem &item) const
@@ -769,10 +802,15 @@ bool ClipboardStore::fitsAlone(const ClipboardItem &item) const
 
 void ClipboardStore::fitToSizeBound(QList<ClipboardItem> &items, const QUuid &keep) const
 {
+    fitToSizeBound(items, keep, m_maxHistoryBytes);
+}
+
+void ClipboardStore::fitToSizeBound(QList<ClipboardItem> &items, const QUuid &keep, qint64 maxBytes)
+{
     qint64 total = ClipboardItemCodec::listSize(items) + ClipboardItemCodec::envelopeOverhead;
     // The oldest leave first, pinned entries only once no other is left.
     for (const bool pinned : {false, true}) {
-        for (qsizetype i = items.size() - 1; i >= 0 && total > m_maxHistoryBytes; --i) {
+        for (qsizetype i = items.size() - 1; i >= 0 && total > maxBytes; --i) {
             const ClipboardItem &item = items.at(i);
             if (item.pinned() != pinned || item.id() == keep)
                 continue;

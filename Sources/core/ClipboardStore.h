@@ -248,6 +248,8 @@ private:
     void setMigrationMessage(const QString &text);
 
     void reloadForCurrentUser();
+    // Saves copies taken while `account`'s history loaded, on top of its file, after the load.
+    void keepCapturedInFiles(const QUuid &account, const QList<ClipboardItem> &captured);
     // Whether a load's result still belongs to what the store shows.
     bool isLoadCurrent(quint64 reload, const QUuid &account) const;
     void publishHistory(AccountFileWork::HistoryLoad &loaded);
@@ -288,6 +290,8 @@ private:
     void endCaptureStep(const CaptureStep &step);
     // Puts a captured entry on top; false when it is too large to keep.
     bool addCaptured(const ClipboardItem &item);
+    // The same for any list, without the record: within the count and `maxBytes`.
+    static void putOnTop(QList<ClipboardItem> &items, const ClipboardItem &item, qint64 maxBytes);
     void installCalculatorKeyboardMonitor();
     void importLegacyFile(const QString &file);
     void onCurrentUserAssigned();
@@ -297,6 +301,7 @@ private:
     bool fitsAlone(const ClipboardItem &item) const;
     // Drops the oldest entries until `items` fits the size bound; `keep` stays.
     void fitToSizeBound(QList<ClipboardItem> &items, const QUuid &keep) const;
+    static void fitToSizeBound(QList<ClipboardItem> &items, const QUuid &keep, qint64 maxBytes);
     std::optional<QUuid> currentAccount() const;
     bool isOwnApplication(const RunningApplication &application) const;
     qint64 clockMs() const;

@@ -416,7 +416,8 @@ private Q_SLOTS:
     // behind the last account's save in one row) are shown at once and,
     // once it is in, put on top of its entries, each once, newest first, saved,
     // and kept by the pull that follows. A copy made under an account that
-    // left meanwhile never reaches the next one.
+    // left meanwhile never reaches the next one: it goes to its own account's
+    // file and record, and that account's next pull keeps it.
     void copiesWhileTheHistoryLoads_data()
     {
         QTest::addColumn<QString>("before"); // what comes with the held load: the last account's load or save, a quit
@@ -431,6 +432,8 @@ private Q_SLOTS:
         QTest::newRow("the same account again, during its load")
             << "load" << phone << copies + QStringList{"before"} + file;
         QTest::newRow("a quit before the load ends") << "quit" << phone << copies + file;
+        QTest::newRow("a sign-out before the load ends") << "sign out" << phone << copies + file;
+        QTest::newRow("another account signs in before the load ends") << other << phone << copies + file;
     }
     void copiesWhileTheHistoryLoads()
     {
@@ -464,6 +467,37 @@ private Q_SLOTS:
         QVERIFY(offer(mimeOf({{"text/plain", "copied 3"}})));
         QCOMPARE(titles(h->store->items()).mid(0, 3), expected.mid(0, 3));
 
+        const QString other = QStringLiteral("13800000022");
+        if (before == "sign out" || before == other) {
+            // The account leaves while its load is held.
+            if (before == other) {
+                QVERIFY(h->login(other, false));
+            } else {
+                h->auth->logout();
+                QTRY_VERIFY(!h->auth->currentUser());
+                QVERIFY(h->settle());
+            }
+            gate->release();
+            QVERIFY(h->settle());
+            h->store->flushFiles();
+            QCOMPARE(titlesInFile(file), expected);
+            QSet<QUuid> recorded;
+            const QJsonArray added = QJsonDocument::fromJson(readFile(QFileInfo(file).path() + "/unconfirmed-changes.json"))
+                                         .object().value("added").toArray();
+            for (const QJsonValue &id : added)
+                recorded.insert(QUuid(id.toString()));
+            const QList<ClipboardItem> saved = *ClipboardItem::listFromJsonBytes(readFile(file));
+            QCOMPARE(recorded, (QSet<QUuid>{saved[0].id(), saved[1].id(), saved[2].id()}));
+            if (before == other) {
+                QCOMPARE(titles(h->store->items()), QStringList());
+                QCOMPARE(titlesInFile(h->historyFile()), QStringList());
+            }
+            // The cloud still holds the file's entries only: the pull keeps the copies.
+            QVERIFY(h->login(phone));
+            QCOMPARE(titles(h->store->items()), expected);
+            QTRY_COMPARE(titles(h->cloud->clipboardItems(account).value_or(QJsonArray())), expected);
+            return;
+        }
         gate->release();
         if (before == "quit") {
             // The quit waits for the load, so the copies reach the file.
