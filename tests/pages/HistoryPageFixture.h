@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 struct HistoryPageFixture
@@ -58,8 +59,19 @@ struct HistoryPageFixture
         keychain.items.insert({service, AuthStore::keychainAccount()}, token.value_or(QString()).toUtf8());
         auth = std::make_unique<AuthStore>(http, keychain, cloud->baseUrl(), service);
         store = std::make_unique<ClipboardStore>(*auth, clipboard, workspace, settings, dataDir.path());
-        // The reload has run once the sample Q&A entry is there.
-        return QTest::qWaitFor([&] { return auth->currentUser() && !store->qaEntries().isEmpty(); }, 10000);
+        // The reload has run once the sample Q&A entry is there; its pull of
+        // the empty cloud list ends in an upload of the empty history, which
+        // would wipe what load() puts in the cloud if it came later.
+        return QTest::qWaitFor([&] { return auth->currentUser() && !store->qaEntries().isEmpty(); }, 10000)
+            && QTest::qWaitFor([&] { return uploadedHistory(); }, 10000);
+    }
+
+    bool uploadedHistory() const
+    {
+        const QList<DevCloudServer::ReceivedRequest> requests = cloud->receivedRequests();
+        return std::any_of(requests.begin(), requests.end(), [](const DevCloudServer::ReceivedRequest &request) {
+            return request.method == "PUT" && request.path == QLatin1String("/v1/clipboard");
+        });
     }
 
     AppEnvironment env()
